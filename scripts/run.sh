@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# run.sh [file]: builds kob and starts it on the shipped configuration.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/build.sh" "$top/build" >&2
+export EPATH="${EPATH:-$top/config/}"
+exec "$top/build/kob" "$@"

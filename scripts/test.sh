@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# test.sh: builds and runs every test, then again under ASan and UBSan with the
+# editor's heap forwarding to the system allocator.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+"$top/scripts/build.sh" "$top/build"
+(cd "$top/build" && ctest --output-on-failure -j"$jobs")
+"$top/scripts/build.sh" "$top/build-asan" -DKOB_SANITIZE=ON -DKOB_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+(cd "$top/build-asan" && KOB_HEAP=system ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs")

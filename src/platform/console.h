@@ -1,0 +1,15 @@
+#pragma once
+// What each backend provides beside the screen: input, the shell escape's
+// hand-over of the real terminal, and the standard output.
+#include <cstddef>
+
+// Takes whatever input has arrived into the keyboard buffer and the mouse
+// queue; with mayWait it first sends the screen and waits up to one tick.
+void consolePollInput(bool mayWait);
+// Around the command interpreter: give the terminal back in its own modes,
+// then take it again and repaint.
+void consoleSuspend();
+void consoleResume();
+// Text for the standard output; while the editor's screen is up it is kept
+// and written once the terminal is restored.
+void consoleWriteStdout(const char* text);

@@ -1,0 +1,61 @@
+#pragma once
+// A small DOS over POSIX: drives, current directories, text files, directory
+// search, the environment and the command interpreter. Paths are DOS paths
+// ("C:\HOME\ME\NOTES.TXT", "/" accepted as a separator); drive C: is the
+// host's root directory. Failures come back as return values: there are no
+// critical errors.
+#include <cstdint>
+
+// Path buffers are sized for the host's path limit.
+constexpr int dosPathSize = 4096;
+
+// Current drive (1 = A:) and the current directory of each drive.
+int dosGetDrive();
+bool dosSetDrive(int drive);                       // false: not ready
+bool dosDriveReady(int drive);
+// "C:\HOME\ME": drive letter, colon, backslash path, in capitals.
+bool dosGetCurrentDirectory(char* buffer, int size);
+bool dosChangeDirectory(const char* path);         // may name a drive; changes that drive's directory only
+
+// The host path a DOS path resolves to, each component matched exact-case
+// first, then ignoring case (and through the aliases of directory search).
+// Components that do not exist yet are kept in lower case.
+bool dosHostPath(const char* dosPath, char* hostPath, int size);
+
+// Text files. Lines read as the runtime's line read does: at most size - 1
+// bytes up to and including LF. Writes turn LF into CR LF. A file opened for
+// writing is a new file beside the target; dosClose renames it over the
+// target (keeping its mode, following symbolic links) only when every write
+// succeeded, so a failed save leaves the old file as it was.
+struct DosFile;
+DosFile* dosOpenRead(const char* path);
+DosFile* dosOpenWrite(const char* path);
+char* dosReadLine(DosFile* file, char* buffer, int size);  // null at end or on error
+bool dosWrite(DosFile* file, const char* text, int length);
+bool dosClose(DosFile* file);                               // false: the write failed
+
+// Directory search (find first / find next). Attribute 0 finds ordinary
+// files, 0x10 adds directories; names are reported in capitals, host names
+// that are no valid 8.3 name under an alias such as "LONGNA~1.TXT".
+enum : uint8_t {
+    dosAttrReadOnly = 0x01,
+    dosAttrHidden = 0x02,
+    dosAttrSystem = 0x04,
+    dosAttrDirectory = 0x10,
+    dosAttrArchive = 0x20,
+};
+struct DosFindData {
+    char name[13];
+    uint8_t attribute;
+    uint32_t size;
+    void* search;  // the platform's own search state
+};
+bool dosFindFirst(const char* pattern, uint8_t attributes, DosFindData* data);
+bool dosFindNext(DosFindData* data);
+
+// The environment is the host's.
+const char* dosGetEnv(const char* name);
+
+// Runs one command line through the command interpreter (COMSPEC, else
+// $SHELL, else /bin/sh) on the real terminal in the current directory.
+int dosRunCommand(const char* commandLine);

@@ -1,0 +1,96 @@
+#include "platform/headless/headless.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/console.h"
+#include "platform/key_decoder.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/timer.h"
+#include "platform/video.h"
+
+namespace {
+
+// A script that has ended while the editor still waits inside a nested loop
+// would spin for ever; stop the test instead.
+constexpr uint32_t idleLimitAfterScript = 100000;
+
+struct Headless {
+    std::function<bool()> idleHook;
+    bool scriptDone = false;
+    uint32_t idleAfterScript = 0;
+    uint32_t tick = 0;
+    uint32_t flushes = 0;
+    int suspends = 0;
+    std::string stdoutText;
+    bool decoderStarted = false;
+};
+Headless headless;
+
+void ensureDecoder() {
+    if (headless.decoderStarted) return;
+    keyDecoderStart("xterm-256color");
+    headless.decoderStarted = true;
+}
+
+}  // namespace
+
+void headlessReset() {
+    headless.idleHook = nullptr;
+    headless.scriptDone = false;
+    headless.idleAfterScript = 0;
+    headless.tick = 0;
+    headless.flushes = 0;
+    headless.suspends = 0;
+    headless.stdoutText.clear();
+    biosKeyBufferClear();
+}
+
+void headlessPushKey(uint8_t character, uint8_t scan, uint8_t shift) {
+    biosKeyBufferPut(BiosKey{character, scan, shift});
+}
+
+void headlessPushBytes(const std::string& bytes) {
+    ensureDecoder();
+    keyDecoderFeed(bytes.data(), bytes.size());
+    if (keyDecoderPending()) keyDecoderForce();
+}
+
+void headlessPushMouse(uint8_t buttons, int column, int row) {
+    mouseDriverQueueReport(buttons, column, row);
+}
+
+void headlessSetIdleHook(std::function<bool()> hook) {
+    headless.idleHook = std::move(hook);
+    headless.scriptDone = false;
+    headless.idleAfterScript = 0;
+}
+
+bool headlessScriptDone() { return headless.scriptDone; }
+void headlessSetTick(uint32_t tick) { headless.tick = tick; }
+uint32_t headlessFlushCount() { return headless.flushes; }
+const std::string& headlessStdout() { return headless.stdoutText; }
+int headlessSuspendCount() { return headless.suspends; }
+
+void consolePollInput(bool mayWait) {
+    if (!mayWait) return;
+    ++headless.flushes;
+    ++headless.tick;  // the wait for input lasts one tick
+    if (!headless.scriptDone) {
+        if (headless.idleHook && headless.idleHook()) return;
+        headless.scriptDone = true;
+    }
+    if (++headless.idleAfterScript > idleLimitAfterScript) {
+        std::fprintf(stderr, "headless: the script ended while the editor still waits for input\n");
+        std::abort();
+    }
+}
+
+void consoleSuspend() { ++headless.suspends; }
+void consoleResume() {}
+void consoleWriteStdout(const char* text) { headless.stdoutText += text; }
+
+uint32_t biosTickCount() { return headless.tick; }
+void videoFlush() { ++headless.flushes; }
+void videoFlushIfDue() {}

@@ -1,0 +1,24 @@
+#pragma once
+// The headless backend: scripted keys and mouse reports, the in-memory screen,
+// a clock that moves one tick whenever the editor waits for input.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+void headlessReset();
+void headlessPushKey(uint8_t character, uint8_t scan, uint8_t shift = 0);
+// Bytes as a terminal sends them, through the same decoder as the terminal.
+void headlessPushBytes(const std::string& bytes);
+void headlessPushMouse(uint8_t buttons, int column, int row);
+
+// Called when the editor waits for input and none is queued; it may queue
+// more. It returns false when the script has nothing more to give.
+void headlessSetIdleHook(std::function<bool()> hook);
+bool headlessScriptDone();
+
+void headlessSetTick(uint32_t tick);
+uint32_t headlessFlushCount();
+// What the backend kept for the standard output.
+const std::string& headlessStdout();
+int headlessSuspendCount();

@@ -1,0 +1,33 @@
+#pragma once
+// The BIOS keyboard buffer and the services that read it: INT 21h 0Bh and
+// INT 16h 00h and 02h.
+#include <cstdint>
+
+// Shift-state bits as INT 16h 02h reports them.
+enum : uint8_t {
+    shiftRight = 0x01,
+    shiftLeft = 0x02,
+    shiftCtrl = 0x04,
+    shiftAlt = 0x08,
+};
+
+struct BiosKey {
+    uint8_t character;  // 0 for extended keys
+    uint8_t scan;
+    uint8_t shift;      // shift state at the time of the key
+};
+
+// INT 21h 0Bh: is a key waiting? When none is, the backend sends the screen
+// and, if the previous ask found nothing either, waits up to one timer tick
+// for input.
+bool dosKeyWaiting();
+// INT 16h 00h: waits for a key; the result is scan code << 8 | character.
+uint16_t biosReadKey();
+// INT 16h 02h: the shift state that came with the key read last.
+uint8_t biosShiftState();
+
+// For the backends: the buffer the decoded keys go into.
+bool biosKeyBufferFull();
+void biosKeyBufferPut(BiosKey key);
+bool biosKeyBufferEmpty();
+void biosKeyBufferClear();

@@ -1,0 +1,19 @@
+#pragma once
+// The DOS mouse driver (INT 33h functions 00h to 04h). Positions are in the
+// driver's units: cells x 8. Reports from the terminal queue up; a status read
+// takes queued reports until one changes the buttons.
+#include <cstdint>
+
+// 00h: returns 0xFFFF when a driver is installed (0 otherwise) and its button count.
+uint16_t mouseDriverReset(uint16_t* buttonCount);
+void mouseDriverShow();   // 01h
+void mouseDriverHide();   // 02h
+// 03h: button bits (bit 0 left, 1 right, 2 middle) and the position.
+void mouseDriverStatus(uint16_t* buttons, uint16_t* x, uint16_t* y);
+void mouseDriverSetPosition(uint16_t x, uint16_t y);  // 04h
+
+// For the backends.
+enum : uint8_t { mouseLeft = 1, mouseRight = 2, mouseMiddle = 4 };
+void mouseDriverSetAvailable(bool available);
+void mouseDriverQueueReport(uint8_t buttons, int column, int row);
+int mouseDriverShowCount();  // the driver's show/hide counter (visible when > 0)

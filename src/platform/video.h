@@ -1,0 +1,39 @@
+#pragma once
+// The colour text screen and the BIOS video services (INT 10h), as on a PC.
+// The editor writes cells straight into videoMemory; the backend shows them.
+#include <cstdint>
+
+constexpr int videoColumns = 80;
+constexpr int videoRows = 25;
+constexpr int videoTextMode = 2;     // 80x25 text
+constexpr int videoStartMode = 3;    // the mode a DOS session starts in
+
+// The text buffer at 0xB8000: character byte, attribute byte, row by row.
+extern uint8_t videoMemory[videoColumns * videoRows * 2];
+
+struct VideoConfig {
+    int16_t textColumns;
+    int16_t textRows;
+    int16_t currentMode;
+};
+
+// The video library: configuration, mode set (clears the buffer), clear screen.
+void videoGetConfig(VideoConfig* config);
+void videoSetMode(int mode);
+void videoClearScreen();
+
+// INT 10h functions 01h, 02h, 03h on page 0. A first scan line with bit 5 set
+// hides the cursor.
+void biosSetCursorShape(uint8_t first, uint8_t last);
+void biosSetCursorPos(uint8_t column, uint8_t row);
+void biosReadCursor(uint8_t* column, uint8_t* row, uint8_t* first, uint8_t* last);
+
+// Refresh: writing cells costs nothing; the backend sends the changed cells when
+// the editor is idle, and during long work every few hundred drawing calls it
+// checks the clock and sends them about 30 times a second.
+extern uint32_t videoDrawCalls;
+void videoFlush();
+void videoFlushIfDue();
+inline void videoNoteDrawing() {
+    if ((++videoDrawCalls & 255u) == 0) videoFlushIfDue();
+}
