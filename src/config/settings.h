@@ -1,0 +1,24 @@
+#pragma once
+// The configuration values, one global per configuration key, holding the
+// built-in defaults until the configuration file is read.
+#include <cstdint>
+
+extern uint8_t menuBarColor, pageColor, pageColorTag, pageColorBot, pageColorBotAct;
+extern uint8_t menuColorText, menuColorSelect;
+extern uint8_t menuON, statusON, borderON, keyCode;
+extern uint8_t topLeftCorner, topRightCorner, sideBorder, topBorder;
+extern uint8_t menuTop, menuSide, menuSideLint, menuSideRint;
+extern uint8_t menuTopLeft, menuTopRight, menuBotLeft, menuBotRight;
+
+// tabpos: text columns ended by 0; null when no list is configured.
+extern int32_t* tabStops;
+
+// drives: entries such as "[-C-]".
+struct DriveEntry {
+    char text[13];
+};
+extern int32_t driveCount;
+extern DriveEntry* driveEntries;
+
+constexpr int filterSize = 80;
+extern char source[filterSize], include[filterSize], data[filterSize];
