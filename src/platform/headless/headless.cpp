@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "platform/console.h"
-#include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/timer.h"
@@ -24,15 +23,8 @@ struct Headless {
     uint32_t flushes = 0;
     int suspends = 0;
     std::string stdoutText;
-    bool decoderStarted = false;
 };
 Headless headless;
-
-void ensureDecoder() {
-    if (headless.decoderStarted) return;
-    keyDecoderStart("xterm-256color");
-    headless.decoderStarted = true;
-}
 
 }  // namespace
 
@@ -49,12 +41,6 @@ void headlessReset() {
 
 void headlessPushKey(uint8_t character, uint8_t scan, uint8_t shift) {
     biosKeyBufferPut(BiosKey{character, scan, shift});
-}
-
-void headlessPushBytes(const std::string& bytes) {
-    ensureDecoder();
-    keyDecoderFeed(bytes.data(), bytes.size());
-    if (keyDecoderPending()) keyDecoderForce();
 }
 
 void headlessPushMouse(uint8_t buttons, int column, int row) {

@@ -8,8 +8,6 @@
 
 void headlessReset();
 void headlessPushKey(uint8_t character, uint8_t scan, uint8_t shift = 0);
-// Bytes as a terminal sends them, through the same decoder as the terminal.
-void headlessPushBytes(const std::string& bytes);
 void headlessPushMouse(uint8_t buttons, int column, int row);
 
 // Called when the editor waits for input and none is queued; it may queue
