@@ -1,0 +1,48 @@
+#pragma once
+// Key bindings: the loading-time list of (key bytes -> command) and the
+// compiled table that matches key bytes one at a time.
+#include <cstdint>
+
+#include "app/commands.h"
+
+constexpr int maxBindingKeys = 15;
+constexpr int maxConfigValues = 15;
+
+struct KeyBinding {
+    int32_t length;
+    uint8_t keys[16];
+    CommandCode command;
+};
+
+struct KeyTableEntry {
+    uint8_t hasTree;
+    uint16_t value;
+};
+
+struct KeyNode {
+    uint8_t key0, key1;
+    uint8_t final0, final1;
+    uint8_t split0, split1;
+    uint16_t value0, value1;
+};
+
+// The compiled table and the matcher's state.
+struct KeyBindingTable {
+    KeyTableEntry* firstByteTable;  // 256 entries
+    KeyNode* nodes;
+    int32_t nodeCount;
+    int32_t sequenceUnderWay;       // -1 while the next byte is a first byte
+    int32_t currentNode;            // -1 when none
+};
+extern KeyBindingTable keyBindingTable;
+extern CommandCode matchedCommand;
+
+// The binding list exists only while the configuration is loaded.
+void createBindingList();
+void releaseBindingList();
+// values: up to maxConfigValues tokens, ended by a null entry.
+uint8_t addBinding(const char* name, const char* const* values);
+void buildKeyTree();
+uint8_t matchKeyByte(uint8_t byte);
+uint8_t isCommandName(const char* name);
+void releaseKeyBindings();
