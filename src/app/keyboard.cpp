@@ -1,0 +1,77 @@
+#include "app/keyboard.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "config/key_bindings.h"
+#include "config/settings.h"
+#include "platform/keyboard.h"
+#include "screen/status_line.h"
+
+KeyboardState keyboardState;
+
+namespace {
+
+constexpr uint8_t keyCodeAttribute = 0x30;
+constexpr int statusWidth = 80;
+
+void queueByte(uint8_t byte) { keyboardState.keyQueue[keyboardState.queueCount++] = byte; }
+
+// A field that would pass the right end of the status row is not shown.
+void showKeyCodeField(const char* text) {
+    int column = keyboardState.keyByteCount * 5 + 1;
+    if (column + static_cast<int>(std::strlen(text)) > statusWidth) return;
+    putStatus(column, keyCodeAttribute, text);
+}
+
+}  // namespace
+
+uint8_t modifierByte(uint8_t shiftState) {
+    if (shiftState & shiftRight) shiftState |= shiftLeft;
+    return (shiftState >> 1) & 0x07;
+}
+
+uint8_t pollKeyboard() {
+    if (keyboardState.queueCount < keyQueueSize && dosKeyWaiting()) {
+        uint16_t key = biosReadKey();
+        uint8_t character = key & 0xFF;
+        uint8_t scan = key >> 8;
+        if (character != 0) {
+            queueByte(character);
+        } else {
+            queueByte(modifierByte(biosShiftState()));
+            if (keyboardState.queueCount < keyQueueSize) queueByte(scan);
+        }
+    }
+    return keyboardState.queueCount > 0 ? 0xFF : 0;
+}
+
+uint8_t nextKeyByte() {
+    while (keyboardState.queueCount == 0) pollKeyboard();
+    uint8_t byte = keyboardState.keyQueue[0];
+    --keyboardState.queueCount;
+    std::memmove(keyboardState.keyQueue, keyboardState.keyQueue + 1,
+                 static_cast<size_t>(keyboardState.queueCount));
+    keyboardState.keyQueue[keyboardState.queueCount] = 0;
+    return byte;
+}
+
+uint32_t readCommand() {
+    if (!pollKeyboard()) return 0;
+    uint8_t byte = nextKeyByte();
+    char text[8];
+    if (keyCode) {
+        if (keyboardState.keyByteCount == 0) putStatus(1, keyCodeAttribute, "                                  ");
+        std::snprintf(text, sizeof text, "0x%2.2X", byte);
+        showKeyCodeField(text);
+    }
+    ++keyboardState.keyByteCount;
+    if (!matchKeyByte(byte)) return 0;
+    CommandCode code = matchedCommand;
+    if (keyCode) {
+        std::snprintf(text, sizeof text, "0x%4.4hX", code);
+        showKeyCodeField(text);
+    }
+    keyboardState.keyByteCount = 0;
+    return code;
+}

@@ -1,0 +1,90 @@
+#include "app/main_loop.h"
+
+#include "app/commands.h"
+#include "app/dispatcher.h"
+#include "app/keyboard.h"
+#include "app/mouse.h"
+#include "config/config_file.h"
+#include "config/key_bindings.h"
+#include "config/settings.h"
+#include "screen/screen.h"
+#include "ui/menus.h"
+
+char startDirectory[dosPathSize];
+MainLoopState mainLoopState;
+
+namespace {
+
+// Codes 0xFFF0 to 0xFFFF end the loop; ConfExit and SaveExit ask or save
+// first and may be cancelled.
+void acceptExit(CommandCode code) {
+    mainLoopState.running = 0;
+    if (code == cmdConfExit) mainLoopState.running = exitEditor(0);
+    else if (code == cmdSaveExit) mainLoopState.running = exitEditor(0xFF);
+}
+
+void runCode(CommandCode code) {
+    if (isExitCode(code)) acceptExit(code);
+    else dispatchCommand(code, editWindow);
+}
+
+void restoreStartDirectory() {
+    int drive = (startDirectory[0] & 0x5F) - 0x40;
+    if (drive >= 1 && drive <= 26) dosSetDrive(drive);
+    dosChangeDirectory(startDirectory);
+}
+
+}  // namespace
+
+const char* chooseFileArgument(int argc, char** argv) {
+    const char* chosen = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] != '/' && argv[i][0] != '-') chosen = argv[i];
+    }
+    return chosen;
+}
+
+void startUp(int argc, char** argv) {
+    if (!dosGetCurrentDirectory(startDirectory, dosPathSize)) startDirectory[0] = 0;
+    const char* fileName = chooseFileArgument(argc, argv);
+    saveStartCursor();
+    loadConfiguration();
+    if (menuON) buildMenuBar();
+    setupScreen();
+    resetMouse();
+    hideMouse();
+    (void)fileName;
+}
+
+bool mainLoopPass() {
+    CommandCode code = static_cast<CommandCode>(readCommand());
+    if (code != 0) runCode(code);
+    return mainLoopState.running != 0;
+}
+
+uint8_t exitEditor(uint8_t saveAll) {
+    (void)saveAll;
+    return 0;
+}
+
+void shutDown() {
+    hideMouse();
+    restoreStartScreen();
+    if (menuON) releaseMenuBar();
+    releaseKeyBindings();
+    restoreStartCursor();
+    if (startDirectory[0]) restoreStartDirectory();
+}
+
+void beginMainLoop() {
+    showMouse();
+    mainLoopState.running = 0xFF;
+}
+
+void runEditor(int argc, char** argv) {
+    startUp(argc, argv);
+    beginMainLoop();
+    while (mainLoopPass()) {
+    }
+    shutDown();
+}

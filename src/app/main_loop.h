@@ -1,0 +1,26 @@
+#pragma once
+// Start-up, the main loop and shutdown.
+#include <cstdint>
+
+#include "platform/dos.h"
+
+extern char startDirectory[dosPathSize];
+
+struct MainLoopState {
+    uint8_t running;
+};
+extern MainLoopState mainLoopState;
+
+// The whole run: start-up, the main loop, shutdown.
+void runEditor(int argc, char** argv);
+
+void startUp(int argc, char** argv);
+// The file named on the command line: the last argument that does not begin
+// with "/" or "-"; null when there is none.
+const char* chooseFileArgument(int argc, char** argv);
+// The loop runs with the mouse pointer shown.
+void beginMainLoop();
+// One pass of the main loop; false once an exit was accepted.
+bool mainLoopPass();
+uint8_t exitEditor(uint8_t saveAll);
+void shutDown();

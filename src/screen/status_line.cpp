@@ -1,0 +1,42 @@
+#include "screen/status_line.h"
+
+#include <cstdio>
+
+#include "config/settings.h"
+#include "platform/dpmi.h"
+#include "screen/screen.h"
+
+void putStatus(int column, uint8_t attr, const char* text) {
+    if (statusON) putText(column, statusRow, attr, text);
+}
+
+int32_t largestFreeBlock() {
+    uint32_t info[12];
+    if (!dpmiGetFreeMemoryInfo(info)) return -1;
+    return static_cast<int32_t>(info[0]);
+}
+
+void showMemory() {
+    if (!statusON) return;
+    int32_t largest = largestFreeBlock();
+    if (largest == -1) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "Mem:%ik", static_cast<int>(static_cast<uint32_t>(largest) / 1000));
+    putStatus(statusMemoryColumn, pageColorBot, text);
+}
+
+void showSelectionMode(uint8_t isBox) {
+    if (statusON) putStatus(statusSelectionModeColumn, pageColorBotAct, isBox ? "Box " : "Line");
+}
+
+void showCommandLine(const char* text, int length) {
+    if (!statusON) return;
+    char field[25];
+    std::snprintf(field, sizeof field, "CMD>%-20.20s", text);
+    putStatus(statusCommandLineColumn, pageColorBotAct, field);
+    setCursorPos(static_cast<uint8_t>(23 + length), statusRow);
+}
+
+void hideCommandLine() {
+    if (statusON) putStatus(statusCommandLineColumn, pageColorBot, "                        ");
+}

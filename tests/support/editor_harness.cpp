@@ -1,0 +1,113 @@
+#include "support/editor_harness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <sstream>
+
+#include "app/main_loop.h"
+#include "platform/headless/headless.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+
+namespace harness {
+
+namespace {
+
+std::deque<std::function<void()>> script;
+
+bool runNextStep() {
+    if (script.empty()) return false;
+    std::function<void()> step = std::move(script.front());
+    script.pop_front();
+    step();
+    return true;
+}
+
+}  // namespace
+
+std::string makeTempDir() {
+    char pattern[] = "/tmp/kobtestXXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return dir ? std::string(dir) + "/" : std::string();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string useConfiguration(const std::string& contents) {
+    std::string dir = makeTempDir();
+    writeFile(dir + "e_config.dat", contents);
+    setenv("EPATH", dir.c_str(), 1);
+    return dir;
+}
+
+void useNoConfiguration() { unsetenv("EPATH"); }
+
+void startEditor(const std::vector<std::string>& args) {
+    static std::vector<std::string> arguments;
+    static std::vector<char*> argv;
+    arguments = args;
+    arguments.insert(arguments.begin(), "kob");
+    argv.clear();
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    headlessSetIdleHook(runNextStep);
+    startUp(static_cast<int>(arguments.size()), argv.data());
+    beginMainLoop();
+}
+
+void queueStep(std::function<void()> step) { script.push_back(std::move(step)); }
+
+void queueKey(uint8_t character, uint8_t scan, uint8_t shift) {
+    queueStep([=] { headlessPushKey(character, scan, shift); });
+}
+
+void queueText(const std::string& text) {
+    queueStep([text] {
+        for (char c : text) headlessPushKey(static_cast<uint8_t>(c), 0, 0);
+    });
+}
+
+void queueMouse(uint8_t buttons, int column, int row) {
+    queueStep([=] { headlessPushMouse(buttons, column, row); });
+}
+
+bool runScript() {
+    headlessSetIdleHook(runNextStep);
+    bool running = true;
+    while (running && !headlessScriptDone()) running = mainLoopPass();
+    return running;
+}
+
+void shutDownEditor() { shutDown(); }
+
+uint8_t characterAt(int column, int row) { return videoMemory[(row * videoColumns + column) * 2]; }
+uint8_t attributeAt(int column, int row) { return videoMemory[(row * videoColumns + column) * 2 + 1]; }
+
+std::string screenText(int column, int row, int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i) text += static_cast<char>(characterAt(column + i, row));
+    return text;
+}
+
+std::string screenRow(int row) { return screenText(0, row, videoColumns); }
+
+void cursorPosition(int* column, int* row) {
+    uint8_t c, r;
+    biosReadCursor(&c, &r, nullptr, nullptr);
+    *column = c;
+    *row = r;
+}
+
+}  // namespace harness

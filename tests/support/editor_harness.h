@@ -1,0 +1,43 @@
+#pragma once
+// Runs the editor on the headless backend through its real start-up and main
+// loop. Script steps (keys, mouse reports, checks) run one at a time whenever
+// the editor waits for input, so each step sees the effect of the ones before.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// Writes an e_config.dat with these lines into a fresh directory and points
+// EPATH at it; returns the directory (with a trailing "/").
+std::string useConfiguration(const std::string& contents);
+// Unsets EPATH: the built-in defaults.
+void useNoConfiguration();
+// A fresh temporary directory for files of the test (trailing "/").
+std::string makeTempDir();
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);
+
+// Start-up with the given command-line arguments (after the program name).
+void startEditor(const std::vector<std::string>& args = {});
+
+void queueStep(std::function<void()> step);
+void queueKey(uint8_t character, uint8_t scan = 0, uint8_t shift = 0);
+void queueText(const std::string& text);
+void queueMouse(uint8_t buttons, int column, int row);
+
+// Runs main-loop passes until the script is used up; false when the editor
+// accepted an exit on the way.
+bool runScript();
+// The editor's own shutdown, as at the end of a run.
+void shutDownEditor();
+
+// Screen read-back.
+std::string screenRow(int row);
+std::string screenText(int column, int row, int length);
+uint8_t attributeAt(int column, int row);
+uint8_t characterAt(int column, int row);
+void cursorPosition(int* column, int* row);
+
+}  // namespace harness
