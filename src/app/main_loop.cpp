@@ -23,11 +23,6 @@ void acceptExit(CommandCode code) {
     else if (code == cmdSaveExit) mainLoopState.running = exitEditor(0xFF);
 }
 
-void runCode(CommandCode code) {
-    if (isExitCode(code)) acceptExit(code);
-    else dispatchCommand(code, editWindow);
-}
-
 void restoreStartDirectory() {
     int drive = (startDirectory[0] & 0x5F) - 0x40;
     if (drive >= 1 && drive <= 26) dosSetDrive(drive);
@@ -56,9 +51,14 @@ void startUp(int argc, char** argv) {
     (void)fileName;
 }
 
+void runLoopCode(CommandCode code) {
+    if (isExitCode(code)) acceptExit(code);
+    else dispatchCommand(code, editWindow);
+}
+
 bool mainLoopPass() {
     CommandCode code = static_cast<CommandCode>(readCommand());
-    if (code != 0) runCode(code);
+    if (code != 0) runLoopCode(code);
     return mainLoopState.running != 0;
 }
 

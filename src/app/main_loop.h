@@ -20,6 +20,9 @@ void startUp(int argc, char** argv);
 const char* chooseFileArgument(int argc, char** argv);
 // The loop runs with the mouse pointer shown.
 void beginMainLoop();
+// A code from the keyboard or the menu bar: exits end the loop, everything
+// else is dispatched.
+void runLoopCode(uint16_t code);
 // One pass of the main loop; false once an exit was accepted.
 bool mainLoopPass();
 uint8_t exitEditor(uint8_t saveAll);

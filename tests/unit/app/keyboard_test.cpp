@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "app/keyboard.h"
+#include "config/key_bindings.h"
+#include "config/settings.h"
+#include "platform/headless/headless.h"
+#include "platform/keyboard.h"
+#include "screen/screen.h"
+#include "support/editor_harness.h"
+
+using harness::attributeAt;
+using harness::screenText;
+
+namespace {
+
+void bind(const char* name, std::initializer_list<const char*> keys) {
+    const char* values[maxConfigValues + 1] = {};
+    int n = 0;
+    for (const char* key : keys) values[n++] = key;
+    addBinding(name, values);
+}
+
+// Default bindings plus the given ones, compiled.
+template <typename F>
+void compileBindings(F addLines) {
+    createBindingList();
+    addLines();
+    buildKeyTree();
+    releaseBindingList();
+}
+
+uint32_t readUntilCommand(int maxCalls = 8) {
+    for (int i = 0; i < maxCalls; ++i) {
+        uint32_t code = readCommand();
+        if (code) return code;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(KeySequence, ModifierByteFromTheShiftState) {
+    struct Case {
+        uint8_t shift, expected;
+    } cases[] = {
+        {0x00, 0}, {shiftLeft, 1}, {shiftRight, 1}, {shiftLeft | shiftRight, 1},
+        {shiftCtrl, 2}, {shiftAlt, 4}, {shiftCtrl | shiftAlt, 6},
+        {shiftRight | shiftCtrl | shiftAlt, 7}, {0xF0 | shiftAlt, 4},
+    };
+    for (const Case& c : cases) EXPECT_EQ(modifierByte(c.shift), c.expected) << int(c.shift);
+}
+
+TEST(KeySequence, CharacterKeysGiveOneByteExtendedKeysTwo) {
+    headlessPushKey('a', 0x1E, 0);
+    headlessPushKey('A', 0x1E, shiftLeft);
+    headlessPushKey(0, 0x54, shiftRight);              // Shift+F1
+    headlessPushKey(0, 0x73, shiftCtrl);               // Ctrl+Left
+    headlessPushKey(0, 0x2D, shiftAlt);                // Alt+X
+    uint8_t expected[] = {0x61, 0x41, 0x01, 0x54, 0x02, 0x73, 0x04, 0x2D};
+    for (uint8_t byte : expected) {
+        while (keyboardState.queueCount == 0) pollKeyboard();
+        EXPECT_EQ(nextKeyByte(), byte);
+    }
+}
+
+TEST(KeySequence, FullQueueLeavesKeysInTheBiosBufferAndLosesACutScanCode) {
+    for (int i = 0; i < 31; ++i) headlessPushKey('x', 0x2D, 0);
+    headlessPushKey(0, 0x3B, 0);  // F1: only its modifier byte fits
+    headlessPushKey('y', 0x15, 0);
+    for (int i = 0; i < 40; ++i) pollKeyboard();
+    EXPECT_EQ(keyboardState.queueCount, 32);
+    EXPECT_EQ(keyboardState.keyQueue[31], 0x00);
+    EXPECT_FALSE(biosKeyBufferEmpty());  // 'y' still waits in the BIOS buffer
+    for (int i = 0; i < 32; ++i) nextKeyByte();
+    EXPECT_EQ(keyboardState.keyQueue[0], 0);
+    pollKeyboard();
+    EXPECT_EQ(nextKeyByte(), 'y');
+}
+
+TEST(ReadCommand, MultiByteBindingNeedsOneCallPerByte) {
+    compileBindings([] { bind("Find", {"0", "0x3B", "65"}); });
+    headlessPushKey(0, 0x3B, 0);
+    headlessPushKey('A', 0x1E, shiftLeft);
+    EXPECT_EQ(readCommand(), 0u);
+    EXPECT_EQ(readCommand(), 0u);
+    EXPECT_EQ(readCommand(), 0x0601u);
+}
+
+TEST(ReadCommand, UnboundFirstByteIsExit) {
+    compileBindings([] {});
+    headlessPushKey(0x1B, 0x01, 0);
+    EXPECT_EQ(readCommand(), 0xFFFFu);
+}
+
+TEST(ReadCommand, KeyCodeDisplayShowsTheBytesAndTheCode) {
+    statusON = 0xFF;
+    keyCode = 0xFF;
+    setupScreen();
+    compileBindings([] { bind("Find", {"0", "0x3B"}); });
+    putText(1, 24, 0x30, "KOB-Editor V1.01 and more text here");
+    headlessPushKey(0, 0x3B, 0);
+    EXPECT_EQ(readUntilCommand(), 0x0601u);
+    EXPECT_EQ(screenText(1, 24, 34), "0x00 0x3B 0x0601                  ");
+    EXPECT_EQ(attributeAt(1, 24), 0x30);
+    EXPECT_EQ(attributeAt(11, 24), 0x30);
+    EXPECT_EQ(keyboardState.keyByteCount, 0);
+}
+
+TEST(ReadCommand, KeyCodeDisplayKeepsCountingAfterAFailedSequence) {
+    statusON = 0xFF;
+    keyCode = 0xFF;
+    setupScreen();
+    compileBindings([] { bind("curUp", {"0", "72"}); });
+    headlessPushKey(0, 0x4B, 0);  // 0 75: no binding
+    headlessPushKey('a', 0x1E, 0);
+    EXPECT_EQ(readCommand(), 0u);
+    EXPECT_EQ(readCommand(), 0u);
+    EXPECT_EQ(readCommand(), uint32_t('a'));
+    EXPECT_EQ(screenText(1, 24, 21), "0x00 0x4B 0x61 0x0061");
+}
+
+TEST(ReadCommand, NothingIsShownWithTheStatusLineOff) {
+    statusON = 0;
+    keyCode = 0xFF;
+    setupScreen();
+    compileBindings([] {});
+    headlessPushKey('a', 0x1E, 0);
+    EXPECT_EQ(readUntilCommand(), uint32_t('a'));
+    EXPECT_EQ(harness::screenRow(24), std::string(80, ' '));
+}
