@@ -12,6 +12,7 @@
 
 char startDirectory[dosPathSize];
 MainLoopState mainLoopState;
+EditWindow* editWindow;
 
 namespace {
 
