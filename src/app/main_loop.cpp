@@ -18,6 +18,7 @@
 
 char startDirectory[dosPathSize];
 MainLoopState mainLoopState;
+EditWindow* editWindow;
 
 namespace {
 
