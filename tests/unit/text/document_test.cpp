@@ -117,7 +117,7 @@ TEST(Document, ThePositionFieldCountsFromOne) {
 
 TEST(FullPath, NamesAreJoinedToTheCurrentDirectoryOrTakenAsTheyStand) {
     std::string dir = harness::makeTempDir();
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_TRUE(dosChangeDirectory(dir.c_str()));
     std::string here = currentDirectory();
     std::string parent = here.substr(0, here.rfind('\\'));
     struct Case {
@@ -146,14 +146,14 @@ TEST(FullPath, NamesAreJoinedToTheCurrentDirectoryOrTakenAsTheyStand) {
     std::string huge(3 * dosPathSize, 'n');
     EXPECT_LT(resolved(huge).size(), static_cast<size_t>(dosPathSize));
 
-    ASSERT_EQ(chdir("/"), 0);
+    ASSERT_TRUE(dosChangeDirectory("/"));
     EXPECT_EQ(resolved("a.txt"), "C:\\A.TXT") << "one backslash in a root directory";
 }
 
 TEST(FullPath, EnteringAFileDirectoryChangesOnlyTheDirectory) {
     std::string dir = harness::makeTempDir();
     ASSERT_EQ(mkdir((dir + "sub").c_str(), 0755), 0);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_TRUE(dosChangeDirectory(dir.c_str()));
     std::string here = currentDirectory();
     enterFileDirectory((here + "\\SUB\\F.TXT").c_str());
     EXPECT_EQ(currentDirectory(), here + "\\SUB");
