@@ -276,7 +276,9 @@ TEST(CommandNames, CodesAscendAndNamesAreDistinct) {
     std::set<std::string> names;
     for (int i = 0; i < commandNameCount; ++i) {
         names.insert(commandNameTable[i].name);
-        if (i > 0) EXPECT_LT(commandNameTable[i - 1].code, commandNameTable[i].code) << i;
+        if (i > 0) {
+            EXPECT_LT(commandNameTable[i - 1].code, commandNameTable[i].code) << i;
+        }
     }
     EXPECT_EQ(names.size(), 57u);
     EXPECT_EQ(commandNameTable[21].code, cmdDummy);

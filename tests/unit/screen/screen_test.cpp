@@ -44,7 +44,9 @@ TEST(ScreenLayout, TextAreaForEachCombinationOfTheFlags) {
         EXPECT_EQ(textArea.y, c.area.y);
         EXPECT_EQ(textArea.width, c.area.width);
         EXPECT_EQ(textArea.height, c.area.height);
-        if (c.status) EXPECT_EQ(statusRow, 24);
+        if (c.status) {
+            EXPECT_EQ(statusRow, 24);
+        }
     }
 }
 
