@@ -377,4 +377,5 @@ void deleteMarkedText(ItemGrid* g) {
     if (fieldState.caretIndex < 0) fieldState.caretIndex = 0;
     for (int i = first; i < length; ++i) putClipped(fieldState.caretColumn + i, fieldState.caretRow, menuColorText, " ");
     std::memmove(text + first, text + last + 1, static_cast<size_t>(length - last));
+    placeCaret();  // the caret moved back: Delete alone would leave the cursor behind
 }

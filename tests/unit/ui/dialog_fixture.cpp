@@ -100,10 +100,14 @@ void DialogTest::type(const std::string& characters) {
 }
 
 void DialogTest::click(int column, int row, uint8_t button) {
-    step([=] {
-        headlessPushMouse(button, column, row);
-        headlessPushMouse(0, column, row);
-    });
+    // The release in a step of its own: the step after it sees the hit done.
+    step([=] { headlessPushMouse(button, column, row); });
+    step([=] { headlessPushMouse(0, column, row); });
+}
+
+void DialogTest::pushClick(int column, int row) {
+    headlessPushMouse(1, column, row);
+    headlessPushMouse(0, column, row);
 }
 
 void DialogTest::press(int column, int row, uint8_t button) {

@@ -31,6 +31,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+public:
     // Script steps, run in order whenever the dialog loop waits for input.
     static void step(std::function<void()> action);
     static void key(uint8_t character, uint8_t scan = 0);
@@ -51,6 +52,8 @@ protected:
     static void click(int column, int row, uint8_t button = 1);
     static void press(int column, int row, uint8_t button = 1);
     static void release(int column, int row);
+    // A click queued at once, from inside a step.
+    static void pushClick(int column, int row);
 
     // A pattern in every cell, so that any cell a dialog fails to give back shows.
     static void paintBackground();
