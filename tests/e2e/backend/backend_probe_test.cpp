@@ -6,6 +6,7 @@
 #include <vterm.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -253,7 +254,12 @@ class BackendProbeCrash : public BackendProbe, public testing::WithParamInterfac
 
 TEST_P(BackendProbeCrash, GivesTheUserScreenBack) {
     auto [kind, signalNumber] = GetParam();
-    startProbe({std::string("--crash=") + kind}, {}, true);
+    // In a sanitizer build the crash is to reach the backend's handler, not
+    // the sanitizer's report.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    std::string options = std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
+                          ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+    startProbe({std::string("--crash=") + kind}, {options}, true);
     terminal.send("\x18");
     int status = exitStatus();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << status;

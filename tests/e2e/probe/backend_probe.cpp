@@ -81,8 +81,9 @@ void showMouse() {
 [[noreturn]] void crash(const char* kind) {
     if (std::strcmp(kind, "abort") == 0) std::abort();
     if (std::strcmp(kind, "fpe") == 0) raise(SIGFPE);
-    // A store through a null pointer the compiler cannot see.
-    int* nowhere = reinterpret_cast<int*>(std::strtoul("0", nullptr, 10));
+    // A store to the unmapped first page, through an address the compiler
+    // cannot see (and the sanitizers' null check does not catch).
+    int* nowhere = reinterpret_cast<int*>(std::strtoul("16", nullptr, 10));
     *nowhere = 1;
     std::abort();
 }
