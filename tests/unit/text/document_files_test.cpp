@@ -22,7 +22,7 @@ namespace {
 std::string useDirectory(const std::vector<std::pair<std::string, std::string>>& files = {}) {
     std::string dir = harness::makeTempDir();
     for (const auto& [name, bytes] : files) harness::writeFile(dir + name, bytes);
-    EXPECT_EQ(chdir(dir.c_str()), 0);
+    editfix::enterHostDirectory(dir);
     return dir;
 }
 
