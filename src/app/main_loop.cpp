@@ -18,7 +18,6 @@
 
 char startDirectory[dosPathSize];
 MainLoopState mainLoopState;
-EditWindow* editWindow;
 
 namespace {
 
