@@ -22,7 +22,7 @@ namespace {
 std::string useDirectory(const std::vector<std::pair<std::string, std::string>>& files = {}) {
     std::string dir = harness::makeTempDir();
     for (const auto& [name, bytes] : files) harness::writeFile(dir + name, bytes);
-    EXPECT_TRUE(dosChangeDirectory(dir.c_str()));
+    editfix::enterHostDirectory(dir);
     return dir;
 }
 
