@@ -1,14 +1,25 @@
 #include "app/dispatcher.h"
 
 #include "config/settings.h"
+#include "edit/motion.h"
+#include "edit/selection.h"
+#include "edit/text_changes.h"
 #include "heap/heap.h"
 #include "screen/status_line.h"
+#include "text/document_files.h"
+#include "ui/file_dialogs.h"
 
 MacroState macroState;
 
 namespace {
 
+constexpr uint8_t groupType = 0x00;
+constexpr uint8_t groupMotion = 0x01;
+constexpr uint8_t groupSelect = 0x02;
+constexpr uint8_t groupDelete = 0x03;
+constexpr uint8_t groupEnter = 0x04;
 constexpr uint8_t groupMacro = 0x07;
+constexpr uint8_t groupFile = 0x10;
 
 void recordCode(CommandCode code) {
     MacroState& m = macroState;
@@ -43,19 +54,114 @@ void runMacroCommand(uint8_t item, EditWindow* window) {
     else if (item == commandItem(cmdReplay)) replayMacro(window);
 }
 
+// Items 1 to 10, shared by the plain and the selecting motions; false for
+// any other item.
+bool runMotion(uint8_t item, EditWindow* window) {
+    switch (item) {
+    case 1: moveCursor(window, -1, 0); break;
+    case 2: moveCursor(window, 1, 0); break;
+    case 3: moveCursor(window, 0, -1); break;
+    case 4: moveCursor(window, 0, 1); break;
+    case 5: movePage(window, -1); break;
+    case 6: movePage(window, 1); break;
+    case 7: lineStart(window); break;
+    case 8: lineEnd(window); break;
+    case 9: fileStart(window); break;
+    case 10: fileEnd(window); break;
+    default: return false;
+    }
+    return true;
+}
+
+void runPlainMotion(uint8_t item, EditWindow* window) {
+    if (selectionActive) endSelection(window);
+    if (runMotion(item, window)) return;
+    switch (item) {
+    case commandItem(cmdInsert): toggleInsert(); break;
+    case commandItem(cmdTabFwd): moveCursor(window, tabForward(window), 0); break;
+    case commandItem(cmdTabBak): moveCursor(window, tabBackward(window), 0); break;
+    case commandItem(cmdFwdSword): moveCursor(window, wordStartForward(window), 0); break;
+    case commandItem(cmdFwdEword): moveCursor(window, wordEndForward(window), 0); break;
+    case commandItem(cmdBakSword): moveCursor(window, wordStartBackward(window), 0); break;
+    case commandItem(cmdBakEword): moveCursor(window, wordEndBackward(window), 0); break;
+    default: break;
+    }
+}
+
+void runSelectingMotion(uint8_t item, EditWindow* window) {
+    if (!selectionActive) startSelection(window->document, item);
+    runMotion(item, window);
+    selectionActive = 0xFF;
+}
+
+// Returns whether the command counts as a change.
+uint8_t runDeletion(uint8_t item, EditWindow* window) {
+    if (item == commandItem(cmdDelete)) {
+        deleteCommand(window);
+        return 0xFF;
+    }
+    if (item == commandItem(cmdBackSpc)) return backspaceCommand(window);
+    return 0;
+}
+
+void runFileCommand(uint8_t item, EditWindow* window) {
+    if (editingPasteBuffer) return;
+    switch (item) {
+    case commandItem(cmdFileReopen): reopenDocument(window); break;
+    case commandItem(cmdFileNew): newDocument(window); break;
+    case commandItem(cmdFileOpen): openDocument(window, fileNameText); break;
+    case commandItem(cmdFileSave): saveDocument(window->document); break;
+    case commandItem(cmdFileSaveAs):
+        saveDocumentAs(window->document, fileNameText);
+        drawTitle(window);
+        break;
+    case commandItem(cmdFileClose): closeShownDocument(window); break;
+    case commandItem(cmdNextFile): nextDocument(window); break;
+    default: break;
+    }
+}
+
 }  // namespace
 
 void dispatchCommand(uint32_t code32, EditWindow* window) {
     CommandCode code = static_cast<CommandCode>(code32);
     uint8_t group = commandGroup(code);
     uint8_t item = commandItem(code);
+    Document* document = window->document;
+    uint8_t modifies = 0;
     if (macroState.recording && group != groupMacro) recordCode(code);
 
     switch (group) {
+    case groupType:
+        modifies = 0xFF;
+        typeCommand(window, static_cast<char>(item));
+        break;
+    case groupMotion:
+        runPlainMotion(item, window);
+        break;
+    case groupSelect:
+        runSelectingMotion(item, window);
+        break;
+    case groupDelete:
+        modifies = runDeletion(item, window);
+        break;
+    case groupEnter:
+        if (item == commandItem(cmdEnter)) {
+            modifies = 0xFF;
+            enterCommand(window);
+        }
+        break;
     case groupMacro:
         runMacroCommand(item, window);
         break;
+    case groupFile:
+        runFileCommand(item, window);
+        break;
     default:
         break;
+    }
+    if (modifies && !editingPasteBuffer) {
+        touchCurrentDocument();
+        document->modified = 0xFF;
     }
 }

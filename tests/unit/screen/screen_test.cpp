@@ -53,7 +53,7 @@ TEST(ScreenLayout, TextAreaForEachCombinationOfTheFlags) {
 TEST(ScreenLayout, AllThreeFlagsOn) {
     layOut(0xFF, 0xFF, 0xFF);
     EXPECT_EQ(screenRow(0),
-              " File  Edit  Search  Options " + std::string(43, ' ') + " Help  ");
+              "  File  Edit  Search  Options " + std::string(43, ' ') + " Help  ");
     for (int x = 0; x < 80; ++x) EXPECT_EQ(attributeAt(x, 0), menuBarColor) << x;
 
     EXPECT_EQ(characterAt(0, 1), 0xC9);

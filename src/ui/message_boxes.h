@@ -1,0 +1,15 @@
+#pragma once
+// The eight fixed message boxes. The answer is answerYes, answerCancel or 0.
+
+enum : int {
+    boxNotSaved = 0,
+    boxMatchNotFound = 1,
+    boxChangeTop = 2,
+    boxChangeBottom = 3,
+    boxChangeComplete = 4,
+    boxInvalidName = 5,
+    boxFileExists = 6,
+    boxAlreadyOpen = 7,
+};
+
+int messageBox(int index);
