@@ -5,7 +5,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "app/commands.h"
 #include "config/config_file.h"
@@ -17,7 +16,8 @@
 
 namespace {
 
-using Sequence = std::vector<uint8_t>;
+// Key bytes as the characters of a string.
+using Sequence = std::string;
 
 void loadShippedConfiguration() {
     setenv("EPATH", shipped::configDirectory().c_str(), 1);
@@ -29,7 +29,7 @@ void collectSequences(uint16_t index, const Sequence& prefix, std::map<Sequence,
 void collectSlot(uint8_t key, uint8_t final, uint16_t value, const Sequence& prefix,
                  std::map<Sequence, CommandCode>* out) {
     Sequence sequence = prefix;
-    sequence.push_back(key);
+    sequence.push_back(static_cast<char>(key));
     if (final)
         (*out)[sequence] = value;
     else
@@ -53,7 +53,7 @@ std::map<Sequence, CommandCode> compiledSequences() {
     std::map<Sequence, CommandCode> sequences;
     for (int b = 0; b < 256; ++b) {
         const KeyTableEntry& entry = keyBindingTable.firstByteTable[b];
-        Sequence first = {static_cast<uint8_t>(b)};
+        Sequence first(1, static_cast<char>(b));
         if (entry.hasTree)
             collectSequences(entry.value, first, &sequences);
         else if (entry.value != 0xFFFF)
@@ -84,9 +84,9 @@ std::set<Sequence> everyTerminalKey() {
             uint16_t code = biosKeyCode(*row, shift);
             if (code == 0) continue;
             if (code & 0xFF)
-                keys.insert({static_cast<uint8_t>(code & 0xFF)});
+                keys.insert(Sequence(1, static_cast<char>(code & 0xFF)));
             else
-                keys.insert({static_cast<uint8_t>(modifiers), static_cast<uint8_t>(code >> 8)});
+                keys.insert(Sequence{static_cast<char>(modifiers), static_cast<char>(code >> 8)});
         }
     }
     return keys;
@@ -142,9 +142,9 @@ TEST(ShippedConfiguration, EveryKeyTheTerminalReportsGivesACommand) {
     std::set<Sequence> keys = everyTerminalKey();
     ASSERT_GT(keys.size(), 300u);
     for (const Sequence& key : keys) {
-        if (key.size() == 1 && key[0] < 8) continue;  // Ctrl+A..G: the modifier bytes
+        if (key.size() == 1 && uint8_t(key[0]) < 8) continue;  // Ctrl+A..G: the modifier bytes
         std::string bytes;
-        for (uint8_t byte : key) bytes += std::to_string(byte) + " ";
+        for (char byte : key) bytes += std::to_string(uint8_t(byte)) + " ";
         EXPECT_TRUE(bound.count(key)) << bytes;
     }
 }
@@ -159,9 +159,12 @@ TEST(ShippedConfiguration, ExitsThatDoNotAskNeedADeliberateKey) {
         if (command != cmdExit && command != cmdSaveExit) continue;
         ++found;
         ASSERT_EQ(sequence.size(), 2u);
-        EXPECT_GE(sequence[1], 0x80);
-        EXPECT_TRUE(sequence[0] & 2) << "Ctrl is part of the key";
-        if (command == cmdExit) EXPECT_EQ(sequence[0] & 6, 6) << "Exit needs Ctrl and Alt";
+        uint8_t modifiers = static_cast<uint8_t>(sequence[0]);
+        EXPECT_GE(static_cast<uint8_t>(sequence[1]), 0x80);
+        EXPECT_TRUE(modifiers & 2) << "Ctrl is part of the key";
+        if (command == cmdExit) {
+            EXPECT_EQ(modifiers & 6, 6) << "Exit needs Ctrl and Alt";
+        }
     }
     EXPECT_EQ(found, 2);
 }
