@@ -1,14 +1,35 @@
 #include "app/dispatcher.h"
 
 #include "config/settings.h"
+#include "edit/motion.h"
+#include "edit/selection.h"
+#include "edit/text_changes.h"
+#include "app/main_loop.h"
 #include "heap/heap.h"
+#include "search/find_change.h"
 #include "screen/status_line.h"
+#include "text/document_files.h"
+#include "ui/file_dialogs.h"
+#include "ui/menus.h"
 
 MacroState macroState;
 
 namespace {
 
+constexpr uint8_t groupType = 0x00;
+constexpr uint8_t groupMotion = 0x01;
+constexpr uint8_t groupSelect = 0x02;
+constexpr uint8_t groupDelete = 0x03;
+constexpr uint8_t groupEnter = 0x04;
+constexpr uint8_t groupSearch = 0x06;
 constexpr uint8_t groupMacro = 0x07;
+constexpr uint8_t groupFile = 0x10;
+constexpr uint8_t groupMouseColumn = 0xD1;
+constexpr uint8_t groupMouseRow = 0xD2;
+constexpr uint8_t groupMouseDragX = 0xD3;
+constexpr uint8_t groupMouseDragY = 0xD4;
+constexpr uint8_t groupMenu = 0xE0;
+constexpr uint8_t lastMenuItem = 3;
 
 void recordCode(CommandCode code) {
     MacroState& m = macroState;
@@ -43,19 +64,173 @@ void runMacroCommand(uint8_t item, EditWindow* window) {
     else if (item == commandItem(cmdReplay)) replayMacro(window);
 }
 
+// Items 1 to 10, shared by the plain and the selecting motions; false for
+// any other item.
+bool runMotion(uint8_t item, EditWindow* window) {
+    switch (item) {
+    case 1: moveCursor(window, -1, 0); break;
+    case 2: moveCursor(window, 1, 0); break;
+    case 3: moveCursor(window, 0, -1); break;
+    case 4: moveCursor(window, 0, 1); break;
+    case 5: movePage(window, -1); break;
+    case 6: movePage(window, 1); break;
+    case 7: lineStart(window); break;
+    case 8: lineEnd(window); break;
+    case 9: fileStart(window); break;
+    case 10: fileEnd(window); break;
+    default: return false;
+    }
+    return true;
+}
+
+void runPlainMotion(uint8_t item, EditWindow* window) {
+    if (selectionActive) endSelection(window);
+    if (runMotion(item, window)) return;
+    switch (item) {
+    case commandItem(cmdInsert): toggleInsert(); break;
+    case commandItem(cmdTabFwd): moveCursor(window, tabForward(window), 0); break;
+    case commandItem(cmdTabBak): moveCursor(window, tabBackward(window), 0); break;
+    case commandItem(cmdFwdSword): moveCursor(window, wordStartForward(window), 0); break;
+    case commandItem(cmdFwdEword): moveCursor(window, wordEndForward(window), 0); break;
+    case commandItem(cmdBakSword): moveCursor(window, wordStartBackward(window), 0); break;
+    case commandItem(cmdBakEword): moveCursor(window, wordEndBackward(window), 0); break;
+    default: break;
+    }
+}
+
+void runSelectingMotion(uint8_t item, EditWindow* window) {
+    if (!selectionActive) startSelection(window->document, item);
+    runMotion(item, window);
+    selectionActive = 0xFF;
+}
+
+// Returns whether the command counts as a change.
+uint8_t runDeletion(uint8_t item, EditWindow* window) {
+    if (item == commandItem(cmdDelete)) {
+        deleteCommand(window);
+        return 0xFF;
+    }
+    if (item == commandItem(cmdBackSpc)) return backspaceCommand(window);
+    return 0;
+}
+
+void runFileCommand(uint8_t item, EditWindow* window) {
+    if (editingPasteBuffer) return;
+    switch (item) {
+    case commandItem(cmdFileReopen): reopenDocument(window); break;
+    case commandItem(cmdFileNew): newDocument(window); break;
+    case commandItem(cmdFileOpen): openDocument(window, fileNameText); break;
+    case commandItem(cmdFileSave): saveDocument(window->document); break;
+    case commandItem(cmdFileSaveAs):
+        saveDocumentAs(window->document, fileNameText);
+        drawTitle(window);
+        break;
+    case commandItem(cmdFileClose): closeShownDocument(window); break;
+    case commandItem(cmdNextFile): nextDocument(window); break;
+    default: break;
+    }
+}
+
+// Returns whether the command changed the text.
+uint8_t runSearchCommand(uint8_t item, EditWindow* window) {
+    switch (item) {
+    case commandItem(cmdFind): findNext(window); return 0;
+    case commandItem(cmdFindVerify): return changeText(window, 0xFF);
+    case commandItem(cmdChangeAll): return changeText(window, 0);
+    default: return 0;
+    }
+}
+
+// The mouse's codes: a click puts the cursor on a window cell, a drag moves
+// it by signed steps and marks as it goes (sideways a box, up or down lines).
+void runMouseCommand(uint8_t group, uint8_t item, EditWindow* window) {
+    Document* d = window->document;
+    auto distance = static_cast<int8_t>(item);
+    switch (group) {
+    case groupMouseColumn:
+        if (selectionActive) endSelection(window);
+        moveCursor(window, item - d->cursorColumn, 0);
+        break;
+    case groupMouseRow:
+        if (selectionActive) endSelection(window);
+        moveCursor(window, 0, item - d->cursorRow);
+        break;
+    case groupMouseDragX:
+        if (!selectionActive) startSelection(d, commandItem(cmdSelLeft));
+        moveCursor(window, distance, 0);
+        break;
+    case groupMouseDragY:
+        if (!selectionActive) startSelection(d, commandItem(cmdSelUp));
+        moveCursor(window, 0, distance);
+        break;
+    default:
+        break;
+    }
+}
+
+// An exit chosen in a menu opened from the keyboard goes to the main loop,
+// which ends the editor as it does for the same choice made with the mouse.
+void runMenu(uint8_t item, EditWindow* window) {
+    if (editingPasteBuffer || item > lastMenuItem) return;
+    CommandCode chosen = static_cast<CommandCode>(openMenu(window, item));
+    if (chosen == 0) return;
+    if (isExitCode(chosen)) mainLoopState.pendingExit = chosen;
+    else dispatchCommand(chosen, window);
+}
+
 }  // namespace
 
 void dispatchCommand(uint32_t code32, EditWindow* window) {
     CommandCode code = static_cast<CommandCode>(code32);
     uint8_t group = commandGroup(code);
     uint8_t item = commandItem(code);
+    Document* document = window->document;
+    uint8_t modifies = 0;
     if (macroState.recording && group != groupMacro) recordCode(code);
 
     switch (group) {
+    case groupType:
+        modifies = 0xFF;
+        typeCommand(window, static_cast<char>(item));
+        break;
+    case groupMotion:
+        runPlainMotion(item, window);
+        break;
+    case groupSelect:
+        runSelectingMotion(item, window);
+        break;
+    case groupDelete:
+        modifies = runDeletion(item, window);
+        break;
+    case groupEnter:
+        if (item == commandItem(cmdEnter)) {
+            modifies = 0xFF;
+            enterCommand(window);
+        }
+        break;
+    case groupSearch:
+        modifies = runSearchCommand(item, window);
+        break;
     case groupMacro:
         runMacroCommand(item, window);
         break;
+    case groupFile:
+        runFileCommand(item, window);
+        break;
+    case groupMouseColumn:
+    case groupMouseRow:
+    case groupMouseDragX:
+    case groupMouseDragY:
+        runMouseCommand(group, item, window);
+        break;
+    case groupMenu:
+        runMenu(item, window);
+        break;
     default:
         break;
+    }
+    if (modifies && !editingPasteBuffer) {
+        touchCurrentDocument();
+        document->modified = 0xFF;
     }
 }

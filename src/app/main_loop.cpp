@@ -1,5 +1,7 @@
 #include "app/main_loop.h"
 
+#include <cstdio>
+
 #include "app/commands.h"
 #include "app/dispatcher.h"
 #include "app/keyboard.h"
@@ -7,8 +9,13 @@
 #include "config/config_file.h"
 #include "config/key_bindings.h"
 #include "config/settings.h"
+#include "edit/edit_window.h"
+#include "edit/selection.h"
 #include "screen/screen.h"
+#include "text/document_files.h"
+#include "ui/file_dialogs.h"
 #include "ui/menus.h"
+#include "ui/message_boxes.h"
 
 char startDirectory[dosPathSize];
 MainLoopState mainLoopState;
@@ -48,7 +55,7 @@ void startUp(int argc, char** argv) {
     setupScreen();
     resetMouse();
     hideMouse();
-    (void)fileName;
+    createEditWindow(fileName);
 }
 
 void runLoopCode(CommandCode code) {
@@ -56,15 +63,36 @@ void runLoopCode(CommandCode code) {
     else dispatchCommand(code, editWindow);
 }
 
+// The keyboard first; the mouse only in a pass without a key command and
+// never while the paste buffer is edited.
 bool mainLoopPass() {
     CommandCode code = static_cast<CommandCode>(readCommand());
+    if (code == 0 && !editingPasteBuffer) code = static_cast<CommandCode>(pollMouse(editWindow));
     if (code != 0) runLoopCode(code);
+    if (mainLoopState.pendingExit) {
+        CommandCode exit = mainLoopState.pendingExit;
+        mainLoopState.pendingExit = 0;
+        acceptExit(exit);
+    }
     return mainLoopState.running != 0;
 }
 
+// 0xFF keeps the editor running: the user cancelled, or a save failed and
+// the document would be lost.
 uint8_t exitEditor(uint8_t saveAll) {
-    (void)saveAll;
-    return 0;
+    uint8_t saveFailed = 0;
+    for (int32_t i = 0; i < documentTable.documentCount; ++i) {
+        Document* document = documentTable.documents[i];
+        if (!document->modified) continue;
+        int answer = answerYes;
+        if (!saveAll) {
+            std::snprintf(fileNameText, sizeof fileNameText, "%s", document->path);
+            answer = messageBox(boxNotSaved);
+        }
+        if (answer == answerCancel) return 0xFF;
+        if (answer == answerYes && !saveDocument(document)) saveFailed = 0xFF;
+    }
+    return saveFailed;
 }
 
 void shutDown() {

@@ -38,6 +38,11 @@ extern KeyBindingTable keyBindingTable;
 extern CommandCode matchedCommand;
 
 // The binding list exists only while the configuration is loaded.
+struct BindingList {
+    KeyBinding* bindings;
+    int32_t count;
+};
+extern BindingList bindingList;
 void createBindingList();
 void releaseBindingList();
 // values: up to maxConfigValues tokens, ended by a null entry.

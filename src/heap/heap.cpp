@@ -1,14 +1,98 @@
 #include "heap/heap.h"
 
-#include <cstdlib>
+#include <malloc.h>
 
-// Until the editor's own heap lands these forward to the host allocator.
-void* memAlloc(uint32_t size) { return size == 0 ? nullptr : std::malloc(size); }
-void memFree(void* address) { std::free(address); }
-void* memRealloc(void* address, uint32_t size) {
-    if (size == 0) {
-        std::free(address);
-        return nullptr;
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "heap/heap_diagnostics.h"
+#include "heap/mini_heap.h"
+
+namespace {
+
+uint32_t allocateBlock(uint32_t size) {
+    uint32_t hole = findHole(size);
+    return hole ? carveBlock(hole, size) : 0;
+}
+
+void rebuildIfDirty() {
+    if (heap.holesDirty) rebuildHoles();
+}
+
+void traceResult(const void* result) {
+    heapTrace(" => 0x%8.8llX\n", heapTraceAddress(result));
+    dumpHeap(heapList());
+}
+
+size_t payloadSize(void* address) {
+    if (heapOptions.system) return malloc_usable_size(address);
+    uint32_t linear = linearAddress(address);
+    if (!ownedByMiniHeap(linear)) return 0;
+    return (loadWord(linear - 4) & ~blockFlags) - 4;
+}
+
+// Allocate, copy and release. A failed allocation keeps the old block.
+void* copyingRealloc(void* address, uint32_t size) {
+    void* fresh = memAlloc(size);
+    if (!fresh && size && address) return nullptr;
+    if (fresh && address) std::memcpy(fresh, address, std::min<size_t>(size, payloadSize(address)));
+    memFree(address);
+    return fresh;
+}
+
+}  // namespace
+
+void* memAlloc(uint32_t size) {
+    if (heapOptions.walk) checkHeap(heapList(), nullptr);
+    if (heapOptions.log) heapTrace("malloc(0x%8.8X)", size);
+    void* result;
+    if (heapOptions.system) {
+        result = std::malloc(size);
+    } else {
+        if (size == 0 || size > largestRequest) return nullptr;
+        result = hostAddress(allocateBlock(blockSizeFor(size)));
+        rebuildIfDirty();
     }
-    return std::realloc(address, size);
+    if (heapOptions.walk) checkHeap(heapList(), result);
+    if (heapOptions.log) traceResult(result);
+    return result;
+}
+
+void memFree(void* address) {
+    if (heapOptions.walk) checkHeap(heapList(), address);
+    if (heapOptions.log) heapTrace("free(0x%8.8llX)", heapTraceAddress(address));
+    if (heapOptions.system) {
+        std::free(address);
+    } else {
+        releaseBlock(linearAddress(address));
+        rebuildIfDirty();
+    }
+    if (heapOptions.walk) checkHeap(heapList(), nullptr);
+    if (heapOptions.log) {
+        heapTrace("\n");
+        dumpHeap(heapList());
+    }
+}
+
+void* memRealloc(void* address, uint32_t size) {
+    if (heapOptions.altrealloc) return copyingRealloc(address, size);
+    if (heapOptions.walk) checkHeap(heapList(), address);
+    if (heapOptions.log) heapTrace("realloc(0x%8.8llX,0x%8.8X)", heapTraceAddress(address), size);
+    void* result = nullptr;
+    if (heapOptions.system) {
+        result = std::realloc(address, size);
+    } else {
+        uint32_t linear = linearAddress(address);
+        if (size == 0) {
+            releaseBlock(linear);
+        } else if (size <= largestRequest) {
+            // An oversized request fails like one that finds no memory: the block stays.
+            result = hostAddress(address ? resizeBlock(linear, blockSizeFor(size)) : allocateBlock(blockSizeFor(size)));
+        }
+        rebuildIfDirty();
+    }
+    if (heapOptions.walk) checkHeap(heapList(), result);
+    if (heapOptions.log) traceResult(result);
+    return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Every allocation of the editor goes through these three entry points.
+// Every allocation of the editor goes through these three entry points. The
+// contents of new memory are undefined; a failed resize keeps the old block.
 #include <cstdint>
 
 void* memAlloc(uint32_t size);

@@ -3,6 +3,10 @@
 // hand-over of the real terminal, and the standard output.
 #include <cstddef>
 
+// Takes the terminal for the editor's screen on first use: called by the mode
+// set and the mouse reset; the backend's own services call it too.
+void consoleStart();
+
 // Takes whatever input has arrived into the keyboard buffer and the mouse
 // queue; with mayWait it first sends the screen and waits up to one tick.
 void consolePollInput(bool mayWait);

@@ -1,7 +1,33 @@
 #pragma once
-// DPMI memory services (INT 31h) over one reservation of 4 GiB of address space.
+// The DOS extender's memory services (INT 31h) on one 32-bit linear address
+// space: 4 GiB of host address space reserved once, blocks handed out in it.
+// A linear address is the offset into that reservation; no block starts below
+// 4096, so 0 never names a real block.
+//
+// KOB_DPMI_LIMIT (bytes) shrinks the space: no block reaches beyond it. It is
+// read at every request, so a test can lower it to provoke exhaustion.
 #include <cstdint>
 
-// 0500h: the 48-byte free memory information; info[0] is the largest block
-// that could still be had. False when the service fails.
-bool dpmiGetFreeMemoryInfo(uint32_t info[12]);
+// Function 0500h: the 48-byte free memory information block. Only the first
+// word is filled in (the largest block that could still be had, bounded by
+// the host's available memory and by 0x7FFFFFFF so that it reads as a
+// positive 32-bit number); the rest read 0xFFFFFFFF, "not available".
+struct DpmiFreeMemoryInfo {
+    uint32_t largestFreeBlock;
+    uint32_t unavailable[11];
+};
+bool dpmiGetFreeMemoryInfo(DpmiFreeMemoryInfo* info);  // false: carry set
+
+// A memory block: its linear address and its handle (SI:DI).
+struct DpmiMemoryBlock {
+    uint32_t address;
+    uint32_t handle;
+};
+// Function 0501h: a new block of size bytes; false (carry) when none fits.
+bool dpmiAllocateMemory(uint32_t size, DpmiMemoryBlock* block);
+// Function 0503h: resizes the block, keeping its contents; in place when the
+// space after it is free, otherwise moved. On failure the block is unchanged.
+bool dpmiResizeMemory(uint32_t handle, uint32_t size, DpmiMemoryBlock* block);
+
+// Host address of linear address 0; null until the first block is allocated.
+uint8_t* dpmiLinearBase();

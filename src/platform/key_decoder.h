@@ -11,5 +11,7 @@ void keyDecoderStop();
 void keyDecoderFeed(const char* bytes, size_t length);
 // A partial sequence (a lone Escape, say) is waiting for more bytes.
 bool keyDecoderPending();
+// How long, in milliseconds, a partial sequence waits for the rest.
+int keyDecoderWaitTime();
 // The wait is over: the partial sequence is taken as it stands.
 void keyDecoderForce();

@@ -1,5 +1,7 @@
 #include "platform/mouse.h"
 
+#include "platform/console.h"
+
 namespace {
 
 constexpr int queueSize = 1024;
@@ -47,6 +49,7 @@ void mouseDriverQueueReport(uint8_t buttons, int column, int row) {
 }
 
 uint16_t mouseDriverReset(uint16_t* buttonCount) {
+    consoleStart();
     if (!driver.available) {
         *buttonCount = 0;
         return 0;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/console.h"
+
 uint8_t videoMemory[videoColumns * videoRows * 2];
 uint32_t videoDrawCalls;
 
@@ -36,6 +38,7 @@ void videoGetConfig(VideoConfig* config) {
 }
 
 void videoSetMode(int mode) {
+    consoleStart();
     bios.mode = mode;
     blankScreen();
     bios.cursorColumn = 0;

@@ -11,9 +11,9 @@ void putStatus(int column, uint8_t attr, const char* text) {
 }
 
 int32_t largestFreeBlock() {
-    uint32_t info[12];
-    if (!dpmiGetFreeMemoryInfo(info)) return -1;
-    return static_cast<int32_t>(info[0]);
+    DpmiFreeMemoryInfo info;
+    if (!dpmiGetFreeMemoryInfo(&info)) return -1;
+    return static_cast<int32_t>(info.largestFreeBlock);
 }
 
 void showMemory() {

@@ -45,8 +45,8 @@ void recordMatch(int32_t line, int32_t column, const char* pattern) {
 
 Match recordedMatch() { return Match{selFirstColumn, selFirstLine}; }
 
-// The line the cursor is on; on the past-end row a search starts at the last line.
-int32_t cursorLine(const Document* d) { return d->topLine + d->cursorRow - (d->pastEnd ? 1 : 0); }
+// On the past-end row a search starts at the last line.
+int32_t cursorLine(const Document* d) { return currentLineIndex(d); }
 int32_t cursorTextColumn(const Document* d) { return d->leftColumn + d->cursorColumn; }
 int32_t cursorRowIndex(const Document* d) { return d->topLine + d->cursorRow; }
 

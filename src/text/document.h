@@ -25,3 +25,25 @@ struct DocumentTable {
     int32_t currentIndex;
 };
 extern DocumentTable documentTable;
+
+// The index of the current line: topLine + cursorRow, less one on the
+// past-end row.
+int32_t currentLineIndex(const Document* document);
+// The line with that index, walked to from the current line; an index beyond
+// either end gives the first or the last line.
+LineNode* lineAt(Document* document, int32_t index);
+// As lineAt; when an end was reached first, index becomes that line's index.
+LineNode* lineAtClamped(Document* document, int32_t* index);
+
+// A new document at table index 0 (currentIndex 0), every field zero; the
+// short name is cut to the 12 characters of its slot.
+Document* addDocument(const char* shortName);
+void moveDocumentToFront(int32_t index);
+void removeDocument(int32_t index);
+void renameDocument(Document* document, const char* name);
+int32_t findDocument(const char* path);
+int32_t documentIndex(const Document* document);
+void touchCurrentDocument();
+
+// "%05i:%03i" on the status row, both counted from 1.
+void showPosition(int32_t column, int32_t lineIndex);

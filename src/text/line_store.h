@@ -10,3 +10,32 @@ struct LineNode {
     LineNode* prev;
     LineNode* next;
 };
+
+// The smallest multiple of 8 greater than the length.
+constexpr int32_t roundedCapacity(int32_t length) { return (length + 8) & ~7; }
+
+// A new empty line linked directly below after (or alone when after is null);
+// its block has room for length characters, which the caller copies in.
+LineNode* createLine(LineNode* after, int32_t length);
+// Appends the text of following to line; following stays in the list.
+void joinLines(LineNode* line, LineNode* following);
+// Unlinks and frees the line and returns the line now in its place (null
+// after the last). The first node of a list is never freed.
+LineNode* deleteLine(LineNode* line);
+void appendChar(LineNode* line, char ch);
+void appendText(LineNode* line, const char* text);
+void insertChar(LineNode* line, int32_t position, char ch);
+// Past the end the line is first padded with blanks up to the position.
+void insertText(LineNode* line, int32_t position, const char* text);
+// Removes one character, then the trailing blanks (never the one at column 0).
+void deleteChar(LineNode* line, int32_t position);
+// Cuts the line to the given length (not more than its length).
+void truncateLine(LineNode* line, int32_t length);
+
+// One line of a text file, read into lineBuffer: the characters kept (at most
+// 255, TAB as nine blanks, nothing from the first CR or LF on), or -1 at the
+// end of the file or on an error.
+constexpr int lineBufferSize = 256;
+extern char lineBuffer[lineBufferSize];
+struct DosFile;
+int32_t readTextLine(DosFile* file, char* buffer);

@@ -7,6 +7,9 @@
 #include <sstream>
 
 #include "app/main_loop.h"
+#include "app/mouse.h"
+#include "platform/mouse.h"
+#include "ui/message_boxes.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
@@ -81,6 +84,24 @@ void queueText(const std::string& text) {
 
 void queueMouse(uint8_t buttons, int column, int row) {
     queueStep([=] { headlessPushMouse(buttons, column, row); });
+}
+
+void queueBoxAnswer(int index, int answer) {
+    const Dialog& box = messageBoxTable[index];
+    int column = -1, row = -1;
+    for (int i = 0; i < box.count; ++i) {
+        const Widget& w = box.widgets[i];
+        if (w.focusable && w.code == answer) {
+            column = box.x + w.x;
+            row = box.y + w.y;
+            break;
+        }
+    }
+    mouseDriverSetAvailable(true);
+    if (!mouseState.mousePresent) resetMouse();
+    headlessSetIdleHook(runNextStep);
+    queueMouse(mouseLeft, column, row);
+    queueMouse(0, column, row);
 }
 
 bool runScript() {

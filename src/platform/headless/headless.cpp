@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/console.h"
+#include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/timer.h"
@@ -37,6 +38,7 @@ void headlessReset() {
     headless.suspends = 0;
     headless.stdoutText.clear();
     biosKeyBufferClear();
+    keyDecoderStop();
 }
 
 void headlessPushKey(uint8_t character, uint8_t scan, uint8_t shift) {
@@ -45,6 +47,11 @@ void headlessPushKey(uint8_t character, uint8_t scan, uint8_t shift) {
 
 void headlessPushMouse(uint8_t buttons, int column, int row) {
     mouseDriverQueueReport(buttons, column, row);
+}
+
+void headlessPushBytes(const char* bytes, size_t length) {
+    keyDecoderStart("xterm-256color");
+    keyDecoderFeed(bytes, length);
 }
 
 void headlessSetIdleHook(std::function<bool()> hook) {
@@ -59,10 +66,14 @@ uint32_t headlessFlushCount() { return headless.flushes; }
 const std::string& headlessStdout() { return headless.stdoutText; }
 int headlessSuspendCount() { return headless.suspends; }
 
+void consoleStart() {}
+
 void consolePollInput(bool mayWait) {
     if (!mayWait) return;
     ++headless.flushes;
-    ++headless.tick;  // the wait for input lasts one tick
+    ++headless.tick;  // the wait for input lasts one tick, longer than an escape sequence may pause
+    keyDecoderForce();
+    if (!biosKeyBufferEmpty()) return;
     if (!headless.scriptDone) {
         if (headless.idleHook && headless.idleHook()) return;
         headless.scriptDone = true;

@@ -9,6 +9,9 @@
 void headlessReset();
 void headlessPushKey(uint8_t character, uint8_t scan, uint8_t shift = 0);
 void headlessPushMouse(uint8_t buttons, int column, int row);
+// Bytes as an xterm sends them, through the terminal backend's key decoder;
+// a sequence left unfinished is taken as it stands at the next wait.
+void headlessPushBytes(const char* bytes, size_t length);
 
 // Called when the editor waits for input and none is queued; it may queue
 // more. It returns false when the script has nothing more to give.

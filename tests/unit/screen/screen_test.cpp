@@ -44,14 +44,16 @@ TEST(ScreenLayout, TextAreaForEachCombinationOfTheFlags) {
         EXPECT_EQ(textArea.y, c.area.y);
         EXPECT_EQ(textArea.width, c.area.width);
         EXPECT_EQ(textArea.height, c.area.height);
-        if (c.status) EXPECT_EQ(statusRow, 24);
+        if (c.status) {
+            EXPECT_EQ(statusRow, 24);
+        }
     }
 }
 
 TEST(ScreenLayout, AllThreeFlagsOn) {
     layOut(0xFF, 0xFF, 0xFF);
     EXPECT_EQ(screenRow(0),
-              " File  Edit  Search  Options " + std::string(43, ' ') + " Help  ");
+              "  File  Edit  Search  Options " + std::string(43, ' ') + " Help  ");
     for (int x = 0; x < 80; ++x) EXPECT_EQ(attributeAt(x, 0), menuBarColor) << x;
 
     EXPECT_EQ(characterAt(0, 1), 0xC9);

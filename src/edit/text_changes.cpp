@@ -1,0 +1,201 @@
+#include "edit/text_changes.h"
+
+#include "config/settings.h"
+#include "edit/motion.h"
+#include "edit/selection.h"
+#include "screen/screen.h"
+
+uint8_t insertMode = 0xFF;
+
+namespace {
+
+constexpr char blank = ' ';
+
+int32_t textColumn(const Document* d) { return d->leftColumn + d->cursorColumn; }
+
+void padTo(LineNode* line, int32_t column) {
+    while (line->length < column) appendChar(line, blank);
+}
+
+// Leading blanks; a line of blanks only counts all of them.
+int32_t indentationOf(const LineNode* line) {
+    int32_t n = 0;
+    while (n < line->length && line->text[n] == blank) ++n;
+    return n;
+}
+
+bool hasNonBlank(const LineNode* line) { return indentationOf(line) < line->length; }
+
+// The cursor on the first non-blank character of an indented line.
+bool outdentApplies(const LineNode* line, int32_t c) {
+    return c > 0 && c < line->length && line->text[c] != blank && indentationOf(line) == c;
+}
+
+int32_t outdentTarget(const LineNode* line, int32_t c) {
+    for (const LineNode* above = line->prev; above; above = above->prev) {
+        if (above->length == 0) continue;
+        int32_t indentation = indentationOf(above);
+        if (indentation < c) return indentation;
+    }
+    return 0;
+}
+
+// From `line` upwards, the indentation of the first line with text.
+int32_t indentationFrom(const LineNode* line) {
+    for (; line; line = line->prev) {
+        if (hasNonBlank(line)) return indentationOf(line);
+    }
+    return 0;
+}
+
+// The past-end row becomes a real, empty line at the end.
+bool materializePastEndRow(Document* d) {
+    LineNode* line = createLine(d->currentLine, 0);
+    if (!line) return false;
+    d->currentLine = line;
+    d->pastEnd = 0;
+    return true;
+}
+
+void joinNextLine(LineNode* line) {
+    joinLines(line, line->next);
+    deleteLine(line->next);
+}
+
+void repaintRowFrom(EditWindow* window, int column, const LineNode* line, int32_t textColumnAt) {
+    const char* text = line->length > textColumnAt ? line->text + textColumnAt : "";
+    putLineText(window, column, window->document->cursorRow, pageColor, text);
+}
+
+}  // namespace
+
+void toggleInsert() {
+    insertMode = insertMode ? 0 : 0xFF;
+    if (insertMode) setCursorShape(12, 13);
+    else setCursorShape(0, 13);
+}
+
+int32_t typeCharacter(char ch, Document* document) {
+    int32_t c = textColumn(document);
+    if (document->pastEnd && !materializePastEndRow(document)) return c;
+    LineNode* line = document->currentLine;
+    if (c >= line->length) {
+        padTo(line, c);
+        appendChar(line, ch);
+    } else if (insertMode) {
+        insertChar(line, c, ch);
+    } else {
+        line->text[c] = ch;
+    }
+    return c;
+}
+
+int32_t deleteForward(EditWindow* window) {
+    Document* d = window->document;
+    int32_t c = textColumn(d);
+    if (d->pastEnd) return c;
+    LineNode* line = d->currentLine;
+    if (c < line->length) {
+        deleteChar(line, c);
+    } else if (line->next) {
+        padTo(line, c);
+        joinNextLine(line);
+        redrawWindow(window);
+    }
+    return c;
+}
+
+int32_t backspaceTarget(EditWindow* window) {
+    const Document* d = window->document;
+    int32_t c = textColumn(d);
+    if (!d->pastEnd && outdentApplies(d->currentLine, c)) return outdentTarget(d->currentLine, c);
+    return c - 1;
+}
+
+int32_t backspace(EditWindow* window) {
+    Document* d = window->document;
+    int32_t c = textColumn(d);
+    int32_t target = backspaceTarget(window);
+    if (target < 0) {
+        if (d->pastEnd) return target;
+        if (!d->currentLine->prev) return 0;
+        d->modified = 0xFF;
+        moveCursor(window, 0, -1);
+        LineNode* line = d->currentLine;
+        int32_t length = line->length;
+        joinNextLine(line);
+        redrawWindow(window);
+        return length;
+    }
+    if (d->pastEnd) return target;
+    LineNode* line = d->currentLine;
+    for (int32_t n = c - target; n > 0; --n) {
+        if (target >= line->length) continue;
+        deleteChar(line, target);
+        d->modified = 0xFF;
+    }
+    return target;
+}
+
+int32_t splitLine(EditWindow* window) {
+    Document* d = window->document;
+    int32_t c = textColumn(d);
+    if (d->pastEnd) {
+        // Enter on the past-end row adds one empty line at the end; the cursor
+        // goes on to the past-end row below it.
+        if (materializePastEndRow(d) && moveCursor(window, 0, 1)) redrawWindow(window);
+        return indentationFrom(d->currentLine);
+    }
+    LineNode* line = d->currentLine;
+    LineNode* added = createLine(line, 0);
+    if (!added) return c;
+    int32_t indentation = indentationFrom(line);
+    if (c < line->length) {
+        padTo(added, indentation);
+        appendText(added, line->text + c);
+        truncateLine(line, c);
+    }
+    if (moveCursor(window, 0, 1)) redrawWindow(window);
+    return indentation;
+}
+
+void typeCommand(EditWindow* window, char ch) {
+    if (selectionActive) deleteSelection(window);
+    int32_t c = typeCharacter(ch, window->document);
+    if (moveCursor(window, 1, 0)) {
+        const Document* d = window->document;
+        repaintRowFrom(window, d->cursorColumn - 1, d->currentLine, c);
+    }
+}
+
+void deleteCommand(EditWindow* window) {
+    if (selectionActive) {
+        deleteSelection(window);
+        return;
+    }
+    int32_t c = deleteForward(window);
+    const Document* d = window->document;
+    if (!d->pastEnd) repaintRowFrom(window, d->cursorColumn, d->currentLine, c);
+}
+
+uint8_t backspaceCommand(EditWindow* window) {
+    if (selectionActive) {
+        deleteSelection(window);
+        return 0xFF;
+    }
+    const Document* d = window->document;
+    int32_t c = textColumn(d);
+    int32_t target = backspace(window);
+    uint8_t onlyCursorMoved = moveCursor(window, target - c, 0);
+    if (d->pastEnd || !onlyCursorMoved) return 0;
+    const LineNode* line = d->currentLine;
+    if (target <= line->length) repaintRowFrom(window, d->cursorColumn, line, target);
+    else repaintRowFrom(window, 0, line, d->leftColumn);
+    return 0;
+}
+
+void enterCommand(EditWindow* window) {
+    int32_t c = textColumn(window->document);
+    int32_t indentation = splitLine(window);
+    moveCursor(window, indentation - c, 0);
+}

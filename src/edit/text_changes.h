@@ -1,0 +1,27 @@
+#pragma once
+// Typing, Delete, BackSpc with its outdent, Enter with its indentation, and
+// the insert/overwrite toggle.
+#include <cstdint>
+
+#include "edit/edit_window.h"
+
+// On: typed characters are inserted; off: they overwrite. Also used by the
+// dialogs' text fields.
+extern uint8_t insertMode;
+
+void toggleInsert();
+
+// The text changes; each returns a text column as described with it.
+int32_t typeCharacter(char ch, Document* document);   // where the character went
+int32_t deleteForward(EditWindow* window);           // the cursor's column
+int32_t backspaceTarget(EditWindow* window);         // -1: column 0, no outdent
+int32_t backspace(EditWindow* window);               // where the cursor goes
+int32_t splitLine(EditWindow* window);               // the new line's indentation
+
+// The complete commands, with their cursor moves and repaints.
+void typeCommand(EditWindow* window, char ch);
+void deleteCommand(EditWindow* window);
+// 0xFF when it removed a selection (which counts as a change); otherwise
+// backspace marks the document modified itself.
+uint8_t backspaceCommand(EditWindow* window);
+void enterCommand(EditWindow* window);

@@ -1,0 +1,31 @@
+#pragma once
+// Finds, without walking the chain, the first Mini-Heap (in chain order) that
+// can serve a request and the Mini-Heap that owns an address. Lives in host
+// memory; it allocates only when a Mini-Heap is added or moves.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+struct MiniHeapEntry {
+    uint32_t header;  // linear address of the Mini-Heap's header
+    uint32_t size;    // its Size as made or grown, independent of the header word
+};
+
+struct HeapIndex {
+    std::vector<MiniHeapEntry> chain;  // by chain position
+    // Max-tree over each Mini-Heap's best offer (the larger of BigHole and its
+    // rover hole's size); leaves start at `leaves`, a power of two.
+    std::vector<uint32_t> offers;
+    uint32_t leaves = 0;
+    std::map<uint32_t, uint32_t> byAddress;  // header -> chain position
+};
+
+constexpr uint32_t noMiniHeap = 0xFFFFFFFF;
+
+uint32_t indexAppend(HeapIndex& index, uint32_t header, uint32_t size);  // -> its position
+void indexMove(HeapIndex& index, uint32_t position, uint32_t header, uint32_t size);
+void indexSetOffer(HeapIndex& index, uint32_t position, uint32_t offer);
+// The first position from `from` on whose offer is at least size, or noMiniHeap.
+uint32_t indexFirstOffering(const HeapIndex& index, uint32_t from, uint32_t size);
+// The position of the Mini-Heap with the highest header below the address, or noMiniHeap.
+uint32_t indexHeaderBelow(const HeapIndex& index, uint32_t address);

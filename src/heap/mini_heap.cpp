@@ -1,0 +1,280 @@
+#include "heap/mini_heap.h"
+
+#include <algorithm>
+
+#include "platform/dpmi.h"
+
+Heap heap;
+
+namespace {
+
+uint32_t sentinelOf(uint32_t miniHeap) { return miniHeap + miniHeapHoleHead; }
+uint32_t currentField(uint32_t field) { return loadWord(heap.currentMiniHeap + field); }
+void setCurrentField(uint32_t field, uint32_t value) { storeWord(heap.currentMiniHeap + field, value); }
+void addToCurrentField(uint32_t field, int32_t change) {
+    setCurrentField(field, currentField(field) + uint32_t(change));
+}
+
+void makeCurrent(uint32_t position) {
+    heap.currentPosition = position;
+    heap.currentMiniHeap = heap.index.chain[position].header;
+}
+
+// The index keeps, per Mini-Heap, the largest request its search could serve.
+void refreshOffer() {
+    uint32_t offer = std::max(currentField(miniHeapBigHole), loadWord(currentField(miniHeapRover)));
+    indexSetOffer(heap.index, heap.currentPosition, offer);
+}
+
+// DPMI size for a Mini-Heap of `bytes`; 0 when it cannot be had in 32 bits.
+uint32_t dpmiSizeFor(uint64_t bytes) {
+    uint64_t size = (bytes + miniHeapGranule - 1) & ~uint64_t{miniHeapGranule - 1};
+    size = std::max<uint64_t>(size, smallestMiniHeap);
+    return size > 0xFFFFFFFF ? 0 : uint32_t(size);
+}
+
+// The block after the one at `block`; the terminator counts as a free block of size 0.
+struct NextBlock {
+    uint8_t free;
+    uint32_t size;
+};
+NextBlock blockAfter(uint32_t block) {
+    uint32_t word = loadWord(block + (loadWord(block) & ~blockFlags));
+    if (word == terminatorWord) return NextBlock{0xFF, 0};
+    return NextBlock{uint8_t((word & blockInUse) ? 0 : 0xFF), word & ~blockFlags};
+}
+
+}  // namespace
+
+uint32_t linearAddress(const void* host) {
+    if (!host || !heap.linearBase) return 0;
+    uintptr_t offset = reinterpret_cast<uintptr_t>(host) - reinterpret_cast<uintptr_t>(heap.linearBase);
+    return offset > 0xFFFFFFFF ? 0 : uint32_t(offset);
+}
+
+uint8_t ownedByMiniHeap(uint32_t address) {
+    uint32_t position = indexHeaderBelow(heap.index, address);
+    if (position == noMiniHeap) return 0;
+    uint32_t header = heap.index.chain[position].header;
+    return uint64_t{header} + loadWord(header + miniHeapSize) > address ? 0xFF : 0;
+}
+
+uint32_t newMiniHeap(uint32_t previous, uint32_t request) {
+    uint32_t dpmiSize = dpmiSizeFor(uint64_t{request} + 60);
+    DpmiMemoryBlock block;
+    if (!dpmiSize || !dpmiAllocateMemory(dpmiSize, &block)) return 0;
+    heap.linearBase = dpmiLinearBase();
+    storeWord(block.address, block.handle);
+    storeWord(block.address + 4, 0);
+    uint32_t header = block.address + miniHeapHandle, size = dpmiSize - 12;
+    uint32_t hole = header + miniHeapHeaderSize, sentinel = sentinelOf(header);
+    storeWord(header + miniHeapSize, size);
+    storeWord(header + miniHeapPrev, previous);
+    storeWord(header + miniHeapNext, 0);
+    storeWord(header + miniHeapRover, hole);
+    storeWord(header + miniHeapBigHole, 0);
+    storeWord(header + miniHeapEndHole, untrackedEndHole);
+    storeWord(header + miniHeapActive, 0);
+    storeWord(header + miniHeapUnused, 1);
+    storeWord(sentinel, 0);
+    storeWord(sentinel + holePrev, hole);
+    storeWord(sentinel + holeNext, hole);
+    storeWord(hole, size - miniHeapHeaderSize);
+    storeWord(hole + holePrev, sentinel);
+    storeWord(hole + holeNext, sentinel);
+    storeWord(header + size, terminatorWord);
+    if (previous) {
+        storeWord(previous + miniHeapNext, header);
+        storeWord(previous + miniHeapEndHole, loadWord(loadWord(previous + miniHeapRover)));
+    }
+    uint32_t position = indexAppend(heap.index, header, size);
+    indexSetOffer(heap.index, position, size - miniHeapHeaderSize);
+    return header;
+}
+
+void rebuildHoles() {
+    uint32_t miniHeap = heap.currentMiniHeap;
+    if (!miniHeap) return;
+    uint32_t sentinel = sentinelOf(miniHeap), last = sentinel, bigHole = 0;
+    setCurrentField(miniHeapRover, sentinel);
+    uint32_t block = loadWord(miniHeap + miniHeapUnused) ? miniHeap + miniHeapHeaderSize : 0;
+    while (block) {
+        uint32_t word = loadWord(block);
+        if (word & blockInUse) {
+            block += word & ~blockFlags;
+            if (loadWord(block) == terminatorWord) break;
+            continue;
+        }
+        storeWord(last + holeNext, block);
+        storeWord(block + holePrev, last);
+        last = block;
+        for (;;) {
+            uint32_t after = block + loadWord(block), next = loadWord(after);
+            if (next == terminatorWord) {
+                block = 0;  // a hole at the end is the rover's, not a BigHole
+                break;
+            }
+            bigHole = std::max(bigHole, loadWord(block));
+            if (next & blockInUse) {
+                block = after;
+                break;
+            }
+            storeWord(block, loadWord(block) + next);
+            addToCurrentField(miniHeapUnused, -1);
+        }
+    }
+    // With no hole left the list is emptied too, so that nothing links into blocks.
+    storeWord(last + holeNext, sentinel);
+    storeWord(sentinel + holePrev, last);
+    setCurrentField(miniHeapRover, last);
+    setCurrentField(miniHeapBigHole, bigHole);
+    heap.holesDirty = 0;
+    refreshOffer();
+}
+
+uint32_t findHole(uint32_t size) {
+    if (!heap.firstMiniHeap) {
+        heap.firstMiniHeap = newMiniHeap(0, size);
+        if (!heap.firstMiniHeap) return 0;
+    }
+    if (heap.holesDirty) rebuildHoles();
+    // The chain is visited from the first Mini-Heap on; the index skips
+    // those that cannot serve, which a visit would only pass by.
+    for (uint32_t from = 0;;) {
+        uint32_t position = indexFirstOffering(heap.index, from, size);
+        if (position == noMiniHeap) {
+            makeCurrent(uint32_t(heap.index.chain.size() - 1));
+            if (!newMiniHeap(heap.currentMiniHeap, size)) return 0;
+            position = uint32_t(heap.index.chain.size() - 1);
+        }
+        makeCurrent(position);
+        if (currentField(miniHeapBigHole) >= size) {
+            uint32_t sentinel = sentinelOf(heap.currentMiniHeap);
+            for (uint32_t hole = loadWord(sentinel + holeNext); hole != sentinel; hole = loadWord(hole + holeNext)) {
+                if (loadWord(hole) >= size) {
+                    heap.holesDirty = 0xFF;
+                    return hole;
+                }
+            }
+            rebuildHoles();
+        } else {
+            uint32_t rover = currentField(miniHeapRover);
+            if (loadWord(rover) >= size) return rover;
+        }
+        from = position + 1;
+    }
+}
+
+uint32_t carveBlock(uint32_t hole, uint32_t size) {
+    uint32_t holeSize = loadWord(hole), previous = loadWord(hole + holePrev), next = loadWord(hole + holeNext);
+    if (uint64_t{holeSize} < uint64_t{size} + smallestBlock) {
+        storeWord(hole, holeSize | blockInUse);
+        storeWord(previous + holeNext, next);
+        storeWord(next + holePrev, previous);
+        addToCurrentField(miniHeapUnused, -1);
+        heap.holesDirty = 0xFF;
+    } else {
+        uint32_t rest = hole + size;
+        storeWord(rest, holeSize - size);
+        storeWord(rest + holePrev, previous);
+        storeWord(rest + holeNext, next);
+        storeWord(previous + holeNext, rest);
+        storeWord(next + holePrev, rest);
+        storeWord(hole, size | blockInUse);
+        if (!heap.holesDirty) {
+            setCurrentField(miniHeapRover, rest);
+            if (currentField(miniHeapEndHole) != untrackedEndHole) setCurrentField(miniHeapEndHole, holeSize - size);
+            refreshOffer();
+        }
+    }
+    addToCurrentField(miniHeapActive, 1);
+    return hole + 4;
+}
+
+uint8_t findMiniHeap(uint32_t address) {
+    if (!heap.firstMiniHeap) return 0;
+    if (heap.holesDirty) rebuildHoles();
+    if (!ownedByMiniHeap(address)) return 0;
+    makeCurrent(indexHeaderBelow(heap.index, address));
+    return 0xFF;
+}
+
+void releaseBlock(uint32_t address) {
+    if (!findMiniHeap(address)) return;
+    storeWord(address - 4, loadWord(address - 4) & ~blockInUse);
+    addToCurrentField(miniHeapUnused, 1);
+    addToCurrentField(miniHeapActive, -1);
+    heap.holesDirty = 0xFF;
+}
+
+void trimBlock(uint32_t block, uint32_t size, uint32_t available) {
+    if (available - size < smallestBlock) {
+        storeWord(block, available | blockInUse);
+        addToCurrentField(miniHeapUnused, -1);
+    } else {
+        storeWord(block, size | blockInUse);
+        storeWord(block + size, available - size);
+    }
+    heap.holesDirty = 0xFF;
+}
+
+uint32_t resizeBlock(uint32_t address, uint32_t size) {
+    if (!findMiniHeap(address)) return 0;
+    uint32_t block = address - 4, word = loadWord(block);
+    if (!(word & blockInUse)) return 0;
+    uint32_t have = word & ~blockFlags;
+    NextBlock next = blockAfter(block);
+    if (have >= size) {
+        addToCurrentField(miniHeapUnused, 1);
+        trimBlock(block, size, have);
+        return address;
+    }
+    if (next.free && uint64_t{have} + next.size >= size) {
+        trimBlock(block, size, have + next.size);
+        return address;
+    }
+    if (!next.free || int32_t(currentField(miniHeapActive)) > 1) return moveBlock(address, size, have - 4);
+    // The only block in use: its Mini-Heap may grow and move, since no other
+    // pointer into it can exist.
+    address = growMiniHeap(address, size - (have + next.size));
+    if (!address) return 0;
+    block = address - 4;
+    next = blockAfter(block);
+    if (!next.free || uint64_t{have} + next.size < size) return 0;
+    trimBlock(block, size, have + next.size);
+    heap.holesDirty = 0xFF;
+    return address;
+}
+
+// When no memory can be had the old block stays as it was and the result is
+// null: callers keep their data.
+uint32_t moveBlock(uint32_t address, uint32_t size, uint32_t length) {
+    uint32_t hole = findHole(size);
+    if (!hole) return 0;
+    uint32_t moved = carveBlock(hole, size);
+    std::memcpy(hostAddress(moved), hostAddress(address), length);
+    releaseBlock(address);
+    return moved;
+}
+
+uint32_t growMiniHeap(uint32_t address, uint32_t extra) {
+    uint32_t oldHeader = heap.currentMiniHeap, oldSize = currentField(miniHeapSize);
+    uint32_t dpmiSize = dpmiSizeFor(uint64_t{oldSize} + extra + 12);
+    DpmiMemoryBlock block;
+    if (!dpmiSize || !dpmiResizeMemory(loadWord(oldHeader - miniHeapHandle), dpmiSize, &block)) return 0;
+    storeWord(block.address, block.handle);
+    uint32_t header = block.address + miniHeapHandle, size = dpmiSize - 12;
+    address += header - oldHeader;
+    indexMove(heap.index, heap.currentPosition, header, size);
+    makeCurrent(heap.currentPosition);
+    uint32_t previous = currentField(miniHeapPrev), next = currentField(miniHeapNext);
+    if (previous) storeWord(previous + miniHeapNext, header);
+    if (next) storeWord(next + miniHeapPrev, header);
+    if (heap.firstMiniHeap == oldHeader) heap.firstMiniHeap = header;
+    storeWord(header + oldSize, size - oldSize);
+    setCurrentField(miniHeapSize, size);
+    storeWord(header + size, terminatorWord);
+    addToCurrentField(miniHeapUnused, 1);
+    rebuildHoles();
+    return address;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The editor's own heap: Mini-Heaps of blocks and holes on DPMI memory
+// blocks. Addresses here are 32-bit linear addresses, 0 being null; the
+// entry points (heap.h) turn them into host pointers.
+#include <cstdint>
+#include <cstring>
+
+#include "heap/heap_index.h"
+
+// A Mini-Heap is a DPMI block: the DPMI handle, a reserved word, the header,
+// the blocks, a terminator word. A Mini-Heap is known by its header's address.
+enum : uint32_t {
+    miniHeapHandle = 8,  // below the header
+    miniHeapSize = 0,    // header to terminator
+    miniHeapPrev = 4,
+    miniHeapNext = 8,
+    miniHeapRover = 12,
+    miniHeapBigHole = 16,
+    miniHeapEndHole = 20,
+    miniHeapActive = 24,
+    miniHeapUnused = 28,
+    miniHeapHoleHead = 32,  // the hole list's sentinel, laid out like a hole
+    miniHeapHeaderSize = 44,
+};
+// Every block starts with its size word; a hole adds its two list links.
+enum : uint32_t { holePrev = 4, holeNext = 8 };
+
+constexpr uint32_t blockInUse = 1;
+constexpr uint32_t blockFlags = 3;
+constexpr uint32_t smallestBlock = 12;
+constexpr uint32_t terminatorWord = 0xFFFFFFFF;
+constexpr uint32_t untrackedEndHole = 0xFFFFFFFF;
+constexpr uint32_t largestRequest = 0xFFFFFFD4;
+constexpr uint32_t smallestMiniHeap = 32768;
+constexpr uint32_t miniHeapGranule = 4096;
+
+struct Heap {
+    uint32_t firstMiniHeap = 0;
+    uint32_t currentMiniHeap = 0;
+    uint8_t holesDirty = 0;
+    uint32_t currentPosition = 0;  // currentMiniHeap's place in the chain
+    uint8_t* linearBase = nullptr;  // host address of linear address 0
+    HeapIndex index;
+};
+extern Heap heap;
+
+inline uint32_t loadWord(uint32_t address) {
+    uint32_t word;
+    std::memcpy(&word, heap.linearBase + address, sizeof word);
+    return word;
+}
+inline void storeWord(uint32_t address, uint32_t word) {
+    std::memcpy(heap.linearBase + address, &word, sizeof word);
+}
+inline void* hostAddress(uint32_t address) { return address ? heap.linearBase + address : nullptr; }
+// 0 for null and for anything outside the linear address space.
+uint32_t linearAddress(const void* host);
+
+// The block size for a request of n bytes (1 to largestRequest).
+inline uint32_t blockSizeFor(uint32_t n) { return n + 7 < smallestBlock ? smallestBlock : (n + 7) & ~3u; }
+// Whether the address lies inside a Mini-Heap; changes nothing.
+uint8_t ownedByMiniHeap(uint32_t address);
+
+uint32_t newMiniHeap(uint32_t previous, uint32_t request);
+void rebuildHoles();
+uint32_t findHole(uint32_t size);
+uint32_t carveBlock(uint32_t hole, uint32_t size);
+uint8_t findMiniHeap(uint32_t address);
+void releaseBlock(uint32_t address);
+void trimBlock(uint32_t block, uint32_t size, uint32_t available);
+uint32_t resizeBlock(uint32_t address, uint32_t size);
+uint32_t moveBlock(uint32_t address, uint32_t size, uint32_t length);
+uint32_t growMiniHeap(uint32_t address, uint32_t extra);

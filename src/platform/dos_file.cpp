@@ -1,0 +1,159 @@
+// Text files. A save goes into a new file beside the target that only
+// replaces the target once all of it is on disk.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/dos_names.h"
+#include "platform/dos_path.h"
+
+struct DosFile {
+    FILE* stream;
+    bool writing;
+    bool failed;
+    std::string temporary;  // writing: the new file
+    std::string target;     // writing: what it replaces at close
+};
+
+namespace {
+
+constexpr int symbolicLinkLimit = 40;
+
+std::string directoryOf(const std::string& hostPath) {
+    size_t slash = hostPath.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : hostPath.substr(0, slash);
+}
+
+// The file a chain of symbolic links ends at; it need not exist yet.
+bool followLinks(std::string& hostPath) {
+    for (int hop = 0; hop < symbolicLinkLimit; ++hop) {
+        struct stat status;
+        if (lstat(hostPath.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return true;
+        char target[dosPathSize];
+        ssize_t length = readlink(hostPath.c_str(), target, sizeof target);
+        if (length <= 0 || length >= static_cast<ssize_t>(sizeof target)) return false;
+        std::string next(target, static_cast<size_t>(length));
+        hostPath = next[0] == '/' ? next : hostChild(directoryOf(hostPath), next);
+        if (hostPath.size() >= static_cast<size_t>(dosPathSize)) return false;
+    }
+    return false;
+}
+
+mode_t newFileMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// The mode the saved file gets: the old file's, or the usual one for a new
+// file. False when the target cannot be written as a file.
+bool targetMode(const std::string& target, mode_t& mode, struct stat& old, bool& exists) {
+    exists = stat(target.c_str(), &old) == 0;
+    if (!exists) {
+        mode = newFileMode();
+        return true;
+    }
+    if (!S_ISREG(old.st_mode) || access(target.c_str(), W_OK) != 0) return false;
+    mode = old.st_mode & 07777;
+    return true;
+}
+
+// As far as the host lets us: the group at least, when we are in it.
+void keepOwner(int fd, const struct stat& old) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+}
+
+void syncDirectory(const std::string& hostDir) {
+    int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+bool put(DosFile* file, const char* bytes, size_t length) {
+    if (length && std::fwrite(bytes, 1, length, file->stream) != length) file->failed = true;
+    return !file->failed;
+}
+
+bool finishWrite(DosFile* file) {
+    bool written = !file->failed && std::fflush(file->stream) == 0 && fsync(fileno(file->stream)) == 0;
+    written = std::fclose(file->stream) == 0 && written;
+    if (written && rename(file->temporary.c_str(), file->target.c_str()) == 0) {
+        syncDirectory(directoryOf(file->target));
+        return true;
+    }
+    unlink(file->temporary.c_str());
+    return false;
+}
+
+}  // namespace
+
+DosFile* dosOpenRead(const char* path) {
+    std::string hostPath;
+    if (!resolveHostPath(path, hostPath)) return nullptr;
+    // Non-blocking, so that naming a pipe cannot hang the editor.
+    int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat status;
+    FILE* stream = nullptr;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        stream = fdopen(fd, "r");
+    if (!stream) {
+        close(fd);
+        return nullptr;
+    }
+    return new DosFile{stream, false, false, {}, {}};
+}
+
+DosFile* dosOpenWrite(const char* path) {
+    std::string target;
+    if (!resolveHostPath(path, target) || !followLinks(target)) return nullptr;
+    mode_t mode;
+    struct stat old;
+    bool exists;
+    if (!targetMode(target, mode, old, exists)) return nullptr;
+    // A hidden name made with O_EXCL: it can never be a user's file.
+    std::string temporary = hostChild(directoryOf(target), ".kob-save-XXXXXX");
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (exists) keepOwner(fd, old);
+    FILE* stream = fchmod(fd, mode) == 0 ? fdopen(fd, "w") : nullptr;
+    if (!stream) {
+        close(fd);
+        unlink(temporary.c_str());
+        return nullptr;
+    }
+    return new DosFile{stream, true, false, temporary, target};
+}
+
+char* dosReadLine(DosFile* file, char* buffer, int size) {
+    if (!file || file->writing || !buffer || size < 2) return nullptr;
+    return std::fgets(buffer, size, file->stream);
+}
+
+bool dosWrite(DosFile* file, const char* text, int length) {
+    if (!file || !file->writing || file->failed) return false;
+    if (length < 0 || (length > 0 && !text)) {
+        file->failed = true;
+        return false;
+    }
+    int start = 0;
+    for (int i = 0; i < length; ++i) {
+        if (text[i] != '\n') continue;
+        if (!put(file, text + start, static_cast<size_t>(i - start)) || !put(file, "\r\n", 2)) return false;
+        start = i + 1;
+    }
+    return put(file, text + start, static_cast<size_t>(length - start));
+}
+
+bool dosClose(DosFile* file) {
+    if (!file) return false;
+    bool closed = file->writing ? finishWrite(file) : std::fclose(file->stream) == 0;
+    delete file;
+    return closed;
+}

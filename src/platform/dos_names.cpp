@@ -1,0 +1,267 @@
+#include "platform/dos_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <utility>
+
+namespace {
+
+// The names one host directory shows, both ways round.
+struct DirectoryNames {
+    std::map<std::string, std::string> dosOf;   // host name -> DOS name
+    std::map<std::string, std::string> hostOf;  // DOS name -> host name
+};
+
+// Keyed by device and inode, so a directory reached through a link shows
+// the same names.
+struct DosNames {
+    std::map<std::pair<dev_t, ino_t>, DirectoryNames> directories;
+};
+DosNames dosNames;
+
+constexpr int aliasNumberLimit = 999999;  // "~999999" still leaves one letter
+
+char upperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char lowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool isShortNameChar(char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+bool isShortPart(const std::string& text, size_t from, size_t to, size_t limit) {
+    if (to <= from || to - from > limit) return false;
+    for (size_t i = from; i < to; ++i)
+        if (!isShortNameChar(text[i])) return false;
+    return true;
+}
+
+// Capitals of the characters DOS keeps; blanks and dots dropped, the rest
+// made "_".
+std::string aliasPart(const std::string& text) {
+    std::string part;
+    for (char c : text) {
+        if (c == ' ' || c == '.') continue;
+        part += isShortNameChar(c) ? upperChar(c) : '_';
+    }
+    return part;
+}
+
+void fillTemplateField(const std::string& part, char* field, size_t width) {
+    std::memset(field, ' ', width);
+    size_t i = 0;
+    for (char c : part) {
+        if (i == width) break;
+        if (c == '*') {
+            while (i < width) field[i++] = '?';
+            break;
+        }
+        field[i++] = upperChar(c);
+    }
+}
+
+void makeNameFields(const std::string& dosName, char fields[11]) {
+    if (dosName == "." || dosName == "..") {
+        fillTemplateField(dosName, fields, 8);
+        std::memset(fields + 8, ' ', 3);
+        return;
+    }
+    size_t dot = dosName.find('.');
+    fillTemplateField(dosName.substr(0, dot), fields, 8);
+    fillTemplateField(dot == std::string::npos ? std::string() : dosName.substr(dot + 1), fields + 8, 3);
+}
+
+bool readVisibleNames(const std::string& hostDir, std::vector<std::string>& names,
+                      std::pair<dev_t, ino_t>& key) {
+    DIR* dir = opendir(hostDir.c_str());
+    if (!dir) return false;
+    struct stat status;
+    if (fstat(dirfd(dir), &status) != 0) {
+        closedir(dir);
+        return false;
+    }
+    key = {status.st_dev, status.st_ino};
+    while (dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+bool isPresent(const std::vector<std::string>& names, const std::string& name) {
+    return std::binary_search(names.begin(), names.end(), name);
+}
+
+// Forgets names that are gone, and a name shown for one entry that another
+// entry now carries exactly (an exact name always wins).
+void dropStaleNames(DirectoryNames& table, const std::vector<std::string>& names) {
+    for (auto it = table.dosOf.begin(); it != table.dosOf.end();) {
+        bool gone = !isPresent(names, it->first);
+        bool shadowed = it->second != it->first && isPresent(names, it->second);
+        if (gone || shadowed) {
+            table.hostOf.erase(it->second);
+            it = table.dosOf.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void giveName(DirectoryNames& table, const std::string& host, const std::string& dos) {
+    table.dosOf[host] = dos;
+    table.hostOf[dos] = host;
+}
+
+// New entries get, in this order of precedence: their own name when it is a
+// short name in capitals; their capitals when they are a short name no
+// other entry matches ignoring case; otherwise the lowest free alias.
+void nameNewEntries(DirectoryNames& table, const std::vector<std::string>& names) {
+    std::map<std::string, int> capitalsCount;
+    for (const std::string& name : names) ++capitalsCount[upperCase(name)];
+    auto isFree = [&](const std::string& dos) { return table.hostOf.count(dos) == 0; };
+    for (const std::string& name : names)
+        if (!table.dosOf.count(name) && isShortName(name) && name == upperCase(name) && isFree(name))
+            giveName(table, name, name);
+    for (const std::string& name : names) {
+        if (table.dosOf.count(name) || !isShortName(name)) continue;
+        std::string capitals = upperCase(name);
+        if (capitalsCount[capitals] == 1 && isFree(capitals)) giveName(table, name, capitals);
+    }
+    std::map<std::string, int> nextNumber;  // by first alias: skips numbers known to be taken
+    for (const std::string& name : names) {
+        if (table.dosOf.count(name)) continue;
+        int& n = nextNumber.emplace(makeAlias(name, 1), 1).first->second;
+        for (; n <= aliasNumberLimit; ++n) {
+            std::string alias = makeAlias(name, n);
+            if (isFree(alias) && !capitalsCount.count(alias)) {
+                giveName(table, name, alias);
+                break;
+            }
+        }
+    }
+}
+
+DirectoryNames* scanDirectory(const std::string& hostDir, std::vector<std::string>& names) {
+    std::pair<dev_t, ino_t> key;
+    if (!readVisibleNames(hostDir, names, key)) return nullptr;
+    DirectoryNames& table = dosNames.directories[key];
+    dropStaleNames(table, names);
+    nameNewEntries(table, names);
+    return &table;
+}
+
+DirectoryNames* knownDirectory(const std::string& hostDir) {
+    struct stat status;
+    if (stat(hostDir.c_str(), &status) != 0) return nullptr;
+    auto it = dosNames.directories.find({status.st_dev, status.st_ino});
+    return it == dosNames.directories.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+std::string upperCase(std::string text) {
+    for (char& c : text) c = upperChar(c);
+    return text;
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = lowerChar(c);
+    return text;
+}
+
+bool equalIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (upperChar(a[i]) != upperChar(b[i])) return false;
+    return true;
+}
+
+bool isShortName(const std::string& name) {
+    size_t dot = name.find('.');
+    if (dot == std::string::npos) return isShortPart(name, 0, name.size(), 8);
+    return isShortPart(name, 0, dot, 8) && isShortPart(name, dot + 1, name.size(), 3);
+}
+
+std::string makeAlias(const std::string& hostName, int n) {
+    size_t dot = hostName.rfind('.');
+    if (dot == 0 || dot == std::string::npos) dot = hostName.size();
+    std::string base = aliasPart(hostName.substr(0, dot));
+    std::string extension = dot < hostName.size() ? aliasPart(hostName.substr(dot + 1)) : std::string();
+    std::string tail = "~" + std::to_string(n);
+    if (base.empty()) base = "_";
+    base.resize(std::min(base.size(), 8 - tail.size()));
+    extension.resize(std::min<size_t>(extension.size(), 3));
+    return base + tail + (extension.empty() ? "" : "." + extension);
+}
+
+bool makePatternTemplate(const std::string& pattern, char templ[11]) {
+    if (pattern.empty()) return false;
+    size_t dot = pattern.find('.');
+    if (dot != std::string::npos && pattern.find('.', dot + 1) != std::string::npos) return false;
+    fillTemplateField(pattern.substr(0, dot), templ, 8);
+    fillTemplateField(dot == std::string::npos ? std::string() : pattern.substr(dot + 1), templ + 8, 3);
+    return true;
+}
+
+bool matchesPatternTemplate(const char templ[11], const std::string& dosName) {
+    char fields[11];
+    makeNameFields(dosName, fields);
+    for (int i = 0; i < 11; ++i)
+        if (templ[i] != '?' && templ[i] != fields[i]) return false;
+    return true;
+}
+
+bool listDirectoryNames(const std::string& hostDir, std::vector<DosEntryName>& entries) {
+    std::vector<std::string> names;
+    DirectoryNames* table = scanDirectory(hostDir, names);
+    if (!table) return false;
+    entries.clear();
+    entries.reserve(names.size());
+    for (const std::string& name : names) entries.push_back({name, table->dosOf[name]});
+    return true;
+}
+
+bool findHostName(const std::string& hostDir, const std::string& component, std::string& hostName) {
+    struct stat status;
+    if (lstat(hostChild(hostDir, component).c_str(), &status) == 0) {
+        hostName = component;
+        return true;
+    }
+    std::vector<std::string> names;
+    DirectoryNames* table = scanDirectory(hostDir, names);
+    if (!table) return false;
+    auto shown = table->hostOf.find(upperCase(component));
+    if (shown != table->hostOf.end()) {
+        hostName = shown->second;
+        return true;
+    }
+    for (const std::string& name : names) {
+        if (equalIgnoringCase(name, component)) {
+            hostName = name;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string dosNameOf(const std::string& hostDir, const std::string& hostName) {
+    if (DirectoryNames* known = knownDirectory(hostDir)) {
+        auto it = known->dosOf.find(hostName);
+        if (it != known->dosOf.end()) return it->second;
+    }
+    std::vector<std::string> names;
+    if (DirectoryNames* table = scanDirectory(hostDir, names)) {
+        auto it = table->dosOf.find(hostName);
+        if (it != table->dosOf.end()) return it->second;
+    }
+    return upperCase(hostName);
+}
+
+std::string hostChild(const std::string& hostDir, const std::string& name) {
+    if (!hostDir.empty() && hostDir.back() == '/') return hostDir + name;
+    return hostDir + "/" + name;
+}

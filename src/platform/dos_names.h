@@ -1,0 +1,39 @@
+#pragma once
+// DOS names over host names: which host names are valid 8.3 names, the
+// aliases of the others, DOS wildcard patterns, and the table of the names
+// each host directory shows (kept for the whole run so aliases stay stable).
+#include <string>
+#include <vector>
+
+// Letters, digits and the punctuation DOS accepts in a name, either case,
+// at most one dot, 1..8 characters before it and 1..3 after it.
+bool isShortName(const std::string& name);
+std::string upperCase(std::string text);
+std::string lowerCase(std::string text);
+bool equalIgnoringCase(const std::string& a, const std::string& b);
+
+// The alias of a host name with number n: "LONGNA~1.TXT", "MY_FIL~12.C".
+std::string makeAlias(const std::string& hostName, int n);
+
+// A pattern as find first takes it, made into the 11 bytes of name and
+// extension ('?' matches any byte, blanks pad); false for a pattern DOS
+// refuses (empty, several dots).
+bool makePatternTemplate(const std::string& pattern, char templ[11]);
+bool matchesPatternTemplate(const char templ[11], const std::string& dosName);
+
+struct DosEntryName {
+    std::string host;
+    std::string dos;
+};
+// The visible entries of a host directory (names not starting with "."),
+// sorted by host name, each with the DOS name it shows; false when the
+// directory cannot be read.
+bool listDirectoryNames(const std::string& hostDir, std::vector<DosEntryName>& entries);
+// The host name a DOS path component stands for in hostDir: the exact name,
+// else the entry showing that DOS name, else a name equal ignoring case.
+bool findHostName(const std::string& hostDir, const std::string& component, std::string& hostName);
+// The DOS name hostName shows in hostDir; its capitals when it is not listed.
+std::string dosNameOf(const std::string& hostDir, const std::string& hostName);
+
+// hostDir joined with one more name ("/" + "tmp" is "/tmp").
+std::string hostChild(const std::string& hostDir, const std::string& name);

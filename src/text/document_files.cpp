@@ -1,0 +1,286 @@
+#include "text/document_files.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "app/commands.h"
+#include "config/settings.h"
+#include "heap/heap.h"
+#include "platform/dos.h"
+#include "screen/status_line.h"
+#include "ui/file_dialogs.h"
+#include "ui/message_boxes.h"
+
+namespace {
+
+constexpr int saveFailureWidth = 24;  // the command-line field, free while no command line is open
+
+struct FileState {
+    uint8_t saveFailureShown;
+};
+FileState fileState;
+
+// Appends to a fixed buffer and never writes past it; what does not fit is cut.
+struct PathText {
+    char* text;
+    int size;
+    int length;
+
+    void add(const char* part, int count) {
+        for (int i = 0; i < count && length < size - 1; ++i) text[length++] = part[i];
+        text[length] = 0;
+    }
+};
+
+bool isSeparator(char ch) { return ch == '\\' || ch == '/'; }
+bool hasDriveLetter(const char* name) { return std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':'; }
+
+char currentDriveLetter() {
+    int drive = dosGetDrive();
+    return drive >= 1 && drive <= 26 ? static_cast<char>('A' + drive - 1) : 'C';
+}
+
+// The current directory of a drive ("C:\HOME\ME"); its root when it cannot be read.
+void directoryOfDrive(char letter, char* buffer, int size) {
+    int current = dosGetDrive();
+    int drive = letter - 'A' + 1;
+    bool switched = drive != current && dosSetDrive(drive);
+    bool read = (drive == current || switched) && dosGetCurrentDirectory(buffer, size) && hasDriveLetter(buffer);
+    if (switched) dosSetDrive(current);
+    if (!read) std::snprintf(buffer, static_cast<size_t>(size), "%c:\\", letter);
+}
+
+// One path component onto "X:\…": "." is nothing, ".." goes up (not above the root).
+void addComponent(PathText& path, const char* component, int count) {
+    constexpr int rootLength = 3;
+    if (count == 0 || (count == 1 && component[0] == '.')) return;
+    if (count == 2 && component[0] == '.' && component[1] == '.') {
+        while (path.length > rootLength && path.text[path.length - 1] != '\\') --path.length;
+        if (path.length > rootLength) --path.length;
+        path.text[path.length] = 0;
+        return;
+    }
+    if (path.length > rootLength) path.add("\\", 1);
+    path.add(component, count);
+}
+
+void addComponents(PathText& path, const char* components) {
+    while (*components) {
+        int count = 0;
+        while (components[count] && !isSeparator(components[count])) ++count;
+        addComponent(path, components, count);
+        components += count;
+        if (*components) ++components;
+    }
+}
+
+// The full path of a name in the current directory; a name with a drive or a
+// directory is taken as it stands.
+char* resolvePath(const char* name) {
+    char letter = currentDriveLetter();
+    const char* rest = name;
+    if (hasDriveLetter(name)) {
+        letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        rest = name + 2;
+    }
+    char buffer[dosPathSize];
+    PathText path{buffer, dosPathSize, 0};
+    char root[] = {letter, ':', '\\'};
+    path.add(root, 3);
+    if (!isSeparator(rest[0])) {
+        char directory[dosPathSize];
+        directoryOfDrive(letter, directory, dosPathSize);
+        addComponents(path, directory + 2);
+    }
+    addComponents(path, rest);
+    char* result = static_cast<char*>(memAlloc(static_cast<uint32_t>(path.length) + 1));
+    std::memcpy(result, buffer, static_cast<size_t>(path.length) + 1);
+    return result;
+}
+
+// The last component of a name: what the "Reopen..." list shows.
+const char* shortNameOf(const char* name) {
+    const char* start = name;
+    for (const char* p = name; *p; ++p) {
+        if (*p == ':' || isSeparator(*p)) start = p + 1;
+    }
+    return start;
+}
+
+void showInWindow(EditWindow* window, Document* document, bool enterDirectory) {
+    window->document = document;
+    if (enterDirectory) enterFileDirectory(document->path);
+    redrawWindow(window);
+    drawTitle(window);
+    showMemory();
+}
+
+void showDocumentAt(EditWindow* window, int32_t index) {
+    documentTable.currentIndex = index;
+    showInWindow(window, documentTable.documents[index], true);
+}
+
+// Every line, then the leftovers of a failed start: at least one empty line.
+void loadLines(EditWindow* window, Document* document, DosFile* file) {
+    LineNode* last = nullptr;
+    for (int32_t i = 0; file; ++i) {
+        int32_t length = readTextLine(file, lineBuffer);
+        if (length < 0) break;
+        while (length > 0 && lineBuffer[length - 1] == ' ') --length;
+        LineNode* line = createLine(last, length);
+        if (!line) break;
+        std::memcpy(line->text, lineBuffer, static_cast<size_t>(length));
+        truncateLine(line, length);
+        if (!last) document->firstLine = line;
+        last = line;
+        putLineText(window, 0, i, pageColor, line->text);
+        showPosition(0, i);
+    }
+    if (!document->firstLine) document->firstLine = createLine(nullptr, 0);
+    document->currentLine = document->firstLine;
+}
+
+bool writeLines(const Document* document) {
+    DosFile* file = dosOpenWrite(document->path);
+    if (!file) return false;
+    bool written = true;
+    for (const LineNode* line = document->firstLine; line && written; line = line->next)
+        written = dosWrite(file, line->text, line->length) && dosWrite(file, "\n", 1);
+    return dosClose(file) && written;
+}
+
+void showSaveFailure(const Document* document) {
+    char text[saveFailureWidth + 1];
+    std::snprintf(text, sizeof text, "Not saved: %-13.13s", shortNameOf(document->path));
+    putStatus(statusCommandLineColumn, pageColorBotAct, text);
+    fileState.saveFailureShown = 0xFF;
+}
+
+void clearSaveFailure() {
+    if (!fileState.saveFailureShown) return;
+    fileState.saveFailureShown = 0;
+    hideCommandLine();
+}
+
+void freeLines(LineNode* line) {
+    while (line) {
+        LineNode* next = line->next;
+        memFree(line->text);
+        memFree(line);
+        line = next;
+    }
+}
+
+void copyToFileNameText(const char* path) {
+    std::strncpy(fileNameText, path, fieldTextSize - 1);
+    fileNameText[fieldTextSize - 1] = 0;
+}
+
+}  // namespace
+
+char* fullPath(char* name) {
+    for (char* p = name; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    return resolvePath(name);
+}
+
+void enterFileDirectory(const char* path) {
+    char directory[dosPathSize];
+    std::snprintf(directory, sizeof directory, "%s", path);
+    char* cut = std::strrchr(directory, '\\');
+    if (!cut) return;
+    // A file in a root directory: the directory is "X:\", not "X:".
+    if (cut == directory + 2 && directory[1] == ':') ++cut;
+    *cut = 0;
+    dosChangeDirectory(directory);
+}
+
+void newDocument(EditWindow* window) {
+    char name[] = "UNTITLED";
+    char* path = fullPath(name);
+    Document* document = addDocument(name);
+    document->path = path;
+    document->firstLine = document->currentLine = createLine(nullptr, 0);
+    showPosition(0, 0);
+    showInWindow(window, document, false);
+}
+
+void openDocument(EditWindow* window, char* name) {
+    char* path = fullPath(name);
+    int32_t open = findDocument(path);
+    if (open >= 0) {
+        memFree(path);
+        if (messageBox(boxAlreadyOpen) != answerYes) return;
+        listSelection = open;
+        reopenDocument(window);
+        return;
+    }
+    Document* document = addDocument(shortNameOf(name));
+    document->path = path;
+    DosFile* file = dosOpenRead(path);
+    loadLines(window, document, file);
+    if (file) dosClose(file);
+    showPosition(0, 0);
+    showInWindow(window, document, false);
+}
+
+uint8_t saveDocument(Document* document) {
+    if (!writeLines(document)) {
+        showSaveFailure(document);
+        return 0;
+    }
+    clearSaveFailure();
+    showMemory();
+    document->modified = 0;
+    return 0xFF;
+}
+
+uint8_t saveDocumentAs(Document* document, const char* name) {
+    memFree(document->path);
+    document->path = resolvePath(name);
+    renameDocument(document, shortNameOf(name));
+    uint8_t saved = saveDocument(document);
+    showMemory();
+    return saved;
+}
+
+void closeDocument(EditWindow* window) {
+    Document* document = window->document;
+    int32_t index = documentIndex(document);
+    freeLines(document->firstLine);
+    memFree(document->path);
+    // Bookmarks into the document are to be removed here once bookmarks exist.
+    if (index >= 0) removeDocument(index);
+    memFree(document);
+    if (documentTable.documentCount > 0) showDocumentAt(window, 0);
+    else newDocument(window);
+}
+
+void closeShownDocument(EditWindow* window) {
+    Document* document = window->document;
+    if (document->modified) {
+        copyToFileNameText(document->path);
+        int answer = messageBox(boxNotSaved);
+        if (answer == answerCancel) return;
+        // A document whose save failed stays open: closing it would lose it.
+        if (answer == answerYes && !saveDocument(document)) return;
+    }
+    closeDocument(window);
+}
+
+void reopenDocument(EditWindow* window) {
+    if (listSelection < 0 || listSelection >= documentTable.documentCount) return;
+    moveDocumentToFront(listSelection);
+    showDocumentAt(window, 0);
+}
+
+void nextDocument(EditWindow* window) {
+    int32_t index = documentTable.currentIndex + 1;
+    if (index >= documentTable.documentCount) index = 0;
+    showDocumentAt(window, index);
+}
+
+void showDocument(EditWindow* window, Document* document) {
+    int32_t index = documentIndex(document);
+    if (index >= 0) showDocumentAt(window, index);
+}

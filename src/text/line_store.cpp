@@ -1,0 +1,182 @@
+#include "text/line_store.h"
+
+#include <cstring>
+
+#include "heap/heap.h"
+#include "platform/dos.h"
+
+char lineBuffer[lineBufferSize];
+
+namespace {
+
+constexpr char blank = ' ';
+constexpr int tabBlanks = 9;
+constexpr int maxLineLength = lineBufferSize - 1;
+
+// A read of the most bytes the line read delivers that did not reach the
+// line end: the line end that follows on its own belongs to that piece.
+struct LineReadState {
+    DosFile* file;
+    uint8_t pieceUnended;
+};
+LineReadState lineRead;
+
+// The block keeps its old size when the heap cannot supply the new one; the
+// caller then leaves the line as it was.
+bool resizeText(LineNode* line, int32_t capacity) {
+    char* text = static_cast<char*>(memRealloc(line->text, static_cast<uint32_t>(capacity)));
+    if (!text) return false;
+    line->text = text;
+    line->capacity = capacity;
+    return true;
+}
+
+bool growForOneMore(LineNode* line) {
+    return line->length + 1 < line->capacity || resizeText(line, line->capacity + 8);
+}
+
+bool growForLength(LineNode* line, int32_t length) {
+    return length < line->capacity || resizeText(line, roundedCapacity(length));
+}
+
+void trimTrailingBlanks(LineNode* line) {
+    while (line->length > 1 && line->text[line->length - 1] == blank) line->text[--line->length] = 0;
+}
+
+bool isLoneLineEnd(const char* piece) {
+    return std::strcmp(piece, "\n") == 0 || std::strcmp(piece, "\r\n") == 0;
+}
+
+// The runtime's line read, with the line end of an over-long piece joined to it.
+const char* readPiece(DosFile* file, char* piece) {
+    bool continues = lineRead.pieceUnended && lineRead.file == file;
+    const char* read = dosReadLine(file, piece, lineBufferSize);
+    if (read && continues && isLoneLineEnd(piece)) read = dosReadLine(file, piece, lineBufferSize);
+    if (!read) {
+        lineRead = LineReadState{};
+        return nullptr;
+    }
+    size_t length = std::strlen(piece);
+    lineRead.file = file;
+    lineRead.pieceUnended = length == maxLineLength && piece[length - 1] != '\n';
+    return piece;
+}
+
+}  // namespace
+
+LineNode* createLine(LineNode* after, int32_t length) {
+    auto* line = static_cast<LineNode*>(memAlloc(sizeof(LineNode)));
+    if (!line) return nullptr;
+    int32_t capacity = roundedCapacity(length);
+    line->text = static_cast<char*>(memAlloc(static_cast<uint32_t>(capacity)));
+    if (!line->text) {
+        memFree(line);
+        return nullptr;
+    }
+    line->text[0] = 0;
+    line->capacity = capacity;
+    line->length = 0;
+    line->prev = after;
+    line->next = after ? after->next : nullptr;
+    if (after) {
+        if (after->next) after->next->prev = line;
+        after->next = line;
+    }
+    return line;
+}
+
+void joinLines(LineNode* line, LineNode* following) {
+    int32_t length = line->length + following->length;
+    if (!resizeText(line, roundedCapacity(length))) return;
+    std::memcpy(line->text + line->length, following->text, static_cast<size_t>(following->length) + 1);
+    line->length = length;
+}
+
+LineNode* deleteLine(LineNode* line) {
+    LineNode* next = line->next;
+    if (line->prev) {
+        line->prev->next = next;
+        if (next) next->prev = line->prev;
+        memFree(line->text);
+        memFree(line);
+        return next;
+    }
+    if (!next) {
+        line->length = 0;
+        line->text[0] = 0;
+        return line;
+    }
+    memFree(line->text);
+    line->text = next->text;
+    line->length = next->length;
+    line->capacity = next->capacity;
+    line->next = next->next;
+    if (line->next) line->next->prev = line;
+    memFree(next);
+    return line;
+}
+
+void appendChar(LineNode* line, char ch) {
+    if (!growForOneMore(line)) return;
+    line->text[line->length++] = ch;
+    line->text[line->length] = 0;
+}
+
+void appendText(LineNode* line, const char* text) {
+    int32_t added = static_cast<int32_t>(std::strlen(text));
+    if (!growForLength(line, line->length + added)) return;
+    std::memcpy(line->text + line->length, text, static_cast<size_t>(added) + 1);
+    line->length += added;
+}
+
+void insertChar(LineNode* line, int32_t position, char ch) {
+    if (!growForOneMore(line)) return;
+    std::memmove(line->text + position + 1, line->text + position,
+                 static_cast<size_t>(line->length - position) + 1);
+    line->text[position] = ch;
+    ++line->length;
+}
+
+void insertText(LineNode* line, int32_t position, const char* text) {
+    if (position >= line->length) {
+        while (line->length < position) appendChar(line, blank);
+        appendText(line, text);
+        return;
+    }
+    int32_t tailLength = line->length - position;
+    char* tail = static_cast<char*>(memAlloc(static_cast<uint32_t>(tailLength) + 1));
+    if (!tail) return;
+    std::memcpy(tail, line->text + position, static_cast<size_t>(tailLength) + 1);
+    truncateLine(line, position);
+    appendText(line, text);
+    appendText(line, tail);
+    memFree(tail);
+}
+
+void deleteChar(LineNode* line, int32_t position) {
+    std::memmove(line->text + position, line->text + position + 1,
+                 static_cast<size_t>(line->length - position));
+    --line->length;
+    trimTrailingBlanks(line);
+}
+
+void truncateLine(LineNode* line, int32_t length) {
+    line->length = length;
+    line->text[length] = 0;
+}
+
+int32_t readTextLine(DosFile* file, char* buffer) {
+    char piece[lineBufferSize];
+    if (!readPiece(file, piece)) return -1;
+    int32_t produced = 0;
+    for (const char* p = piece; *p && *p != '\r' && *p != '\n' && produced < lineBufferSize; ++p) {
+        if (*p != '\t') {
+            buffer[produced++] = *p;
+            continue;
+        }
+        for (int i = 0; i < tabBlanks && produced < lineBufferSize; ++i) buffer[produced++] = blank;
+    }
+    if (produced > maxLineLength) produced = maxLineLength;
+    buffer[produced] = 0;
+    return produced;
+}

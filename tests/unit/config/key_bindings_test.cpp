@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "config/key_bindings.h"
+
+namespace {
+
+void bind(const char* name, std::initializer_list<const char*> keys) {
+    const char* values[maxConfigValues + 1] = {};
+    int n = 0;
+    for (const char* key : keys) values[n++] = key;
+    EXPECT_EQ(addBinding(name, values), 0xFF) << name;
+}
+
+// Feeds the bytes; returns what the last byte reported.
+uint8_t feed(std::initializer_list<uint8_t> bytes) {
+    uint8_t result = 0;
+    for (uint8_t byte : bytes) result = matchKeyByte(byte);
+    return result;
+}
+
+void compile() {
+    buildKeyTree();
+    releaseBindingList();
+}
+
+const KeyNode& node(uint16_t index) { return keyBindingTable.nodes[index]; }
+
+}  // namespace
+
+TEST(KeyBindings, DefaultsBindPrintableBytesAndLeaveControlBytesAsExit) {
+    createBindingList();
+    ASSERT_EQ(bindingList.count, 224);
+    compile();
+    for (int b = 0; b < 256; ++b) {
+        EXPECT_EQ(matchKeyByte(static_cast<uint8_t>(b)), 0xFF) << b;
+        EXPECT_EQ(matchedCommand, b >= 32 ? b : 0xFFFF) << b;
+    }
+}
+
+TEST(KeyBindings, TwoByteSequenceCompletesOnItsSecondByte) {
+    createBindingList();
+    bind("curUp", {"0", "72"});
+    compile();
+    EXPECT_EQ(matchKeyByte(0), 0);
+    EXPECT_NE(keyBindingTable.sequenceUnderWay, -1);
+    EXPECT_EQ(matchKeyByte(72), 0xFF);
+    EXPECT_EQ(matchedCommand, cmdCurUp);
+    EXPECT_EQ(keyBindingTable.sequenceUnderWay, -1);
+}
+
+TEST(KeyBindings, UnboundSecondByteFailsSilentlyAndTheNextByteStartsAgain) {
+    createBindingList();
+    bind("curUp", {"0", "72"});
+    bind("curDown", {"0", "80"});
+    compile();
+    EXPECT_EQ(matchKeyByte(0), 0);
+    EXPECT_EQ(matchKeyByte(75), 0);
+    EXPECT_EQ(matchedCommand, 0xFFFF);
+    EXPECT_EQ(matchKeyByte('a'), 0xFF);
+    EXPECT_EQ(matchedCommand, 'a');
+    EXPECT_EQ(feed({0, 80}), 0xFF);
+    EXPECT_EQ(matchedCommand, cmdCurDown);
+}
+
+TEST(KeyBindings, LongerSequenceReplacesItsPrefix) {
+    createBindingList();
+    bind("escape", {"27"});
+    bind("command", {"27", "27"});
+    EXPECT_EQ(bindingList.count, 225);
+    compile();
+    EXPECT_EQ(matchKeyByte(27), 0);
+    EXPECT_EQ(matchKeyByte(27), 0xFF);
+    EXPECT_EQ(matchedCommand, cmdCommand);
+    EXPECT_EQ(feed({27, 'a'}), 0);  // Escape alone is bound no more
+    EXPECT_EQ(matchedCommand, 0xFFFF);
+}
+
+TEST(KeyBindings, SequenceBeginningWithASpaceReplacesTheSpaceDefault) {
+    createBindingList();
+    bind("Find", {"32", "65"});
+    EXPECT_EQ(bindingList.count, 224);
+    compile();
+    EXPECT_EQ(matchKeyByte(' '), 0);
+    EXPECT_EQ(matchKeyByte('A'), 0xFF);
+    EXPECT_EQ(matchedCommand, cmdFind);
+    EXPECT_EQ(feed({' ', 'B'}), 0);
+    EXPECT_EQ(matchedCommand, 0xFFFF);
+}
+
+TEST(KeyBindings, PrefixReplacesOnlyTheFirstLongerSequence) {
+    createBindingList();
+    bind("Find", {"0", "59", "1"});
+    bind("Copy", {"0", "59", "2"});
+    bind("curUp", {"0", "59"});
+    ASSERT_EQ(bindingList.count, 226);
+    EXPECT_EQ(bindingList.bindings[224].command, cmdCurUp);
+    EXPECT_EQ(bindingList.bindings[224].length, 2);
+    EXPECT_EQ(bindingList.bindings[224].keys[2], 0);  // nothing kept of the old binding
+    EXPECT_EQ(bindingList.bindings[225].command, cmdCopy);
+    compile();
+    EXPECT_EQ(feed({0, 59}), 0xFF);
+    EXPECT_EQ(matchedCommand, cmdCurUp);
+}
+
+TEST(KeyBindings, LaterLineForTheSameSequenceWins) {
+    createBindingList();
+    bind("curUp", {"0", "72"});
+    bind("SelUp", {"0", "72"});
+    EXPECT_EQ(bindingList.count, 225);
+    compile();
+    EXPECT_EQ(feed({0, 72}), 0xFF);
+    EXPECT_EQ(matchedCommand, cmdSelUp);
+}
+
+TEST(KeyBindings, HexadecimalAndDecimalKeyBytesAreTheSame) {
+    createBindingList();
+    bind("escape", {"0x1b"});
+    bind("command", {"27"});
+    EXPECT_EQ(bindingList.count, 225);
+    bind("Find", {"315"});  // low 8 bits: 59, the default of ';'
+    bind("Copy", {"0x3B"});
+    EXPECT_EQ(bindingList.count, 225);
+    compile();
+    EXPECT_EQ(matchKeyByte(0x1B), 0xFF);
+    EXPECT_EQ(matchedCommand, cmdCommand);
+    EXPECT_EQ(matchKeyByte(59), 0xFF);
+    EXPECT_EQ(matchedCommand, cmdCopy);
+}
+
+TEST(KeyBindings, NameWithoutValuesUnbindsTheSpace) {
+    createBindingList();
+    const char* none[] = {nullptr};
+    EXPECT_EQ(addBinding("Exit", none), 0xFF);
+    EXPECT_EQ(bindingList.bindings[0].length, 0);
+    compile();
+    EXPECT_EQ(matchKeyByte(' '), 0xFF);
+    EXPECT_EQ(matchedCommand, 0xFFFF);
+    EXPECT_EQ(matchKeyByte('!'), 0xFF);
+    EXPECT_EQ(matchedCommand, '!');
+}
+
+// The empty record must not be taken for the prefix of every later sequence:
+// then each later line would overwrite it and only the last would survive.
+TEST(KeyBindings, LinesAfterANameWithoutValuesStillBind) {
+    createBindingList();
+    const char* none[] = {nullptr};
+    addBinding("Exit", none);
+    bind("curUp", {"0", "72"});
+    bind("curDown", {"0", "80"});
+    bind("escape", {"27"});
+    EXPECT_EQ(bindingList.count, 227);
+    compile();
+    struct Case {
+        std::vector<uint8_t> bytes;
+        CommandCode command;
+    } cases[] = {{{0, 72}, cmdCurUp}, {{0, 80}, cmdCurDown}, {{27}, cmdEscape}, {{' '}, 0xFFFF}};
+    for (const Case& c : cases) {
+        uint8_t result = 0;
+        for (uint8_t byte : c.bytes) result = matchKeyByte(byte);
+        EXPECT_EQ(result, 0xFF);
+        EXPECT_EQ(matchedCommand, c.command);
+    }
+}
+
+TEST(KeyBindings, FiveSecondBytesMakeABalancedTree) {
+    createBindingList();
+    bind("curLeft", {"0", "10"});
+    bind("curRight", {"0", "50"});
+    bind("curUp", {"0", "30"});
+    bind("curDown", {"0", "20"});
+    bind("pageUp", {"0", "40"});
+    compile();
+    const KeyTableEntry& entry = keyBindingTable.firstByteTable[0];
+    ASSERT_TRUE(entry.hasTree);
+    const KeyNode& root = node(entry.value);
+    EXPECT_TRUE(root.split0 && root.split1);
+    EXPECT_FALSE(root.final0 || root.final1);
+    EXPECT_EQ(root.key0, 20);
+    const KeyNode& left = node(root.value0);
+    EXPECT_FALSE(left.split0 || left.split1);
+    EXPECT_EQ(left.key0, 10);
+    EXPECT_EQ(left.key1, 20);
+    EXPECT_TRUE(left.final0 && left.final1);
+    EXPECT_EQ(left.value0, cmdCurLeft);
+    EXPECT_EQ(left.value1, cmdCurDown);
+    const KeyNode& right = node(root.value1);
+    EXPECT_FALSE(right.split0);
+    EXPECT_TRUE(right.split1);
+    EXPECT_TRUE(right.final0);
+    EXPECT_EQ(right.key0, 30);
+    EXPECT_EQ(right.value0, cmdCurUp);
+    const KeyNode& last = node(right.value1);
+    EXPECT_FALSE(last.split0 || last.split1);
+    EXPECT_EQ(last.key0, 40);
+    EXPECT_EQ(last.key1, 50);
+    EXPECT_EQ(last.value0, cmdPageUp);
+    EXPECT_EQ(last.value1, cmdCurRight);
+}
+
+// Every level size from 1 to 256 keys, under one and two prefix bytes: each
+// bound sequence completes with its own command and every other byte fails.
+TEST(KeyBindings, EveryLevelSizeFindsEachKeyAndNothingElse) {
+    std::vector<int> sizes;
+    for (int n = 1; n <= 12; ++n) sizes.push_back(n);
+    sizes.insert(sizes.end(), {31, 64, 100, 255, 256});
+    for (int n : sizes) {
+        createBindingList();
+        std::vector<std::string> texts;
+        texts.reserve(2 * n + 2);
+        // Keys spread over the byte range and added out of order.
+        std::vector<int> keys;
+        for (int i = 0; i < n; ++i) keys.push_back((i * 167 + 3) % 256);
+        std::set<int> bound(keys.begin(), keys.end());
+        ASSERT_EQ(static_cast<int>(bound.size()), n);
+        for (int i = 0; i < n; ++i) {
+            texts.push_back(std::to_string(keys[i]));
+            const char* name = commandNameTable[i % commandNameCount].name;
+            bind(name, {"5", texts.back().c_str()});
+            bind(name, {"6", "1", texts.back().c_str()});
+        }
+        compile();
+        for (int b = 0; b < 256; ++b) {
+            bool isBound = bound.count(b) != 0;
+            int i = 0;
+            while (isBound && keys[i] != b) ++i;
+            CommandCode expected =
+                isBound ? static_cast<CommandCode>(commandNameTable[i % commandNameCount].code) : 0xFFFF;
+            EXPECT_EQ(feed({5, static_cast<uint8_t>(b)}), isBound ? 0xFF : 0) << n << " " << b;
+            EXPECT_EQ(matchedCommand, expected) << n << " " << b;
+            EXPECT_EQ(feed({6, 1, static_cast<uint8_t>(b)}), isBound ? 0xFF : 0) << n << " " << b;
+            EXPECT_EQ(matchedCommand, expected) << n << " " << b;
+        }
+    }
+}
+
+TEST(KeyBindings, AtMostFifteenKeyBytes) {
+    createBindingList();
+    const char* values[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
+                            "10", "11", "12", "13", "14", "15", nullptr};
+    addBinding("Find", values);
+    EXPECT_EQ(bindingList.bindings[224].length, 15);
+    compile();
+    for (int b = 0; b < 14; ++b) EXPECT_EQ(matchKeyByte(static_cast<uint8_t>(b)), 0) << b;
+    EXPECT_EQ(matchKeyByte(14), 0xFF);
+    EXPECT_EQ(matchedCommand, cmdFind);
+}
+
+TEST(KeyBindings, NoCommandNameIsNoBinding) {
+    createBindingList();
+    const char* values[] = {"0", "72", nullptr};
+    EXPECT_EQ(addBinding("curup", values), 0);
+    EXPECT_EQ(addBinding("menuON", values), 0);
+    EXPECT_EQ(bindingList.count, 224);
+    releaseBindingList();
+}
+
+TEST(KeyBindings, IsCommandNameRefusesDummyInAnyCase) {
+    struct Case {
+        const char* name;
+        uint8_t expected;
+    } cases[] = {
+        {"curUp", 0xFF}, {"Exit", 0xFF}, {"menu4", 0xFF}, {"NextFile", 0xFF},
+        {"dummy", 0},    {"DUMMY", 0},   {"Dummy", 0},    {"curup", 0},
+        {"CURUP", 0},    {"menuON", 0},  {"", 0},         {"dumm", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isCommandName(c.name), c.expected) << c.name;
+}
+
+TEST(CommandNames, CodesAscendAndNamesAreDistinct) {
+    std::set<std::string> names;
+    for (int i = 0; i < commandNameCount; ++i) {
+        names.insert(commandNameTable[i].name);
+        if (i > 0) {
+            EXPECT_LT(commandNameTable[i - 1].code, commandNameTable[i].code) << i;
+        }
+    }
+    EXPECT_EQ(names.size(), 57u);
+    EXPECT_EQ(commandNameTable[21].code, cmdDummy);
+    EXPECT_STREQ(commandNameTable[21].name, "dummy");
+}
+
+TEST(KeyBindings, ReleaseLeavesTheMatcherIdle) {
+    createBindingList();
+    bind("curUp", {"0", "72"});
+    compile();
+    matchKeyByte(0);
+    releaseKeyBindings();
+    EXPECT_EQ(keyBindingTable.firstByteTable, nullptr);
+    EXPECT_EQ(keyBindingTable.nodes, nullptr);
+    EXPECT_EQ(keyBindingTable.sequenceUnderWay, -1);
+}

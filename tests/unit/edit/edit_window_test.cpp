@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "edit/edit_window.h"
+#include "edit_fixture.h"
+
+using editfix::expectScreenShowsDocument;
+using editfix::makeDocument;
+using editfix::makeWindow;
+using harness::attributeAt;
+using harness::screenText;
+
+TEST(EditWindow, RowsShowTheLinesFromTheLeftColumnCutAtTheRightEdge) {
+    editfix::layOutScreen();
+    std::string wide(100, 'w');
+    Document* d = makeDocument({"short", wide, "0123456789abcdef"});
+    EditWindow w = makeWindow(d, 10, 5);
+    d->leftColumn = 6;
+    redrawWindow(&w);
+    EXPECT_EQ(screenText(0, 0, 11), std::string(11, ' ')) << "a line shorter than leftColumn is blank";
+    EXPECT_EQ(screenText(0, 1, 11), "wwwwwwwwww ") << "cut at the window's edge";
+    EXPECT_EQ(screenText(0, 2, 11), "6789abcdef ");
+    EXPECT_EQ(screenText(0, 3, 10), "          ");
+    expectScreenShowsDocument(w);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(attributeAt(k, 1), pageColor);
+}
+
+TEST(EditWindow, WithTheTopLineBelowTheLastLineEveryRowIsBlank) {
+    editfix::layOutScreen();
+    Document* d = makeDocument({"a", "b", "c"});
+    EditWindow w = makeWindow(d, 20, 4);
+    for (int r = 0; r < 4; ++r) putLineText(&w, 0, r, pageColor, "old contents");
+    editfix::placeCursor(&w, 2, 0);
+    d->pastEnd = 0xFF;
+    d->topLine = 3;
+    d->cursorRow = 0;
+    redrawWindow(&w);
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(screenText(0, r, 20), std::string(20, ' ')) << r;
+    EXPECT_EQ(editfix::positionField(), "00004:001") << "the past-end row is one past the line count";
+}
+
+TEST(EditWindow, PutLineTextStaysInsideTheWindow) {
+    editfix::layOutScreen();
+    Document* d = makeDocument({""});
+    EditWindow w = makeWindow(d, 10, 3);
+    putLineText(&w, 0, 0, pageColor, "xxxxxxxxxxxxxxxxxxxx");
+    putLineText(&w, 4, 1, pageColorTag, "abcdefghij");
+    putLineText(&w, 0, 3, pageColorTag, "below the window");
+    EXPECT_EQ(screenText(0, 0, 11), "xxxxxxxxxx ");
+    EXPECT_EQ(screenText(4, 1, 7), "abcdef ");
+    EXPECT_EQ(attributeAt(4, 1), pageColorTag);
+    EXPECT_EQ(attributeAt(10, 1), 0x17) << "the cell right of the window is untouched";
+    EXPECT_EQ(screenText(0, 3, 16), std::string(16, ' '));
+}
+
+TEST(EditWindow, SelectionsColourWholeRowsOrTheBoxColumns) {
+    editfix::layOutScreen();
+    Document* d = makeDocument({"l0", "l1", "l2", "l3", "l4", "l5", "l6", "l7"});
+    EditWindow w = makeWindow(d, 30, 8);
+    selectionActive = 0xFF;
+    selectionIsBox = 0;
+    selFirstLine = 3;
+    selLastLine = 5;
+    redrawWindow(&w);
+    for (int r = 0; r < 8; ++r) {
+        uint8_t expected = r >= 3 && r <= 5 ? pageColorTag : pageColor;
+        for (int k = 0; k < 30; ++k) ASSERT_EQ(attributeAt(k, r), expected) << k << "," << r;
+    }
+
+    selectionIsBox = 0xFF;
+    selFirstColumn = 10;
+    selLastColumn = 14;
+    d->leftColumn = 8;
+    redrawWindow(&w);
+    for (int r = 0; r < 8; ++r) {
+        for (int k = 0; k < 30; ++k) {
+            bool tagged = r >= 3 && r <= 5 && k >= 2 && k <= 6;
+            ASSERT_EQ(attributeAt(k, r), tagged ? pageColorTag : pageColor) << k << "," << r;
+        }
+    }
+    expectScreenShowsDocument(w);
+}
+
+TEST(EditWindow, PaintSelectionRewritesOnlyAttributes) {
+    editfix::layOutScreen();
+    Document* d = makeDocument({"abc", "def", "ghi"});
+    EditWindow w = makeWindow(d, 30, 3);
+    redrawWindow(&w);
+    selectionIsBox = 0xFF;
+    selFirstLine = selLastLine = 1;
+    selFirstColumn = 1;
+    selLastColumn = 1;
+    paintSelection(&w, pageColor, pageColorTag);
+    EXPECT_EQ(attributeAt(1, 1), pageColorTag);
+    EXPECT_EQ(attributeAt(0, 1), pageColor);
+    EXPECT_EQ(attributeAt(1, 0), pageColor);
+    expectScreenShowsDocument(w);
+    paintSelection(&w, pageColor, pageColor);
+    EXPECT_EQ(attributeAt(1, 1), pageColor);
+}
+
+TEST(EditWindow, TitleIsTheFileNameCentredInBrackets) {
+    editfix::layOutScreen(true);
+    ASSERT_EQ(textArea.width, 78);
+    Document* d = makeDocument({""}, "C:\\A\\A.TXT");
+    EditWindow w = makeWindow(d, 78, textArea.height);
+    int x = w.x, row = w.y - 1;
+    putText(x + 30, row, 0x07, "XXXXXXXXXXXXXXXXXX");
+    drawTitle(&w);
+    EXPECT_EQ(screenText(x + 30, row, 18), "XX===[A.TXT]====XX");
+    EXPECT_EQ(attributeAt(x + 32, row), pageColor);
+    EXPECT_EQ(attributeAt(x + 45, row), pageColor);
+    EXPECT_EQ(attributeAt(x + 46, row), 0x07);
+
+    struct Case {
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        {"C:\\A\\B\\NOTES.TXT", "[NOTES.TXT]"},
+        {"C:NOTES.TXT", "[NOTES.TXT]"},
+        {"C:\\LONGFILENAME.TEXT", "[LONGFILENAME.TEXT]"},
+    };
+    for (const Case& c : cases) {
+        d->path = editfix::heapText(c.path);
+        drawTitle(&w);
+        int len = static_cast<int>(std::strlen(c.shown)) - 2;
+        EXPECT_EQ(screenText(x + (78 - len) / 2 - 1, row, len + 2), c.shown) << c.path;
+    }
+}
+
+TEST(EditWindow, NoTitleWithoutTheBorderAndNoneBeyondTheWindow) {
+    editfix::layOutScreen(false);
+    Document* d = makeDocument({""}, "C:\\NOTES.TXT");
+    EditWindow w = makeWindow(d, 80, 24);
+    std::string before = harness::screenRow(0);
+    drawTitle(&w);
+    EXPECT_EQ(harness::screenRow(0), before);
+
+    editfix::layOutScreen(true);
+    d->path = editfix::heapText("C:\\A-NAME-FAR-WIDER-THAN-THE-WHOLE-SCREEN-WHICH-IS-EIGHTY-COLUMNS-WIDE-AND-MORE.TXT");
+    w = makeWindow(d, 78, textArea.height);
+    drawTitle(&w);
+    std::string title = harness::screenRow(w.y - 1);
+    EXPECT_EQ(title.substr(1, 1), "[");
+    EXPECT_EQ(title.substr(78, 1), "]");
+    EXPECT_EQ(harness::screenText(0, w.y, 1), " ") << "nothing spilled onto the next row";
+}

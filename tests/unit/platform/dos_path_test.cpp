@@ -1,0 +1,131 @@
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "unit/platform/dos_test_dir.h"
+
+namespace {
+
+class DosPath : public DosTestDir {
+protected:
+    std::string hostPathOf(const std::string& dosPath) const {
+        char buffer[dosPathSize];
+        if (!dosHostPath(dosPath.c_str(), buffer, sizeof buffer)) return "<fails>";
+        return buffer;
+    }
+    std::string currentDirectory() const {
+        char buffer[dosPathSize];
+        if (!dosGetCurrentDirectory(buffer, sizeof buffer)) return "<fails>";
+        return buffer;
+    }
+    std::string hostWorkingDirectory() const {
+        char buffer[PATH_MAX];
+        return getcwd(buffer, sizeof buffer) ? buffer : "<fails>";
+    }
+};
+
+TEST_F(DosPath, ComponentsMatchExactFirstThenIgnoringCase) {
+    makeDir("Mixed");
+    writeFile("lower.txt", "");
+    writeFile("UPPER.TXT", "");
+    writeFile("Mixed/deep.c", "");
+    writeFile("readme", "");
+    writeFile("README", "");
+    std::string slashed = dosDir;
+    for (char& c : slashed) c = c == '\\' ? '/' : c;
+    const std::pair<std::string, std::string> cases[] = {
+        {"LOWER.TXT", "lower.txt"},
+        {"upper.txt", "UPPER.TXT"},
+        {"MIXED\\DEEP.C", "Mixed/deep.c"},
+        {"mixed/Deep.C", "Mixed/deep.c"},
+        {"MIXED\\..\\LOWER.TXT", "lower.txt"},
+        {".\\MIXED\\.\\NEW.C", "Mixed/new.c"},
+        {"NEW.TXT", "new.txt"},
+        {"NewDir\\New.C", "newdir/new.c"},
+        {"readme", "readme"},
+        {"README", "README"},
+        {"ReadMe", "README"},  // the name the listing shows for README
+        {dosDir + "\\MIXED", "Mixed"},
+        {slashed + "/mixed/DEEP.C", "Mixed/deep.c"},
+        {"C:MIXED\\DEEP.C", "Mixed/deep.c"},
+        {"c:" + dosDir.substr(2) + "\\\\LOWER.TXT", "lower.txt"},
+    };
+    for (const auto& [dosPath, hostRelative] : cases)
+        EXPECT_EQ(hostPathOf(dosPath), host(hostRelative)) << dosPath;
+    EXPECT_EQ(hostPathOf("C:\\"), "/");
+    EXPECT_EQ(hostPathOf(dosDir + "\\..\\.."), "/");
+}
+
+TEST_F(DosPath, RefusedPathsAndBufferLimits) {
+    for (const char* bad : {"C:\\..", "NEW*.TXT", "A?B", "A:B", "Q:\\X"})
+        EXPECT_EQ(hostPathOf(bad), "<fails>") << bad;
+    std::string deep;
+    while (deep.size() < dosPathSize) deep += "ABCDEFGH\\";
+    EXPECT_EQ(hostPathOf(deep), "<fails>");
+    EXPECT_FALSE(dosChangeDirectory(deep.c_str()));
+
+    char small[8 + 4];
+    std::memset(small, '#', sizeof small);
+    EXPECT_FALSE(dosHostPath("X.TXT", small, 8));
+    EXPECT_FALSE(dosGetCurrentDirectory(small, 8));
+    EXPECT_EQ(small[0], '\0');
+    EXPECT_EQ(std::string(small + 8, 4), "####");
+    std::string exact(dosDir.size() + 1, '#');
+    EXPECT_TRUE(dosGetCurrentDirectory(exact.data(), static_cast<int>(exact.size())));
+    EXPECT_EQ(exact.c_str(), dosDir);
+    EXPECT_FALSE(dosGetCurrentDirectory(exact.data(), static_cast<int>(dosDir.size())));
+}
+
+TEST_F(DosPath, ChangeDirectoryFollowsTheHost) {
+    makeDir("Sub");
+    makeDir("Sub/Long Directory Name");
+    writeFile("file.txt", "");
+    EXPECT_EQ(currentDirectory(), dosDir);
+    EXPECT_TRUE(dosChangeDirectory("sub"));
+    EXPECT_EQ(currentDirectory(), dosDir + "\\SUB");
+    EXPECT_EQ(hostWorkingDirectory(), host("Sub"));
+    EXPECT_TRUE(dosChangeDirectory("LONGDI~1"));
+    EXPECT_EQ(currentDirectory(), dosDir + "\\SUB\\LONGDI~1");
+    EXPECT_EQ(hostWorkingDirectory(), host("Sub/Long Directory Name"));
+    EXPECT_TRUE(dosChangeDirectory("..\\.."));
+    EXPECT_EQ(currentDirectory(), dosDir);
+    for (const char* bad : {"FILE.TXT", "MISSING", "C:\\.."}) EXPECT_FALSE(dosChangeDirectory(bad)) << bad;
+    EXPECT_EQ(currentDirectory(), dosDir);
+    EXPECT_TRUE(dosChangeDirectory("C:\\"));
+    EXPECT_EQ(currentDirectory(), "C:\\");
+    EXPECT_EQ(hostWorkingDirectory(), "/");
+}
+
+TEST_F(DosPath, EachDriveKeepsItsDirectory) {
+    makeDir("usb");
+    makeDir("usb/Photos");
+    setenv("KOB_DRIVE_D", (host("usb") + "/").c_str(), 1);
+    setenv("KOB_DRIVE_E", host("absent").c_str(), 1);
+    EXPECT_TRUE(dosDriveReady(3));
+    EXPECT_TRUE(dosDriveReady(4));
+    for (int drive : {0, 1, 5, 27}) EXPECT_FALSE(dosDriveReady(drive)) << drive;
+
+    EXPECT_TRUE(dosChangeDirectory("D:PHOTOS"));  // D: is not current: the host stays
+    EXPECT_EQ(hostWorkingDirectory(), hostDir);
+    EXPECT_EQ(currentDirectory(), dosDir);
+    EXPECT_TRUE(dosSetDrive(4));
+    EXPECT_EQ(dosGetDrive(), 4);
+    EXPECT_EQ(currentDirectory(), "D:\\PHOTOS");
+    EXPECT_EQ(hostWorkingDirectory(), host("usb/Photos"));
+    EXPECT_EQ(hostPathOf("..\\NEW.TXT"), host("usb/new.txt"));
+    EXPECT_EQ(hostPathOf("C:NEW.TXT"), host("new.txt"));
+    EXPECT_FALSE(dosChangeDirectory("D:\\.."));
+
+    EXPECT_FALSE(dosSetDrive(5));
+    EXPECT_FALSE(dosChangeDirectory("E:\\"));
+    EXPECT_EQ(hostPathOf("E:X.TXT"), "<fails>");
+    setenv("KOB_DRIVE_E", "relative/dir", 1);
+    EXPECT_FALSE(dosDriveReady(5));
+    EXPECT_EQ(dosGetDrive(), 4);
+
+    EXPECT_TRUE(dosSetDrive(3));
+    EXPECT_EQ(currentDirectory(), dosDir);
+    EXPECT_EQ(hostWorkingDirectory(), hostDir);
+}
+
+}  // namespace

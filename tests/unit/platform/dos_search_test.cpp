@@ -1,0 +1,153 @@
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dos_names.h"
+#include "unit/platform/dos_test_dir.h"
+
+namespace {
+
+struct Found {
+    std::string name;
+    uint8_t attribute;
+    uint32_t size;
+    bool operator==(const Found&) const = default;
+};
+
+void PrintTo(const Found& f, std::ostream* os) { *os << f.name << "/" << int(f.attribute) << "/" << f.size; }
+
+std::vector<Found> findAll(const std::string& pattern, uint8_t attributes) {
+    std::vector<Found> found;
+    DosFindData data;
+    for (bool more = dosFindFirst(pattern.c_str(), attributes, &data); more; more = dosFindNext(&data))
+        found.push_back({data.name, data.attribute, data.size});
+    return found;
+}
+
+std::vector<std::string> namesOf(const std::vector<Found>& found) {
+    std::vector<std::string> names;
+    for (const Found& f : found) names.push_back(f.name);
+    return names;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class DosSearch : public DosTestDir {};
+
+TEST_F(DosSearch, AttributesHiddenNamesAndDotEntries) {
+    writeFile("a.c", "12345");
+    writeFile("B.TXT", "");
+    writeFile("ro.txt", "x");
+    chmod(host("ro.txt").c_str(), 0444);
+    makeDir("sub");
+    writeFile(".hidden", "");
+    makeDir(".hiddendir");
+    mkfifo(host("pipe").c_str(), 0644);
+    symlink("a.c", host("link.c").c_str());
+    symlink("sub", host("linkdir").c_str());
+    symlink("missing", host("dead.c").c_str());
+
+    std::vector<Found> files = findAll("*.*", 0);
+    std::sort(files.begin(), files.end(), [](const Found& a, const Found& b) { return a.name < b.name; });
+    EXPECT_EQ(files, (std::vector<Found>{{"A.C", dosAttrArchive, 5},
+                                         {"B.TXT", dosAttrArchive, 0},
+                                         {"LINK.C", dosAttrArchive, 5},
+                                         {"RO.TXT", dosAttrArchive | dosAttrReadOnly, 1}}));
+
+    std::vector<Found> all = findAll("*.*", dosAttrDirectory);
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[0], (Found{".", dosAttrDirectory, 0}));
+    EXPECT_EQ(all[1], (Found{"..", dosAttrDirectory, 0}));
+    std::vector<std::string> rest = namesOf({all.begin() + 2, all.end()});
+    EXPECT_EQ(sorted(rest), (std::vector<std::string>{"A.C", "B.TXT", "LINK.C", "LINKDIR", "RO.TXT", "SUB"}));
+    for (const Found& f : all) {
+        if (f.name == "SUB" || f.name == "LINKDIR") {
+            EXPECT_EQ(f.attribute, dosAttrDirectory) << f.name;
+        }
+    }
+
+    EXPECT_EQ(namesOf(findAll("*", dosAttrDirectory)),
+              (std::vector<std::string>{".", "..", "LINKDIR", "SUB"}));
+    for (const Found& f : findAll("C:\\*.*", dosAttrDirectory)) EXPECT_NE(f.name[0], '.') << f.name;
+}
+
+TEST_F(DosSearch, PatternsWithDirectoriesAndDrives) {
+    makeDir("sub");
+    writeFile("sub/one.c", "");
+    writeFile("sub/two.h", "");
+    writeFile("sub/three.c", "");
+    EXPECT_EQ(sorted(namesOf(findAll("SUB\\*.C", 0))), (std::vector<std::string>{"ONE.C", "THREE.C"}));
+    EXPECT_EQ(namesOf(findAll(dosDir + "/sub/*.h", 0)), (std::vector<std::string>{"TWO.H"}));
+    EXPECT_EQ(namesOf(findAll("sub\\t?o.*", 0)), (std::vector<std::string>{"TWO.H"}));
+    EXPECT_EQ(namesOf(findAll("sub\\ONE.C", 0)), (std::vector<std::string>{"ONE.C"}));
+    setenv("KOB_DRIVE_D", host("sub").c_str(), 1);
+    EXPECT_EQ(namesOf(findAll("D:\\*.H", 0)), (std::vector<std::string>{"TWO.H"}));
+    EXPECT_EQ(namesOf(findAll("D:\\*.*", dosAttrDirectory)).size(), 3u);  // a root has no "." or ".."
+    for (const char* none : {"SUB\\*.ASM", "MISSING\\*.*", "E:*.*", "SUB\\", "SUB\\A.B.C", ""})
+        EXPECT_TRUE(findAll(none, dosAttrDirectory).empty()) << none;
+}
+
+TEST_F(DosSearch, AliasesAreDistinctStableAndOpenTheirFile) {
+    const std::vector<std::string> hostNames = {"LongFileName.txt", "Notes.txt", "notes.TXT", "plain.txt",
+                                                "UPPER.C",      "two.dots.c", "x+y.c",   "My Document.txt"};
+    for (const std::string& name : hostNames) writeFile(name, name + "\n");
+    std::vector<std::string> shown = namesOf(findAll("*.*", 0));
+    ASSERT_EQ(shown.size(), hostNames.size());
+    std::set<std::string> opened;
+    for (const std::string& name : shown) {
+        EXPECT_TRUE(isShortName(name) && name == upperCase(name)) << name;
+        DosFile* file = dosOpenRead(name.c_str());
+        ASSERT_NE(file, nullptr) << name;
+        char line[256];
+        ASSERT_NE(dosReadLine(file, line, sizeof line), nullptr);
+        dosClose(file);
+        opened.insert(std::string(line, std::strlen(line) - 1));
+    }
+    EXPECT_EQ(opened, std::set<std::string>(hostNames.begin(), hostNames.end()));
+    for (const char* expected :
+         {"LONGFI~1.TXT", "PLAIN.TXT", "UPPER.C", "TWODOT~1.C", "X_Y~1.C", "MYDOCU~1.TXT"})
+        EXPECT_THAT(shown, testing::Contains(expected));
+    auto isNotesAlias = [](const std::string& name) { return name.rfind("NOTES~", 0) == 0; };
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(), isNotesAlias), 2);
+
+    writeFile("LongFileName2.txt", "");
+    writeFile("longfi~2.txt", "");
+    std::vector<std::string> again = namesOf(findAll("*.*", 0));
+    for (const std::string& name : shown) EXPECT_THAT(again, testing::Contains(name));
+    EXPECT_EQ(std::set<std::string>(again.begin(), again.end()).size(), hostNames.size() + 2);
+}
+
+TEST_F(DosSearch, EachRecordKeepsItsOwnSearch) {
+    for (const char* name : {"a.c", "b.c", "c.c", "x.h", "y.h"}) writeFile(name, "");
+    DosFindData first, second;
+    first.search = &second;  // whatever the caller left there
+    ASSERT_TRUE(dosFindFirst("*.C", 0, &first));
+    ASSERT_TRUE(dosFindFirst("*.H", 0, &second));
+    std::set<std::string> c = {first.name}, h = {second.name};
+    while (dosFindNext(&first)) c.insert(first.name);
+    EXPECT_TRUE(dosFindNext(&second));
+    h.insert(second.name);
+    EXPECT_FALSE(dosFindNext(&second));
+    EXPECT_EQ(c, (std::set<std::string>{"A.C", "B.C", "C.C"}));
+    EXPECT_EQ(h, (std::set<std::string>{"X.H", "Y.H"}));
+
+    ASSERT_TRUE(dosFindFirst("*.C", 0, &first));
+    ASSERT_TRUE(dosFindFirst("X.H", 0, &first));  // replaces the unfinished one
+    EXPECT_STREQ(first.name, "X.H");
+    EXPECT_FALSE(dosFindNext(&first));
+    DosFindData stray;
+    stray.search = reinterpret_cast<void*>(0x1234);
+    EXPECT_FALSE(dosFindNext(&stray));
+    EXPECT_FALSE(dosFindNext(nullptr));
+    EXPECT_FALSE(dosFindFirst("*.*", 0, nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "support/editor_harness.h"
+#include "text/line_store.h"
+
+namespace {
+
+LineNode* lineOf(const std::string& text, LineNode* after = nullptr) {
+    LineNode* line = createLine(after, 0);
+    appendText(line, text.c_str());
+    return line;
+}
+
+std::string textOf(const LineNode* line) { return std::string(line->text, line->length); }
+
+// A list of the given lines; returns the first.
+LineNode* listOf(const std::vector<std::string>& lines) {
+    LineNode* first = nullptr;
+    LineNode* last = nullptr;
+    for (const std::string& text : lines) {
+        last = lineOf(text, last);
+        if (!first) first = last;
+    }
+    return first;
+}
+
+std::vector<std::string> textsFrom(const LineNode* line) {
+    std::vector<std::string> texts;
+    const LineNode* previous = nullptr;
+    for (; line; previous = line, line = line->next) {
+        EXPECT_EQ(line->prev, previous) << "broken back link";
+        EXPECT_LT(line->length, line->capacity);
+        EXPECT_EQ(line->capacity % 8, 0);
+        EXPECT_EQ(line->text[line->length], 0);
+        texts.push_back(textOf(line));
+    }
+    return texts;
+}
+
+std::string dosPathOf(const std::string& hostPath) {
+    std::string path = "C:";
+    for (char c : hostPath) path += c == '/' ? '\\' : c;
+    return path;
+}
+
+// What readTextLine delivers, call by call, for a file of these bytes.
+std::vector<std::string> readAll(const std::string& bytes) {
+    std::string host = harness::makeTempDir() + "in.txt";
+    harness::writeFile(host, bytes);
+    DosFile* file = dosOpenRead(dosPathOf(host).c_str());
+    EXPECT_NE(file, nullptr);
+    std::vector<std::string> lines;
+    if (!file) return lines;
+    for (int32_t n; (n = readTextLine(file, lineBuffer)) >= 0;) {
+        EXPECT_LE(n, 255);
+        EXPECT_EQ(static_cast<int32_t>(std::string(lineBuffer).size()), n);
+        lines.emplace_back(lineBuffer, static_cast<size_t>(n));
+    }
+    dosClose(file);
+    return lines;
+}
+
+}  // namespace
+
+TEST(LineStore, CapacityIsTheNextMultipleOfEightAboveTheLength) {
+    struct Case {
+        int32_t length, capacity;
+    } cases[] = {{0, 8}, {1, 8}, {7, 8}, {8, 16}, {15, 16}, {16, 24}, {255, 256}};
+    for (const Case& c : cases) {
+        LineNode* line = createLine(nullptr, c.length);
+        EXPECT_EQ(line->capacity, c.capacity) << c.length;
+        EXPECT_EQ(line->length, 0) << "the loader fills the text in itself";
+        EXPECT_EQ(line->text[0], 0);
+    }
+}
+
+TEST(LineStore, AppendingGrowsByEightExactlyWhenTheLengthWouldReachTheCapacity) {
+    LineNode* line = createLine(nullptr, 0);
+    std::vector<int32_t> capacities;
+    for (int i = 0; i < 17; ++i) {
+        appendChar(line, static_cast<char>('a' + i));
+        capacities.push_back(line->capacity);
+    }
+    std::vector<int32_t> expected = {8, 8, 8, 8, 8, 8, 8, 16, 16, 16, 16, 16, 16, 16, 16, 24, 24};
+    EXPECT_EQ(capacities, expected);
+    EXPECT_EQ(textOf(line), "abcdefghijklmnopq");
+}
+
+TEST(LineStore, CreateLineLinksDirectlyBelowTheGivenLine) {
+    LineNode* first = listOf({"a", "c"});
+    LineNode* b = createLine(first, 0);
+    appendText(b, "b");
+    EXPECT_EQ(textsFrom(first), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(b->next->prev, b);
+}
+
+TEST(LineStore, DeletingTheOnlyLineEmptiesItInPlace) {
+    LineNode* only = lineOf("some text");
+    int32_t capacity = only->capacity;
+    EXPECT_EQ(deleteLine(only), only);
+    EXPECT_EQ(only->length, 0);
+    EXPECT_EQ(only->text[0], 0);
+    EXPECT_EQ(only->capacity, capacity);
+    EXPECT_EQ(only->next, nullptr);
+}
+
+TEST(LineStore, DeletingTheFirstLineKeepsTheFirstNode) {
+    LineNode* first = listOf({"one", "two is longer"});
+    EXPECT_EQ(deleteLine(first), first);
+    EXPECT_EQ(textsFrom(first), (std::vector<std::string>{"two is longer"}));
+    EXPECT_EQ(first->capacity, 16) << "the second line's block moved in";
+    EXPECT_EQ(first->next, nullptr);
+
+    LineNode* three = listOf({"1", "2", "3"});
+    EXPECT_EQ(deleteLine(three), three);
+    EXPECT_EQ(textsFrom(three), (std::vector<std::string>{"2", "3"}));
+}
+
+TEST(LineStore, DeletingLaterLinesReturnsTheLineBelow) {
+    LineNode* first = listOf({"1", "2", "3"});
+    LineNode* below = deleteLine(first->next);
+    ASSERT_NE(below, nullptr);
+    EXPECT_EQ(textOf(below), "3");
+    EXPECT_EQ(textsFrom(first), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(deleteLine(first->next), nullptr) << "the last line has nothing below";
+    EXPECT_EQ(textsFrom(first), (std::vector<std::string>{"1"}));
+}
+
+TEST(LineStore, JoinAppendsTheFollowingTextAndLeavesThatLineInTheList) {
+    LineNode* first = listOf({"abcdefg", "hij"});
+    joinLines(first, first->next);
+    EXPECT_EQ(textOf(first), "abcdefghij");
+    EXPECT_EQ(first->capacity, 16);
+    EXPECT_EQ(textsFrom(first), (std::vector<std::string>{"abcdefghij", "hij"}));
+}
+
+TEST(LineStore, InsertingCharactersAndTexts) {
+    struct Case {
+        const char* line;
+        int32_t position;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"abc", 0, "X", "Xabc"},
+        {"abc", 1, "XY", "aXYbc"},
+        {"abc", 3, "XY", "abcXY"},
+        {"abc", 10, "XY", "abc       XY"},
+        {"", 2, "longer than eight", "  longer than eight"},
+    };
+    for (const Case& c : cases) {
+        LineNode* line = lineOf(c.line);
+        insertText(line, c.position, c.text);
+        EXPECT_EQ(textOf(line), c.expected) << c.line << " @" << c.position;
+        EXPECT_LT(line->length, line->capacity);
+    }
+    LineNode* line = lineOf("1234567");
+    insertChar(line, 3, 'x');
+    EXPECT_EQ(textOf(line), "123x4567");
+    EXPECT_EQ(line->capacity, 16);
+    insertChar(line, 8, 'e');
+    insertChar(line, 0, 's');
+    EXPECT_EQ(textOf(line), "s123x4567e");
+}
+
+TEST(LineStore, DeleteCharTrimsTrailingBlanksButNeverColumnZero) {
+    struct Case {
+        const char* line;
+        int32_t position;
+        const char* expected;
+    } cases[] = {
+        {"abc", 1, "ac"},
+        {"ab  c", 4, "ab"},
+        {"    x", 4, " "},
+        {"x", 0, ""},
+        {"a  b  ", 0, "  b"},
+        {"ab  ", 0, "b"},
+    };
+    for (const Case& c : cases) {
+        LineNode* line = lineOf(c.line);
+        deleteChar(line, c.position);
+        EXPECT_EQ(textOf(line), c.expected) << '"' << c.line << "\" @" << c.position;
+    }
+}
+
+TEST(ReadTextLine, LinesAsTheEditorStoresThem) {
+    std::string longLine(300, 'x');
+    for (int i = 0; i < 300; ++i) longLine[static_cast<size_t>(i)] = static_cast<char>('a' + i % 26);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"tab is nine blanks", "a\tb\n", {"a         b"}},
+        {"LF and CR LF alike", "one\r\ntwo\nthree\r\n", {"one", "two", "three"}},
+        {"text after a CR is dropped", "abc\rdef\nnext\n", {"abc", "next"}},
+        {"a lone CR line is empty", "\r\n\n", {"", ""}},
+        {"last line without a line end", "one\ntwo", {"one", "two"}},
+        {"empty file", "", {}},
+        {"300 characters come as 255 and 45", longLine + "\n", {longLine.substr(0, 255), longLine.substr(255)}},
+        {"a tab beyond column 246 is cut at 255", std::string(250, 'y') + "\tz\n", {std::string(250, 'y') + "     "}},
+        {"255 characters and LF are one line", std::string(255, 'w') + "\nnext\n", {std::string(255, 'w'), "next"}},
+        {"254 characters and CR LF are one line", std::string(254, 'v') + "\r\nnext\r\n",
+         {std::string(254, 'v'), "next"}},
+        {"255 characters and CR LF are one line", std::string(255, 'u') + "\r\n\r\n",
+         {std::string(255, 'u'), ""}},
+        {"510 characters are two lines", std::string(510, 't') + "\n", {std::string(255, 't'), std::string(255, 't')}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(readAll(c.bytes), c.lines) << c.what;
+}
+
+TEST(ReadTextLine, AtTheEndItReturnsMinusOneAndLeavesTheBufferAlone) {
+    std::string host = harness::makeTempDir() + "one.txt";
+    harness::writeFile(host, "only\n");
+    DosFile* file = dosOpenRead(dosPathOf(host).c_str());
+    ASSERT_NE(file, nullptr);
+    char buffer[lineBufferSize];
+    EXPECT_EQ(readTextLine(file, buffer), 4);
+    EXPECT_EQ(readTextLine(file, buffer), -1);
+    EXPECT_STREQ(buffer, "only");
+    dosClose(file);
+}
