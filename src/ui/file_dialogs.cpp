@@ -201,19 +201,6 @@ int drawDirectoryLine(const void*, int x, int y) {
     return 0;
 }
 
-// Each cell is blanked first: an entry is written with its own length and
-// would leave the tail of a longer one that scrolled away.
-int drawList(const void* widget, int x, int y) {
-    const Widget& w = *static_cast<const Widget*>(widget);
-    const ItemGrid* grid = gridOf(w);
-    int step = grid->itemWidth + grid->gap;
-    for (int c = 0; c < grid->columns; ++c) {
-        int column = x + grid->xOffset + c * step;
-        for (int r = 0; r < grid->rows; ++r) putText(column, y + grid->yOffset + r, menuColorText, grid->blank);
-    }
-    return drawGrid(widget, x, y);
-}
-
 // The reopen list shows the document table as it is now; a scroll position
 // left from a longer table is brought back within it.
 int drawReopenList(const void* widget, int x, int y) {
@@ -222,7 +209,7 @@ int drawReopenList(const void* widget, int x, int y) {
     int lastRow = reopenGrid.count - reopenGrid.rows;
     if (lastRow < 0) lastRow = 0;
     if (reopenGrid.firstRow > lastRow) reopenGrid.firstRow = lastRow;
-    return drawList(widget, x, y);
+    return drawGrid(widget, x, y);
 }
 
 bool isAcceptableName(const char* name) {
@@ -279,10 +266,10 @@ const Widget openWidgets[] = {
     label("Files", 20, 4, 4),
     label("Dirs/Drives", 54, 4, 10),
     listBox(&openWidgets[7], &fileGrid, 2, 6, 45, 7, cmdFileOpen),
-    listView(&fileGrid, 2, 6, 45, 7, drawList, takeSelectedName, &openWidgets[2], flagOn),
+    listView(&fileGrid, 2, 6, 45, 7, drawGrid, takeSelectedName, &openWidgets[2], flagOn),
     scrollBar(&openWidgets[9], &fileGrid, 2, 14, 45, 0),
     listBox(&openWidgets[10], &directoryGrid, 52, 6, 14, 7, 0),
-    listView(&directoryGrid, 52, 6, 14, 7, drawList, changeDirectoryOrDrive, nullptr, flagOn),
+    listView(&directoryGrid, 52, 6, 14, 7, drawGrid, changeDirectoryOrDrive, nullptr, flagOn),
     scrollBar(&openWidgets[12], &directoryGrid, 67, 6, 0, 7),
     separatorWidget(16, 68, flagOn),
     okButton(7, checkOpenName, cmdFileOpen),
@@ -298,7 +285,7 @@ const Widget saveAsWidgets[] = {
     directoryLine(),
     label("Dirs/Drives", 12, 4, 10),
     listBox(&saveAsWidgets[6], &directoryGrid, 13, 6, 14, 7, 0),
-    listView(&directoryGrid, 13, 6, 14, 7, drawList, changeDirectoryOrDrive, nullptr, flagOn),
+    listView(&directoryGrid, 13, 6, 14, 7, drawGrid, changeDirectoryOrDrive, nullptr, flagOn),
     scrollBar(&saveAsWidgets[8], &directoryGrid, 28, 6, 0, 7),
     separatorWidget(16, 40, flagOn),
     okButton(3, checkSaveName, cmdFileSaveAs),
