@@ -2,16 +2,113 @@
 
 #include <cstring>
 
+#include "app/commands.h"
+#include "config/settings.h"
 #include "heap/heap.h"
+#include "ui/file_dialogs.h"
+#include "ui/find_dialogs.h"
+#include "ui/widgets.h"
 
 char* menuBarLine;
 int32_t menuBarLength;
+EditWindow* menuWindow;
 
+namespace {
+
+const char allFilesPattern[] = "*.*";
+
+void copyIntoFileName(const char* text) {
+    std::strncpy(fileNameText, text, fieldTextSize - 1);
+    fileNameText[fieldTextSize - 1] = 0;
+}
+
+// The open dialog starts with the pattern in its name field and the lists
+// built from it.
+int prepareOpen(const void* pattern, int, int) {
+    copyIntoFileName(static_cast<const char*>(pattern));
+    setFileFilter(fileNameText);
+    return 0;
+}
+
+// The save-as dialog starts with the document's file name in its field.
+int prepareSaveAs(const void*, int, int) {
+    const char* path = "";
+    if (menuWindow && menuWindow->document && menuWindow->document->path) path = menuWindow->document->path;
+    const char* name = std::strrchr(path, '\\');
+    copyIntoFileName(name ? name + 1 : path);
+    setFileFilter(fileNameText);
+    return 0;
+}
+
+// Entries are padded to the menu's width, so the focused one is a full bar.
+// Each Open entry keeps the menu open for the invisible widget under all four,
+// which runs the open dialog in the menu's place.
+const Widget fileMenuWidgets[] = {
+    buttonWidget(" New             ", 0, 0, 16, cmdFileNew),
+    actionWidget(" Open...         ", 0, 1, 16, prepareOpen, allFilesPattern, flagOn, 0),
+    actionWidget(" Open Source...  ", 0, 2, 16, prepareOpen, source, flagOn, 0),
+    actionWidget(" Open Include... ", 0, 3, 16, prepareOpen, include, flagOn, 0),
+    actionWidget(" Open Data...    ", 0, 4, 16, prepareOpen, data, flagOn, 0),
+    Widget{nullptr, 0, 1, 16, 3, 0, nullptr, runDialog, &openDialog, 0, flagOn, 0, 0, 0, 0},
+    separatorWidget(5, 16, 0),
+    actionWidget(" Reopen...       ", 0, 6, 16, runDialog, &reopenDialog, 0, flagOn),
+    separatorWidget(7, 16, 0),
+    buttonWidget(" Save            ", 0, 8, 16, cmdFileSave),
+    actionWidget(" Save As...      ", 0, 9, 16, prepareSaveAs, nullptr, flagOn, 0),
+    Widget{nullptr, 0, 9, 16, 0, 0, nullptr, runDialog, &saveAsDialog, 0, flagOn, 0, 0, 0, 0},
+    separatorWidget(10, 16, 0),
+    buttonWidget(" Close           ", 0, 11, 16, cmdFileClose),
+    separatorWidget(12, 16, 0),
+    buttonWidget(" Save & Exit     ", 0, 13, 16, cmdSaveExit),
+    buttonWidget(" Exit            ", 0, 14, 16, cmdConfExit),
+};
+
+const Widget editMenuWidgets[] = {
+    buttonWidget(" Cut       Shift+Del ", 0, 0, 20, cmdCut),
+    buttonWidget(" Copy                ", 0, 1, 20, cmdCopy),
+    buttonWidget(" Paste     Shift+Ins ", 0, 2, 20, cmdPaste),
+    buttonWidget(" Clear           Del ", 0, 3, 20, cmdClear),
+};
+
+const Widget searchMenuWidgets[] = {
+    actionWidget(" Find...                ", 0, 0, 23, runDialog, &findDialog, 0, flagOn),
+    buttonWidget(" Repeat Last Find    F3 ", 0, 1, 23, cmdFind),
+    actionWidget(" Change...              ", 0, 2, 23, runDialog, &changeDialog, 0, flagOn),
+};
+
+ItemGrid sourceFieldGrid = textFieldGrid(source);
+ItemGrid includeFieldGrid = textFieldGrid(include);
+ItemGrid dataFieldGrid = textFieldGrid(data);
+
+// The fields edit the filter texts in place: a change lasts until the program
+// ends. OK closes the dialog and runs nothing.
+const Widget optionsWidgets[] = {
+    labelWidget(" Source filter:", 0, 1, 16, flagOn),
+    boxWidget(18, 1, 32, 0, flagOn),
+    textFieldWidget(&optionsWidgets[2], &sourceFieldGrid, 18, 1, 32),
+    labelWidget(" Include filter:", 0, 4, 16, flagOn),
+    boxWidget(18, 4, 32, 0, flagOn),
+    textFieldWidget(&optionsWidgets[5], &includeFieldGrid, 18, 4, 32),
+    labelWidget(" Data filter:", 0, 7, 16, flagOn),
+    boxWidget(18, 7, 32, 0, flagOn),
+    textFieldWidget(&optionsWidgets[8], &dataFieldGrid, 18, 7, 32),
+    buttonWidget("< OK >", 7, 9, 5, 0),
+    buttonWidget("< Help >", 38, 9, 8, 0, flagOn),
+};
+
+}  // namespace
+
+const Dialog fileMenu = {2, 2, 16, 14, widgetCount(fileMenuWidgets), nullptr, fileMenuWidgets, 0, 0};
+const Dialog editMenu = {8, 2, 20, 3, widgetCount(editMenuWidgets), nullptr, editMenuWidgets, 0, 0};
+const Dialog searchMenu = {14, 2, 23, 2, widgetCount(searchMenuWidgets), nullptr, searchMenuWidgets, 0, 0};
+const Dialog optionsDialog = {22, 2, 52, 9, widgetCount(optionsWidgets), nullptr, optionsWidgets, 0, 0};
+
+// The Help title gets its action once the help screen is in.
 const MenuTitle menuTitleTable[menuTitleCount] = {
-    {" File ", 1, 6, nullptr, nullptr},
-    {" Edit ", 7, 6, nullptr, nullptr},
-    {" Search ", 13, 8, nullptr, nullptr},
-    {" Options ", 21, 9, nullptr, nullptr},
+    {" File ", 1, 6, runDialog, &fileMenu},
+    {" Edit ", 7, 6, runDialog, &editMenu},
+    {" Search ", 13, 8, runDialog, &searchMenu},
+    {" Options ", 21, 9, runDialog, &optionsDialog},
     {" Help ", 73, 7, nullptr, nullptr},
 };
 
@@ -32,4 +129,11 @@ void buildMenuBar() {
 void releaseMenuBar() {
     memFree(menuBarLine);
     menuBarLine = nullptr;
+}
+
+int openMenu(EditWindow* window, int n) {
+    menuWindow = window;
+    if (n < 0 || n >= menuTitleCount || !menuTitleTable[n].action) return 0;
+    const MenuTitle& entry = menuTitleTable[n];
+    return entry.action(entry.argument ? entry.argument : window, 0, 0);
 }

@@ -1,17 +1,17 @@
 #pragma once
-// The menu bar and its titles.
+// The menu bar, its titles and the pull-down menus.
 #include <cstdint>
 
 #include "edit/edit_window.h"
+#include "ui/dialog.h"
 
-using MenuAction = int (*)(void* argument, int column, int row);
-
+// A title's action has the shape of a widget's hit action.
 struct MenuTitle {
     const char* title;
     int32_t column;
     int32_t width;
-    MenuAction action;
-    void* argument;
+    WidgetAction action;
+    const void* argument;  // null: the action gets the edit window
 };
 constexpr int menuTitleCount = 5;
 extern const MenuTitle menuTitleTable[menuTitleCount];
@@ -22,5 +22,16 @@ extern int32_t menuBarLength;
 constexpr int menuBarRow = 0;
 constexpr int menuBarColumn = 0;
 
+extern const Dialog fileMenu;
+extern const Dialog editMenu;
+extern const Dialog searchMenu;
+extern const Dialog optionsDialog;
+
+// The window the open menu acts on; the Find, Change and Save As dialogs read
+// the current document through it.
+extern EditWindow* menuWindow;
+
 void buildMenuBar();
 void releaseMenuBar();
+// Runs entry n of the title table; the code chosen there, or 0.
+int openMenu(EditWindow* window, int n);

@@ -2,13 +2,81 @@
 
 #include "app/commands.h"
 #include "ui/file_dialogs.h"
+#include "ui/widgets.h"
 
-char fileNameText[fieldTextSize];
-int32_t listSelection;
+namespace {
 
-// Until the dialogs exist every box is answered with Cancel, so that nothing
-// is closed, discarded or reopened without the user's say.
+// The "not saved" box keeps clicks on its text; the others close on them.
+const Widget notSavedWidgets[] = {
+    labelWidget(" File is not saved! Save it now?", 0, 0, 31, flagOn),
+    labelWidget(fileNameText, 1, 2, 63, flagOn),
+    separatorWidget(4, 64, flagOn),
+    buttonWidget("< Yes >", 7, 5, 6, answerYes),
+    buttonWidget("< No >", 29, 5, 5, 0),
+    buttonWidget("< Cancel >", 48, 5, 9, answerCancel),
+};
+
+const Widget matchNotFoundWidgets[] = {
+    labelWidget(" Match not found! ", 0, 1, 17, 0),
+    separatorWidget(3, 18, 0),
+    buttonWidget("< OK >", 2, 4, 5, 0),
+    buttonWidget("< Help > ", 9, 4, 8, 0),
+};
+
+// One array for both "Change ?" boxes; they differ only in their row.
+const Widget changeWidgets[] = {
+    labelWidget(" Change ? ", 18, 0, 9, 0),
+    separatorWidget(1, 46, 0),
+    buttonWidget("< Change >", 2, 2, 9, answerYes),
+    buttonWidget("< Skip >", 14, 2, 7, 0),
+    buttonWidget("< Cancel >", 24, 2, 9, answerCancel),
+    buttonWidget("< Help > ", 36, 2, 8, 0),
+};
+
+const Widget changeCompleteWidgets[] = {
+    labelWidget(" Change complete ! ", 1, 1, 18, 0),
+    separatorWidget(3, 20, 0),
+    buttonWidget("< OK >", 2, 4, 5, 0),
+    buttonWidget("< Help >", 10, 4, 7, 0),
+};
+
+const Widget invalidNameWidgets[] = {
+    labelWidget(" Invalid filename ! ", 1, 1, 19, 0),
+    separatorWidget(3, 21, 0),
+    buttonWidget("< OK >", 2, 4, 5, 0),
+    buttonWidget("< Help >", 10, 4, 7, 0),
+};
+
+const Widget fileExistsWidgets[] = {
+    labelWidget(" File exists ! ", 1, 1, 14, 0),
+    labelWidget(" Overwrite ? ", 1, 2, 12, 0),
+    separatorWidget(3, 21, 0),
+    buttonWidget("< OK >", 2, 4, 5, answerYes),
+    buttonWidget("< Cancel >", 9, 4, 9, answerCancel),
+};
+
+const Widget alreadyOpenWidgets[] = {
+    labelWidget(" File already open ! ", 1, 1, 20, 0),
+    labelWidget(" Reopen ? ", 1, 2, 9, 0),
+    separatorWidget(3, 21, 0),
+    buttonWidget("< OK >", 2, 4, 5, answerYes),
+    buttonWidget("< Cancel >", 9, 4, 9, answerCancel),
+};
+
+}  // namespace
+
+const Dialog messageBoxTable[messageBoxCount] = {
+    {7, 9, 64, 5, widgetCount(notSavedWidgets), nullptr, notSavedWidgets, flagOn, 0},
+    {31, 10, 18, 4, widgetCount(matchNotFoundWidgets), nullptr, matchNotFoundWidgets, 0, 0},
+    {16, 2, 46, 2, widgetCount(changeWidgets), nullptr, changeWidgets, 0, 0},
+    {16, 20, 46, 2, widgetCount(changeWidgets), nullptr, changeWidgets, 0, 0},
+    {30, 10, 20, 4, widgetCount(changeCompleteWidgets), nullptr, changeCompleteWidgets, 0, 0},
+    {30, 10, 21, 4, widgetCount(invalidNameWidgets), nullptr, invalidNameWidgets, 0, 0},
+    {30, 10, 21, 4, widgetCount(fileExistsWidgets), nullptr, fileExistsWidgets, 0, 0},
+    {30, 10, 21, 4, widgetCount(alreadyOpenWidgets), nullptr, alreadyOpenWidgets, 0, 0},
+};
+
 int messageBox(int index) {
-    (void)index;
-    return answerCancel;
+    if (index < 0 || index >= messageBoxCount) return 0;
+    return runDialog(&messageBoxTable[index], 0, 0);
 }

@@ -1,5 +1,9 @@
 #pragma once
 // The eight fixed message boxes. The answer is answerYes, answerCancel or 0.
+#include "ui/dialog.h"
+
+constexpr int messageBoxCount = 8;
+extern const Dialog messageBoxTable[messageBoxCount];
 
 enum : int {
     boxNotSaved = 0,
@@ -12,4 +16,5 @@ enum : int {
     boxAlreadyOpen = 7,
 };
 
+// An index above 7 shows nothing and gives 0.
 int messageBox(int index);

@@ -1,7 +1,126 @@
 #pragma once
-// What the list and text-field widgets share with the rest of the editor.
+// The widget kinds: labels, separators, boxes, grids that show a list or a
+// text field, scroll bars and check boxes, and the keys a focused list or
+// text field takes.
 #include <cstdint>
 
+#include "app/commands.h"
+#include "ui/dialog.h"
+
+// Fixed-width entries shown column by column. Entry (c, r) of the visible
+// cells has index (firstColumn + c) * rows + firstRow + r.
+struct ItemGrid {
+    int32_t count;
+    int32_t itemWidth;  // each entry takes itemWidth + 1 bytes
+    int32_t xOffset, yOffset;
+    int32_t columns, rows;
+    int32_t gap;
+    int32_t firstRow;
+    int32_t firstColumn;
+    uint8_t editable;
+    uint8_t scrollColumns;
+    uint8_t scrollRows;
+    uint8_t spare;
+    char* items;
+    const char* blank;  // itemWidth blanks, shown in cells without an entry
+};
+
+constexpr int textFieldWidth = 48;
 constexpr int fieldTextSize = 80;  // at most 79 characters
-// The entry under the caret of the list last used.
+extern const char fieldBlank[textFieldWidth + 1];
+
+// A text field: one entry, edited in place in its 80-byte buffer.
+constexpr ItemGrid textFieldGrid(char* text) {
+    return ItemGrid{1, textFieldWidth, 0, 0, 1, 1, 0, 0, 0, 0xFF, 0, 0, 0, text, fieldBlank};
+}
+
+// The focused list or text field.
+struct FieldState {
+    int32_t caretColumn, caretRow;  // list: the caret cell; text field: its first cell
+    int32_t caretIndex;             // text field: cursor position in the text
+    uint8_t freshSelection;         // text field: the whole text is marked
+    int32_t markFirst, markLast;
+};
+extern FieldState fieldState;
+
+// The entry under a list's caret (may lie past the last entry), and the text
+// of the entry selected last, shared by all lists.
 extern int32_t listSelection;
+constexpr int selectionTextSize = 80;
+extern char selectionText[selectionTextSize];
+
+inline ItemGrid* gridOf(const Widget& w) { return static_cast<ItemGrid*>(const_cast<void*>(w.content)); }
+
+// Painters (widget, screen column, screen row); drawGrid and drawCheckMark
+// also serve as hit actions with the widget itself as argument.
+int drawLabel(const void* widget, int x, int y);
+int drawSeparator(const void* widget, int x, int y);
+int drawBox(const void* widget, int x, int y);
+int drawGrid(const void* widget, int x, int y);
+int drawScrollBar(const void* widget, int x, int y);
+int drawCheckMark(const void* widget, int x, int y);
+
+// Hit actions (argument, screen column, screen row).
+int listClick(const void* widget, int x, int y);
+int scrollBarClick(const void* widget, int x, int y);
+int toggleFlag(const void* flag, int x, int y);
+
+// Focus and keys of the widgets that take keys; the dialog loop calls these.
+void placeFieldFocus(const Widget& w, bool changed, int column, int row);
+void unmarkFieldCaret(const Widget& w);
+void fieldKey(CommandCode key, const Widget* w);
+
+void moveListSelection(ItemGrid* grid, int x0, int y0, int dc, int dr);
+void scrollUp(ItemGrid* grid);
+void scrollDown(ItemGrid* grid);
+void scrollLeft(ItemGrid* grid);
+void scrollRight(ItemGrid* grid);
+void selectAllText(const ItemGrid* grid);
+void dropTextMarking(const ItemGrid* grid);
+void deleteMarkedText(ItemGrid* grid);
+
+// Builders for the constant widget records.
+constexpr uint8_t flagOn = 0xFF;
+
+constexpr Widget labelWidget(const char* text, int x, int y, int width, uint8_t keepOpen) {
+    return Widget{text, x, y, width, 0, 0, drawLabel, nullptr, nullptr, keepOpen, 0, 0, 0, 0, 0};
+}
+
+// A focusable label; the menus' entries, the dialogs' buttons.
+constexpr Widget buttonWidget(const char* text, int x, int y, int width, uint16_t code, uint8_t keepOpen = 0) {
+    return Widget{text, x, y, width, 0, code, drawLabel, nullptr, nullptr, keepOpen, 0, 0, flagOn, 0, 0};
+}
+
+// A focusable label whose hit runs an action (a dialog, a preparing step).
+constexpr Widget actionWidget(const char* text, int x, int y, int width, WidgetAction action, const void* argument,
+                              uint8_t keepOpen, uint8_t hideFirst) {
+    return Widget{text, x, y, width, 0, 0, drawLabel, action, argument, keepOpen, hideFirst, 0, flagOn, 0, 0};
+}
+
+constexpr Widget separatorWidget(int y, int width, uint8_t keepOpen) {
+    return Widget{nullptr, 0, y, width, 0, 0, drawSeparator, nullptr, nullptr, keepOpen, 0, 0, 0, 0, 0};
+}
+
+constexpr Widget boxWidget(int x, int y, int width, int height, uint8_t keepOpen) {
+    return Widget{nullptr, x, y, width, height, 0, drawBox, nullptr, nullptr, keepOpen, 0, 0, 0, 0, 0};
+}
+
+// self is the address of the record being built: the grid's hit action
+// repaints the widget it is given.
+constexpr Widget textFieldWidget(const Widget* self, ItemGrid* grid, int x, int y, int width) {
+    return Widget{grid, x, y, width, 0, 0, drawGrid, drawGrid, self, flagOn, 0, 0, flagOn, flagOn, 0};
+}
+
+// A check box: a focusable label with "[ ]" from its second character, an
+// invisible toggle of the flag, and the mark written between the brackets.
+constexpr Widget checkBoxLabel(const char* text, int x, int y, int width) {
+    return Widget{text, x, y, width, 0, 0, drawLabel, nullptr, nullptr, flagOn, 0, 0, flagOn, 0, 0};
+}
+
+constexpr Widget checkBoxToggle(uint8_t* flag, int x, int y, int width) {
+    return Widget{nullptr, x, y, width, 0, 0, nullptr, toggleFlag, flag, flagOn, 0, 0, 0, 0, 0};
+}
+
+constexpr Widget checkBoxMark(const Widget* self, uint8_t* flag, int x, int y, int width) {
+    return Widget{flag, x, y, width, 0, 0, drawCheckMark, drawCheckMark, self, flagOn, 0, 0, 0, 0, 0};
+}

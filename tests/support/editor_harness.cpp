@@ -7,8 +7,10 @@
 #include <sstream>
 
 #include "app/main_loop.h"
+#include "app/mouse.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
+#include "platform/mouse.h"
 #include "platform/video.h"
 
 namespace harness {
@@ -67,6 +69,8 @@ void startEditor(const std::vector<std::string>& args) {
     beginMainLoop();
 }
 
+void useScript() { headlessSetIdleHook(runNextStep); }
+
 void queueStep(std::function<void()> step) { script.push_back(std::move(step)); }
 
 void queueKey(uint8_t character, uint8_t scan, uint8_t shift) {
@@ -81,6 +85,17 @@ void queueText(const std::string& text) {
 
 void queueMouse(uint8_t buttons, int column, int row) {
     queueStep([=] { headlessPushMouse(buttons, column, row); });
+}
+
+void queueClick(int column, int row) {
+    queueStep([=] {
+        if (!mouseState.mousePresent) {
+            mouseDriverSetAvailable(true);
+            resetMouse();
+        }
+        headlessPushMouse(mouseLeft, column, row);
+        headlessPushMouse(0, column, row);
+    });
 }
 
 bool runScript() {

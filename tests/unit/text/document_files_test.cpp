@@ -22,7 +22,7 @@ namespace {
 std::string useDirectory(const std::vector<std::pair<std::string, std::string>>& files = {}) {
     std::string dir = harness::makeTempDir();
     for (const auto& [name, bytes] : files) harness::writeFile(dir + name, bytes);
-    EXPECT_TRUE(dosChangeDirectory(dir.c_str()));
+    editfix::enterHostDirectory(dir);
     return dir;
 }
 
@@ -97,7 +97,9 @@ TEST(OpenDocument, TheSameFileIsNotLoadedTwice) {
     Document* a = shown();
     open("b.txt");
     Document* b = shown();
-    // The question is answered with Cancel: everything stays as it was.
+    // " File already open ! " answered with Cancel: everything stays as it was.
+    harness::useScript();
+    harness::queueClick(39, 14);
     open("A.TXT");
     EXPECT_EQ(documentTable.documentCount, 2);
     EXPECT_EQ(shown(), b);
@@ -180,6 +182,8 @@ TEST(Documents, ClosingShowsTheMostRecentOtherDocumentOrANewOne) {
     EXPECT_NE(titleRow().find("[C.TXT]"), std::string::npos);
 
     shown()->modified = 0xFF;
+    harness::useScript();
+    harness::queueClick(55, 14);  // Cancel of " File is not saved! Save it now?"
     closeShownDocument(editWindow);
     EXPECT_EQ(documentTable.documentCount, 2) << "a modified document is asked about; Cancel keeps it";
     shown()->modified = 0;

@@ -1,0 +1,232 @@
+#include "search/find_change.h"
+
+#include <cstring>
+
+#include "config/settings.h"
+#include "edit/motion.h"
+#include "edit/selection.h"
+#include "heap/heap.h"
+#include "text/document.h"
+#include "ui/message_boxes.h"
+
+char findText[fieldTextSize];
+char changeFindText[fieldTextSize];
+char changeToText[fieldTextSize];
+uint8_t matchCase;
+
+namespace {
+
+constexpr int maxCopied = fieldTextSize - 1;
+
+struct Match {
+    int32_t column, line;
+};
+
+char* foldedCopy(const char* text) {
+    size_t length = std::strlen(text);
+    char* copy = static_cast<char*>(memAlloc(static_cast<uint32_t>(length + 1)));
+    for (size_t i = 0; i <= length; ++i) {
+        char c = text[i];
+        copy[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return copy;
+}
+
+int32_t firstOccurrence(const char* text, const char* pattern) {
+    const char* found = std::strstr(text, pattern);
+    return found ? static_cast<int32_t>(found - text) : -1;
+}
+
+void recordMatch(int32_t line, int32_t column, const char* pattern) {
+    selFirstLine = selLastLine = line;
+    selFirstColumn = column;
+    selLastColumn = column + static_cast<int32_t>(std::strlen(pattern)) - 1;
+}
+
+Match recordedMatch() { return Match{selFirstColumn, selFirstLine}; }
+
+// The line the cursor is on; on the past-end row a search starts at the last line.
+int32_t cursorLine(const Document* d) { return d->topLine + d->cursorRow - (d->pastEnd ? 1 : 0); }
+int32_t cursorTextColumn(const Document* d) { return d->leftColumn + d->cursorColumn; }
+int32_t cursorRowIndex(const Document* d) { return d->topLine + d->cursorRow; }
+
+void moveCursorTo(EditWindow* window, int32_t column, int32_t line) {
+    const Document* d = window->document;
+    moveCursor(window, column - cursorTextColumn(d), line - cursorRowIndex(d));
+}
+
+// A previous match (or any selection) is unmarked and the cursor put on its start.
+void dropSelection(EditWindow* window) {
+    if (!selectionActive) return;
+    selectionActive = 0;
+    moveCursorTo(window, selFirstColumn, selFirstLine);
+    paintSelection(window, pageColor, pageColor);
+}
+
+void showMatch(EditWindow* window) {
+    selectionActive = selectionIsBox = 0xFF;
+    paintSelection(window, pageColor, pageColorTag);
+}
+
+LineNode* nextLineWrapping(Document* d, LineNode* node, int32_t* line) {
+    if (node->next) {
+        ++*line;
+        return node->next;
+    }
+    *line = 0;
+    return d->firstLine;
+}
+
+int32_t lastLineIndex(Document* d) {
+    int32_t index = INT32_MAX;
+    lineAtClamped(d, &index);
+    return index;
+}
+
+bool isBefore(Match m, int32_t column, int32_t line) {
+    return m.line < line || (m.line == line && m.column <= column);
+}
+
+// Asks about one match; the answer of the "Change ?" box, which is put where
+// it does not hide the match.
+int confirmChange(EditWindow* window, Match m) {
+    moveCursorTo(window, m.column, m.line);
+    showMatch(window);
+    int box = window->document->cursorRow > window->height / 2 ? boxChangeTop : boxChangeBottom;
+    int answer = messageBox(box);
+    selectionActive = 0;
+    return answer;
+}
+
+void replaceWithoutAsking(EditWindow* window, Match m) {
+    Document* d = window->document;
+    d->currentLine = lineAt(d, m.line);
+    d->cursorRow = 0;
+    d->topLine = m.line;
+    d->pastEnd = 0;  // the position fields must describe currentLine for the next lookup
+    replaceMatch(d->currentLine, changeToText);
+}
+
+}  // namespace
+
+int32_t searchText(const char* text, const char* pattern) {
+    if (matchCase) return firstOccurrence(text, pattern);
+    char* foldedText = foldedCopy(text);
+    char* foldedPattern = foldedCopy(pattern);
+    int32_t position = firstOccurrence(foldedText, foldedPattern);
+    memFree(foldedPattern);
+    memFree(foldedText);
+    return position;
+}
+
+uint8_t findFrom(EditWindow* window, const char* pattern, int32_t c0, int32_t l0, int32_t c, int32_t l) {
+    Document* d = window->document;
+    int32_t last = lastLineIndex(d);
+    if (l0 > last) l0 = last;
+    if (l > last) l = last;
+    LineNode* node = lineAt(d, l);
+    if (c < node->length) {
+        int32_t from = c + 1 > 0 ? c + 1 : 0;
+        int32_t p = searchText(node->text + from, pattern);
+        if (p >= 0) {
+            recordMatch(l, from + p, pattern);
+            return 0xFF;
+        }
+    }
+    node = nextLineWrapping(d, node, &l);
+    showPosition(0, l);
+    while (true) {
+        int32_t p = searchText(node->text, pattern);
+        if (p >= 0) {
+            recordMatch(l, p, pattern);
+            if (l != l0 || p <= c0) return 0xFF;
+        }
+        if (l == l0) return 0;
+        node = nextLineWrapping(d, node, &l);
+        showPosition(0, l);
+    }
+}
+
+void findNext(EditWindow* window) {
+    dropSelection(window);
+    Document* d = window->document;
+    int32_t c = cursorTextColumn(d), l = cursorLine(d);
+    if (findFrom(window, findText, c, l, c, l)) {
+        Match m = recordedMatch();
+        moveCursorTo(window, m.column, m.line);
+        showMatch(window);
+        return;
+    }
+    showPosition(c, cursorRowIndex(d));
+    messageBox(boxMatchNotFound);
+}
+
+uint8_t changeText(EditWindow* window, uint8_t verify) {
+    dropSelection(window);
+    Document* d = window->document;
+    int32_t c0 = cursorTextColumn(d), l0 = cursorLine(d);
+    int32_t c = c0, l = l0;
+    Document kept = *d;
+    bool changed = false, nothingFound = true, report = false, wrapped = false;
+    int32_t findLength = static_cast<int32_t>(std::strlen(changeFindText));
+    int32_t toLength = static_cast<int32_t>(std::strlen(changeToText));
+    // An empty text would be found at the search position itself for ever.
+    while (findLength > 0 && findFrom(window, changeFindText, c0, l0, c, l)) {
+        Match m = recordedMatch();
+        // A search that passed the end of the document comes back before the
+        // start; after that, matches beyond the start were done already, and
+        // a second pass past the end would find the replacements again.
+        if (isBefore(m, c, l)) {
+            if (wrapped) break;
+            wrapped = true;
+        } else if (wrapped && !isBefore(m, c0, l0)) {
+            break;
+        }
+        nothingFound = false;
+        report = true;
+        if (!verify) {
+            replaceWithoutAsking(window, m);
+            c = m.column + toLength - 1;
+            l = m.line;
+            changed = true;
+            continue;
+        }
+        int answer = confirmChange(window, m);
+        if (answer == answerCancel) {
+            report = false;
+            break;
+        }
+        if (answer == answerYes) {
+            replaceMatch(d->currentLine, changeToText);
+            redrawWindow(window);
+            c = m.column + toLength - 1;
+            changed = true;
+        } else {
+            c = m.column + findLength - 1;
+        }
+        l = m.line;
+    }
+    *d = kept;
+    selectionActive = 0;
+    moveCursor(window, 0, 0);
+    redrawWindow(window);
+    if (report) messageBox(boxChangeComplete);
+    else if (nothingFound) messageBox(boxMatchNotFound);
+    return changed ? 0xFF : 0;
+}
+
+void replaceMatch(LineNode* line, const char* text) {
+    int32_t column = selFirstColumn;
+    for (int32_t n = selLastColumn - selFirstColumn + 1; n > 0 && column < line->length; --n) deleteChar(line, column);
+    insertText(line, column, text);
+}
+
+void copySelectionText(EditWindow* window, char* buffer) {
+    if (!selectionActive || !window || !window->document) return;
+    const LineNode* node = lineAt(window->document, selFirstLine);
+    int n = 0;
+    for (int32_t column = selFirstColumn; column <= selLastColumn && n < maxCopied; ++column, ++n) {
+        buffer[n] = column < node->length ? node->text[column] : ' ';
+    }
+    buffer[n] = 0;
+}

@@ -1,0 +1,6 @@
+#pragma once
+// The Find and Change dialogs of the Search menu.
+#include "ui/dialog.h"
+
+extern const Dialog findDialog;
+extern const Dialog changeDialog;

@@ -1,0 +1,294 @@
+// The dialog loop: focus, hits from keys and mouse releases, nesting.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/commands.h"
+#include "config/settings.h"
+#include "platform/headless/headless.h"
+#include "search/find_change.h"
+#include "ui/file_dialogs.h"
+#include "ui/find_dialogs.h"
+#include "ui/menus.h"
+#include "ui/message_boxes.h"
+#include "ui/widgets.h"
+#include "unit/ui/dialog_fixture.h"
+
+namespace {
+
+using uitest::DialogTest;
+
+// Where a button of a message box is on the screen.
+struct Spot {
+    int column, row;
+};
+
+bool highlightedAt(Spot s) { return DialogTest::attr(s.column, s.row) == menuColorSelect; }
+
+// A screen cell of a widget of a dialog.
+Spot cellOf(const Dialog& d, int index) { return {d.x + d.widgets[index].x, d.y + d.widgets[index].y}; }
+
+struct KeyCase {
+    const char* keys;  // t Tab, l r u d arrows, b TabBak, e escape
+    int result;
+};
+
+void pressKeys(const char* keys) {
+    for (const char* k = keys; *k; ++k) {
+        switch (*k) {
+        case 't': DialogTest::tab(); break;
+        case 'l': DialogTest::left(); break;
+        case 'r': DialogTest::right(); break;
+        case 'u': DialogTest::up(); break;
+        case 'd': DialogTest::down(); break;
+        case 'b': DialogTest::shiftTab(); break;
+        case 'e': DialogTest::escapeKey(); break;
+        default: break;
+        }
+    }
+}
+
+int recordedHits[8];
+int hitCount;
+
+int noteHit(const void* argument, int, int) {
+    recordedHits[hitCount++] = static_cast<int>(reinterpret_cast<intptr_t>(argument));
+    return 0;
+}
+
+int noteHitAndClose(const void* argument, int, int) {
+    noteHit(argument, 0, 0);
+    return 0x4242;
+}
+
+// Two widgets over one cell: the first keeps the dialog open and lets the
+// scan go on, the second closes it, a third over the same cell is never hit.
+const Widget overlapWidgets[] = {
+    {"< One >", 2, 1, 6, 0, 0, drawLabel, noteHit, reinterpret_cast<const void*>(1), flagOn, 0, 0, flagOn, 0, 0},
+    {nullptr, 0, 0, 10, 2, 0, nullptr, noteHitAndClose, reinterpret_cast<const void*>(2), 0, 0, 0, 0, 0, 0},
+    {nullptr, 0, 0, 10, 2, 0, nullptr, noteHit, reinterpret_cast<const void*>(3), 0, 0, 0, 0, 0, 0},
+    buttonWidget("< Two >", 2, 2, 6, 0x77),
+};
+const Dialog overlapDialog = {20, 5, 12, 3, widgetCount(overlapWidgets), nullptr, overlapWidgets, flagOn, 0};
+
+// A button whose action shows a message box over the open dialog.
+int showMatchNotFound(const void*, int, int) {
+    messageBox(boxMatchNotFound);
+    return 0;
+}
+const Widget nestingWidgets[] = {
+    {"< Ask >", 1, 1, 6, 0, 0, drawLabel, showMatchNotFound, nullptr, flagOn, 0, 0, flagOn, 0, 0},
+    buttonWidget("< Done >", 12, 1, 7, 0x55),
+};
+const Dialog nestingDialog = {25, 8, 22, 2, widgetCount(nestingWidgets), nullptr, nestingWidgets, flagOn, 0};
+
+std::vector<uint8_t> screenBeforeOuter;
+int vanishedCheck(const void*, int, int) {
+    DialogTest::expectScreen(screenBeforeOuter);
+    return 0;
+}
+const Widget hideFirstWidgets[] = {
+    {" Vanish ", 0, 0, 8, 0, 0, drawLabel, vanishedCheck, nullptr, 0, flagOn, 0, flagOn, 0, 0},
+};
+const Dialog hideFirstDialog = {10, 10, 8, 0, widgetCount(hideFirstWidgets), nullptr, hideFirstWidgets, flagOn, 0};
+
+const Widget* widgetNamed(const Dialog& d, const char* label) {
+    for (int i = 0; i < d.count; ++i) {
+        const Widget& w = d.widgets[i];
+        if (w.draw == drawLabel && w.content && std::strcmp(static_cast<const char*>(w.content), label) == 0) return &w;
+    }
+    return nullptr;
+}
+
+class DialogLoop : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        hitCount = 0;
+        std::strcpy(findText, "abc");
+        matchCase = 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(DialogLoop, FocusMovesThroughTheButtonsAndWrapsAndEnterAnswersWithTheFocusedOne) {
+    const KeyCase cases[] = {
+        {"", answerYes}, {"t", 0}, {"tt", answerCancel}, {"ttt", answerYes}, {"l", answerCancel},
+        {"u", answerCancel}, {"r", 0}, {"d", 0}, {"rrl", 0}, {"be", answerYes},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.keys);
+        pressKeys(c.keys);
+        enter();
+        EXPECT_EQ(messageBox(boxNotSaved), c.result);
+    }
+}
+
+TEST_F(DialogLoop, EnterRightAfterABoxOpensGivesItsFirstButtonsAnswer) {
+    const int firstAnswers[messageBoxCount] = {answerYes, 0, answerYes, answerYes, 0, 0, answerYes, answerYes};
+    for (int box = 0; box < messageBoxCount; ++box) {
+        SCOPED_TRACE(box);
+        enter();
+        EXPECT_EQ(messageBox(box), firstAnswers[box]);
+    }
+}
+
+TEST_F(DialogLoop, TheFocusMarkingFollowsTabAndTheArrows) {
+    const Dialog& box = messageBoxTable[boxNotSaved];
+    Spot yes = cellOf(box, 3), no = cellOf(box, 4), cancel = cellOf(box, 5);
+    step([=] { EXPECT_TRUE(highlightedAt(yes) && !highlightedAt(no) && !highlightedAt(cancel)); });
+    tab();
+    step([=] { EXPECT_TRUE(!highlightedAt(yes) && highlightedAt(no) && !highlightedAt(cancel)); });
+    left();
+    left();
+    step([=] { EXPECT_TRUE(!highlightedAt(yes) && !highlightedAt(no) && highlightedAt(cancel)); });
+    enter();
+    EXPECT_EQ(messageBox(boxNotSaved), answerCancel);
+}
+
+TEST_F(DialogLoop, NoKeyClosesADialog) {
+    type("xq");
+    pressKeys("ebuldr");
+    step([] { EXPECT_EQ(dialogLoop.currentDialog, &fileMenu); });
+    click(0, 24);
+    EXPECT_EQ(runDialog(&fileMenu, 0, 0), 0);
+}
+
+TEST_F(DialogLoop, ClicksOutsideOrOnTheFrameCloseMenusButNotDialogsThatStayOnAMiss) {
+    struct ClickCase {
+        const Dialog* dialog;
+        int column, row;
+        bool closes;
+    };
+    const ClickCase cases[] = {
+        {&fileMenu, 1, 5, true},     // the frame
+        {&fileMenu, 50, 20, true},   // outside
+        {&fileMenu, 10, 7, true},    // a separator
+        {&editMenu, 29, 3, true},
+        {&messageBoxTable[boxMatchNotFound], 35, 11, true},  // the text of box 1
+        {&findDialog, 7, 8, false},  // the frame
+        {&findDialog, 60, 20, false},
+        {&messageBoxTable[boxNotSaved], 10, 9, false},  // the text of box 0
+    };
+    for (const ClickCase& c : cases) {
+        SCOPED_TRACE(c.column);
+        click(c.column, c.row);
+        if (!c.closes) {
+            step([&] { EXPECT_EQ(dialogLoop.currentDialog, c.dialog); });
+            // Cancel of the Find dialog; No of box 0.
+            if (c.dialog == &findDialog) click(36, 13);
+            else click(37, 14);
+        }
+        EXPECT_EQ(runDialog(c.dialog, 0, 0), 0);
+    }
+}
+
+TEST_F(DialogLoop, MenuEntriesGiveTheirCodesByEnterOrClick) {
+    pressKeys("dddddd");
+    enter();
+    EXPECT_EQ(runDialog(&fileMenu, 0, 0), cmdFileSave);
+    click(10, 4);
+    EXPECT_EQ(runDialog(&editMenu, 0, 0), cmdPaste);
+    pressKeys("u");
+    enter();
+    EXPECT_EQ(runDialog(&fileMenu, 0, 0), cmdConfExit);
+    click(20, 3, 2);  // the right button's release counts as well
+    EXPECT_EQ(runDialog(&searchMenu, 0, 0), cmdFind);
+}
+
+TEST_F(DialogLoop, EnterHitsEveryWidgetOverTheTopLeftCellUntilOneCloses) {
+    enter();
+    EXPECT_EQ(runDialog(&overlapDialog, 0, 0), 0x4242);
+    ASSERT_EQ(hitCount, 2);
+    EXPECT_EQ(recordedHits[0], 1);
+    EXPECT_EQ(recordedHits[1], 2);
+}
+
+TEST_F(DialogLoop, TheOpenEntriesPrepareThePatternAndRunTheOpenDialogInTheMenusPlace) {
+    std::vector<uint8_t> before = snapshot();
+    const char* patterns[] = {"*.*", source, include, data};
+    for (int entry = 0; entry < 4; ++entry) {
+        SCOPED_TRACE(entry);
+        fileNameText[0] = 0;
+        for (int i = 0; i <= entry; ++i) down();
+        enter();
+        step([&] {
+            EXPECT_EQ(dialogLoop.currentDialog, &openDialog);
+            EXPECT_STREQ(fileNameText, patterns[entry]);
+            // The menu is gone: its rows are back as they were where the open
+            // dialog does not cover them.
+            const Dialog& open = openDialog;
+            for (int row = 1; row <= 17; ++row) {
+                for (int column = 1; column <= 19; ++column) {
+                    bool underOpen = column >= open.x - 1 && column <= open.x + open.width + 1 &&
+                                     row >= open.y - 1 && row <= open.y + open.height + 1;
+                    size_t i = static_cast<size_t>((row * 80 + column) * 2);
+                    if (!underOpen) {
+                        ASSERT_EQ(attr(column, row), before[i + 1]) << column << "," << row;
+                    }
+                }
+            }
+        });
+        step([] {
+            const Widget* cancel = widgetNamed(openDialog, "< Cancel >");
+            ASSERT_NE(cancel, nullptr);
+            pushClick(openDialog.x + cancel->x, openDialog.y + cancel->y);
+        });
+        EXPECT_EQ(runDialog(&fileMenu, 0, 0), 0);
+        expectScreen(before);
+    }
+}
+
+TEST_F(DialogLoop, AnEntryThatRunsAnotherDialogMakesItsOwnVanishFirst) {
+    paintBackground();
+    screenBeforeOuter = snapshot();
+    enter();
+    EXPECT_EQ(runDialog(&hideFirstDialog, 0, 0), 0);
+    expectScreen(screenBeforeOuter);
+}
+
+TEST_F(DialogLoop, AfterANestedBoxTheDialogKeepsItsFocusAndItsCells) {
+    std::vector<uint8_t> before = snapshot();
+    Spot ask = cellOf(nestingDialog, 0), done = cellOf(nestingDialog, 1);
+    std::vector<uint8_t> withDialog;
+    step([&] { withDialog = snapshot(); });
+    enter();  // runs box 1
+    step([] { EXPECT_EQ(dialogLoop.currentDialog, &messageBoxTable[boxMatchNotFound]); });
+    enter();  // its OK
+    step([&] {
+        EXPECT_EQ(dialogLoop.currentDialog, &nestingDialog);
+        expectScreen(withDialog);
+    });
+    tab();
+    step([=] { EXPECT_TRUE(!highlightedAt(ask) && highlightedAt(done)); });
+    enter();
+    EXPECT_EQ(runDialog(&nestingDialog, 0, 0), 0x55);
+    expectScreen(before);
+}
+
+TEST_F(DialogLoop, AHelpButtonOnlyTakesTheFocus) {
+    Spot help = {8 + 50, 6 + 7};
+    click(help.column, help.row);
+    step([=] {
+        EXPECT_EQ(dialogLoop.currentDialog, &findDialog);
+        EXPECT_TRUE(highlightedAt(help));
+    });
+    click(36, 13);
+    EXPECT_EQ(runDialog(&findDialog, 0, 0), 0);
+}
+
+TEST_F(DialogLoop, OnlyAReleaseIsAHit) {
+    press(10, 4);
+    step([] { EXPECT_EQ(dialogLoop.currentDialog, &editMenu); });
+    step([] { headlessPushMouse(1, 10, 5); });  // dragging with the button held
+    step([] { EXPECT_EQ(dialogLoop.currentDialog, &editMenu); });
+    release(10, 5);
+    EXPECT_EQ(runDialog(&editMenu, 0, 0), cmdClear);
+}
+
+TEST_F(DialogLoop, TheOptionsDialogsOkClosesItWithoutACommand) {
+    pressKeys("ttt");
+    enter();
+    EXPECT_EQ(runDialog(&optionsDialog, 0, 0), 0);
+}
