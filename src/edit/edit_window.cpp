@@ -10,6 +10,8 @@
 #include "screen/screen.h"
 #include "text/document_files.h"
 
+EditWindow* editWindow;
+
 namespace {
 
 constexpr int titleWipeWidth = 14;
