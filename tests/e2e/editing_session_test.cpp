@@ -11,16 +11,18 @@
 
 namespace {
 
-const char* const editingKeys =
-    "statusON = 1\nborderON = 1\n"
-    "topLeftCorner = 0xC9\ntopRightCorner = 0xBB\ntopBorder = 0xCD\nsideBorder = 0xBA\n"
-    "curLeft = 0 0x4B\ncurRight = 0 0x4D\ncurUp = 0 0x48\ncurDown = 0 0x50\n"
-    "lineStrt = 0 0x47\nlineEnd = 0 0x4F\nInsert = 0 0x52\nDelete = 0 0x53\n"
-    "BackSpc = 8\nEnter = 13\nSaveExit = 0 0x3C\nExit = 0 0x44\n";
-
+// The keys of the shipped configuration, as an xterm sends them.
 const std::string up = "\x1b[A", down = "\x1b[B", right = "\x1b[C";
 const std::string home = "\x1b[H", end = "\x1b[F", insert = "\x1b[2~", del = "\x1b[3~";
-const std::string backspace = "\x7f", enter = "\r", f2 = "\x1bOQ", f10 = "\x1b[21~";
+const std::string backspace = "\x7f", enter = "\r";
+const std::string saveExit = "\x1b[24;5~";  // Ctrl+F12
+const std::string exitKey = "\x1b[1;7F";    // Ctrl+Alt+End
+
+// kob started in dir on the shipped configuration: menu bar, border, status row.
+bool startShipped(PtyTerminal& t, const std::string& dir, const std::string& file) {
+    std::string script = "cd '" + dir + "' && exec \"$0\" \"$@\"";
+    return t.start({"/bin/sh", "-c", script, KOB_BINARY, file}, {"EPATH=" KOB_SOURCE_DIR "/config/"});
+}
 
 std::string times(int n, const std::string& key) {
     std::string keys;
@@ -52,15 +54,15 @@ TEST(EditingTerminal, OpenEditAndSaveAFileNamedOnTheCommandLine) {
     for (int i = 3; i < 14; ++i) original += "row " + std::to_string(i / 10) + std::to_string(i % 10) + "\r\n";
     e2e::writeFile(dir + "notes.txt", original);
     PtyTerminal t;
-    ASSERT_TRUE(e2e::startKob(t, dir, editingKeys, {"notes.txt"}));
+    ASSERT_TRUE(startShipped(t, dir, "notes.txt"));
     ASSERT_TRUE(t.waitFor([&] { return positionField(t) == "00001:001" && t.shows("[NOTES.TXT]"); }))
         << t.screenText();
-    EXPECT_EQ(textRow(t, 1), "first");
+    EXPECT_EQ(textRow(t, 2), "first");
 
     t.send(end + "!" + down + enter);
     ASSERT_TRUE(t.waitFor([&] { return positionField(t) == "00003:005"; })) << t.screenText();
-    EXPECT_EQ(textRow(t, 2), "    in");
-    EXPECT_EQ(textRow(t, 3), "    dented");
+    EXPECT_EQ(textRow(t, 3), "    in");
+    EXPECT_EQ(textRow(t, 4), "    dented");
 
     // A few keys at a time: a long burst of extended keys fills the editor's
     // key queue, which then drops scan codes (31 arrows are the most that get through).
@@ -73,13 +75,13 @@ TEST(EditingTerminal, OpenEditAndSaveAFileNamedOnTheCommandLine) {
     sendAndWaitFor(times(4, down) + home, "00012:001");
     for (const char* field : {"00012:009", "00012:017", "00012:025", "00012:033"}) sendAndWaitFor(times(8, right), field);
     sendAndWaitFor(times(7, right), "00012:040");
-    EXPECT_EQ(textRow(t, 2), "    inDnted");
+    EXPECT_EQ(textRow(t, 3), "    inDnted");
     EXPECT_EQ(t.cursorColumn(), 40);
-    EXPECT_EQ(t.cursorRow(), 12);
+    EXPECT_EQ(t.cursorRow(), 13);
 
     t.send("X" + times(3, down) + home + "end");
-    ASSERT_TRUE(t.waitFor([&] { return textRow(t, 15) == "end"; })) << t.screenText();
-    t.send(f2);
+    ASSERT_TRUE(t.waitFor([&] { return textRow(t, 16) == "end"; })) << t.screenText();
+    t.send(saveExit);
     int status = -1;
     ASSERT_TRUE(t.waitForExit(&status)) << t.screenText();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -107,7 +109,7 @@ TEST(EditingTerminal, ALargeFileShowsItsFirstScreenfulAndItsLineCountWhileItLoad
         std::fclose(file);
     }
     PtyTerminal t;
-    ASSERT_TRUE(e2e::startKob(t, dir, editingKeys, {"big.txt"}));
+    ASSERT_TRUE(startShipped(t, dir, "big.txt"));
 
     std::set<int> countsWhileLoading;
     bool firstScreenWhileLoading = false;
@@ -115,11 +117,11 @@ TEST(EditingTerminal, ALargeFileShowsItsFirstScreenfulAndItsLineCountWhileItLoad
         [&] {
             if (t.shows("[BIG.TXT]")) return true;
             int count = 0;
-            if (std::sscanf(positionField(t).c_str(), "%d:", &count) != 1 || count <= 23) return false;
+            if (std::sscanf(positionField(t).c_str(), "%d:", &count) != 1 || count <= 22) return false;
             countsWhileLoading.insert(count);
             firstScreenWhileLoading = firstScreenWhileLoading ||
-                                      (rowStartsWith(t, 1, "║line 0000001 .") &&
-                                       rowStartsWith(t, 23, "║line 0000023 ."));
+                                      (rowStartsWith(t, 2, "║line 0000001 .") &&
+                                       rowStartsWith(t, 23, "║line 0000022 ."));
             return false;
         },
         120000);
@@ -129,9 +131,9 @@ TEST(EditingTerminal, ALargeFileShowsItsFirstScreenfulAndItsLineCountWhileItLoad
     EXPECT_GE(countsWhileLoading.size(), 2u) << "the count on the status row moved";
     for (int count : countsWhileLoading) EXPECT_LE(count, lineCount);
     EXPECT_EQ(positionField(t), "00001:001");
-    EXPECT_TRUE(rowStartsWith(t, 1, "║line 0000001 .")) << t.rowText(1);
+    EXPECT_TRUE(rowStartsWith(t, 2, "║line 0000001 .")) << t.rowText(2);
 
-    t.send(f10);
+    t.send(exitKey);
     int status = -1;
     EXPECT_TRUE(t.waitForExit(&status));
 }
