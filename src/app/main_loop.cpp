@@ -19,6 +19,7 @@
 
 char startDirectory[dosPathSize];
 MainLoopState mainLoopState;
+EditWindow* editWindow;
 
 namespace {
 

@@ -60,6 +60,15 @@ uint32_t indexFirstOffering(const HeapIndex& index, uint32_t from, uint32_t size
     }
 }
 
+uint32_t indexBestBefore(const HeapIndex& index, uint32_t position) {
+    uint32_t best = 0;
+    for (uint32_t low = index.leaves, high = index.leaves + position; low < high; low /= 2, high /= 2) {
+        if (low & 1) best = std::max(best, index.offers[low++]);
+        if (high & 1) best = std::max(best, index.offers[--high]);
+    }
+    return best;
+}
+
 uint32_t indexHeaderBelow(const HeapIndex& index, uint32_t address) {
     auto above = index.byAddress.lower_bound(address);
     if (above == index.byAddress.begin()) return noMiniHeap;

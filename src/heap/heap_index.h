@@ -27,5 +27,7 @@ void indexMove(HeapIndex& index, uint32_t position, uint32_t header, uint32_t si
 void indexSetOffer(HeapIndex& index, uint32_t position, uint32_t offer);
 // The first position from `from` on whose offer is at least size, or noMiniHeap.
 uint32_t indexFirstOffering(const HeapIndex& index, uint32_t from, uint32_t size);
+// The largest offer of the positions before this one.
+uint32_t indexBestBefore(const HeapIndex& index, uint32_t position);
 // The position of the Mini-Heap with the highest header below the address, or noMiniHeap.
 uint32_t indexHeaderBelow(const HeapIndex& index, uint32_t address);

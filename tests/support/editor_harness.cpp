@@ -8,11 +8,11 @@
 
 #include "app/main_loop.h"
 #include "app/mouse.h"
-#include "platform/mouse.h"
-#include "ui/message_boxes.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
+#include "platform/mouse.h"
 #include "platform/video.h"
+#include "ui/message_boxes.h"
 
 namespace harness {
 

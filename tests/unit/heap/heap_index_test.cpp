@@ -140,11 +140,14 @@ TEST_F(HeapChoiceTest, IndexChoosesAsTheChainWalkWould) {
         stamp(target);
     }
     EXPECT_GT(miniHeapCount(), 100u);
-    // Between requests the index agrees with every Mini-Heap's header.
+    // Between requests the index agrees with every Mini-Heap's header; the
+    // current one's entry waits until another one becomes current.
     for (uint32_t position = 0; position < miniHeapCount(); ++position) {
         uint32_t header = heap.index.chain[position].header;
         uint32_t offer = std::max(loadWord(header + miniHeapBigHole), loadWord(loadWord(header + miniHeapRover)));
-        EXPECT_EQ(heap.index.offers[heap.index.leaves + position], offer) << position;
+        if (position != heap.currentPosition) {
+            EXPECT_EQ(heap.index.offers[heap.index.leaves + position], offer) << position;
+        }
         EXPECT_EQ(heap.index.chain[position].size, loadWord(header + miniHeapSize));
         EXPECT_EQ(indexHeaderBelow(heap.index, header + 1), position);
     }

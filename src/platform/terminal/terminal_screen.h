@@ -1,0 +1,12 @@
+#pragma once
+// The text screen on the terminal: videoMemory shown through ncursesw, with a
+// shadow copy so that a flush sends only the cells that changed.
+
+// After the terminal has been set up: colours, glyphs, a full paint next.
+void terminalScreenOpen();
+// Everything (cells, cursor) is sent again at the next flush.
+void terminalScreenRepaint();
+// Reads the terminal's size and repaints.
+void terminalScreenResize();
+// The bytes that put the cursor style back to the terminal's own ("" if none).
+const char* terminalCursorStyleReset();

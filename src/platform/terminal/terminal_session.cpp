@@ -1,0 +1,229 @@
+#include "platform/terminal/terminal_session.h"
+
+#include <langinfo.h>
+#include <ncursesw/curses.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/key_decoder.h"
+#include "platform/mouse.h"
+#include "platform/terminal/terminal_screen.h"
+#include "platform/video.h"
+
+namespace {
+
+// Button-event tracking with SGR coordinates.
+constexpr char mouseOn[] = "\033[?1002h\033[?1006h";
+constexpr char mouseOff[] = "\033[?1006l\033[?1002l";
+
+struct TerminalSession {
+    bool started = false;
+    bool suspended = false;
+    bool ended = false;
+    bool mouseReporting = false;
+    termios userModes;
+    // What a signal handler writes to give the terminal back; built at the
+    // start so that the handler only calls write().
+    char restoreBytes[512];
+    size_t restoreLength = 0;
+    std::string keptStdout;
+};
+TerminalSession session;
+volatile sig_atomic_t resizeSignalled = 0;
+
+constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int endSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+const char* capability(const char* name) {
+    char* value = tigetstr(name);
+    return value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
+
+// Copies a terminfo string without its padding ("$<5>"), which only the
+// terminfo output routines understand; returns the new length.
+size_t appendWithoutPadding(const char* text, char* out, size_t length, size_t size) {
+    if (!text) return length;
+    for (const char* p = text; *p; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end) {
+                p = end;
+                continue;
+            }
+        }
+        if (length + 1 < size) out[length++] = *p;
+    }
+    return length;
+}
+
+void appendRestore(const char* text) {
+    session.restoreLength =
+        appendWithoutPadding(text, session.restoreBytes, session.restoreLength, sizeof session.restoreBytes);
+}
+
+void writeAll(const char* bytes, size_t length) {
+    while (length > 0) {
+        ssize_t written = write(STDOUT_FILENO, bytes, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        bytes += written;
+        length -= static_cast<size_t>(written);
+    }
+}
+
+void buildRestoreBytes() {
+    session.restoreLength = 0;
+    if (session.mouseReporting) appendRestore(mouseOff);
+    appendRestore(terminalCursorStyleReset());
+    appendRestore(capability("sgr0"));
+    appendRestore(capability("cnorm"));
+    appendRestore(capability("rmcup"));
+}
+
+// After a crash or a fatal signal: only async-signal-safe calls. The handler
+// was installed to run once, so raising the signal again takes its default
+// action once the handler returns.
+void restoreOnSignal(int signalNumber) {
+    if (session.started && !session.ended) {
+        if (!session.suspended) {
+            ssize_t written = write(STDOUT_FILENO, session.restoreBytes, session.restoreLength);
+            (void)written;
+        }
+        tcsetattr(STDIN_FILENO, TCSANOW, &session.userModes);
+        session.ended = true;
+    }
+    raise(signalNumber);
+}
+
+void noteResize(int) { resizeSignalled = 1; }
+
+// Installed before ncurses starts, so that it leaves these signals to us.
+void installSignalHandlers() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = restoreOnSignal;
+    action.sa_flags = SA_RESETHAND;
+    for (int signalNumber : crashSignals) sigaction(signalNumber, &action, nullptr);
+    for (int signalNumber : endSignals) sigaction(signalNumber, &action, nullptr);
+    action.sa_handler = noteResize;
+    action.sa_flags = 0;  // no SA_RESTART: a resize ends the idle wait
+    sigaction(SIGWINCH, &action, nullptr);
+}
+
+// ncursesw draws the code page's glyphs only in a UTF-8 locale; without one
+// in the environment take C.UTF-8, as terminals today expect UTF-8.
+void chooseUtf8Locale() {
+    std::setlocale(LC_CTYPE, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+void writeKeptStdout() {
+    if (session.keptStdout.empty()) return;
+    std::fwrite(session.keptStdout.data(), 1, session.keptStdout.size(), stdout);
+    std::fflush(stdout);
+    session.keptStdout.clear();
+}
+
+void giveTerminalBack() {
+    if (session.mouseReporting) terminalWriteControl(mouseOff);
+    terminalWriteControl(terminalCursorStyleReset());
+    endwin();
+}
+
+void restoreAtExit() {
+    if (!session.started || session.ended) return;
+    if (!session.suspended) {
+        videoFlush();  // the last screen, for terminals without an alternate screen
+        giveTerminalBack();
+    }
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &session.userModes);
+    session.ended = true;
+    writeKeptStdout();
+}
+
+bool openTerminal() {
+    if (newterm(nullptr, stdout, stdin)) return true;
+    // An unknown TERM: most terminals today understand xterm's controls.
+    return newterm("xterm", stdout, stdin) != nullptr;
+}
+
+}  // namespace
+
+void consoleStart() {
+    if (session.started || session.ended) return;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fputs("The editor needs a terminal for its input and output.\n", stderr);
+        std::exit(1);
+    }
+    session.started = true;
+    tcgetattr(STDIN_FILENO, &session.userModes);
+    chooseUtf8Locale();
+    installSignalHandlers();
+    if (!openTerminal()) {
+        std::fputs("The terminal type is not known (TERM).\n", stderr);
+        std::exit(1);
+    }
+    raw();  // no signals from Ctrl+C, no flow control from Ctrl+S and Ctrl+Q
+    noecho();
+    nonl();
+    typeahead(-1);
+    terminalScreenOpen();
+    keyDecoderStart(termname());
+    session.mouseReporting = capability("kmous") && !std::getenv("KOB_NOMOUSE");
+    mouseDriverSetAvailable(session.mouseReporting);
+    if (session.mouseReporting) terminalWriteControl(mouseOn);
+    buildRestoreBytes();
+    std::atexit(restoreAtExit);
+}
+
+void terminalWriteControl(const char* text) {
+    char bytes[256];
+    writeAll(bytes, appendWithoutPadding(text, bytes, 0, sizeof bytes));
+}
+
+bool terminalActive() { return session.started && !session.suspended && !session.ended; }
+
+bool terminalTakeResize() {
+    if (!resizeSignalled) return false;
+    resizeSignalled = 0;
+    return true;
+}
+
+void terminalHangUp() {
+    raise(SIGHUP);
+    std::_Exit(1);  // in case SIGHUP was blocked
+}
+
+void consoleSuspend() {
+    if (!terminalActive()) return;
+    videoFlush();
+    giveTerminalBack();
+    session.suspended = true;
+}
+
+void consoleResume() {
+    if (!session.started || session.ended || !session.suspended) return;
+    session.suspended = false;
+    if (session.mouseReporting) terminalWriteControl(mouseOn);
+    terminalScreenResize();  // the size may have changed meanwhile
+    videoFlush();
+}
+
+void consoleWriteStdout(const char* text) {
+    if (terminalActive()) {
+        session.keptStdout += text;
+        return;
+    }
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}

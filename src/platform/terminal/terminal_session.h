@@ -1,0 +1,15 @@
+#pragma once
+// The terminal session: taking the terminal for the screen, giving it back
+// around the command interpreter and at exit, whatever way the process ends.
+#include <cstdint>
+
+// The editor's screen is up: the session has started, is not suspended and
+// has not ended.
+bool terminalActive();
+// Writes a terminfo string (without its padding) straight to the terminal,
+// after ncurses has sent what it holds.
+void terminalWriteControl(const char* text);
+// A resize was signalled since the last call.
+bool terminalTakeResize();
+// The terminal has gone (its input ended): end as on a hang-up.
+[[noreturn]] void terminalHangUp();

@@ -1,0 +1,45 @@
+#pragma once
+// The real kob in a pty with a configuration of the test's own.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/support/pty_terminal.h"
+
+namespace e2e {
+
+inline std::string makeTempDir() {
+    char pattern[] = "/tmp/kobe2eXXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return dir ? std::string(dir) + "/" : std::string();
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The layout settings and frame characters most tests want.
+inline const char* const screenSettings =
+    "menuON = 1\nstatusON = 1\nborderON = 1\n"
+    "topLeftCorner = 0xC9\ntopRightCorner = 0xBB\ntopBorder = 0xCD\nsideBorder = 0xBA\n"
+    "ConfExit = 4 0x2D\n";
+
+// Starts kob in dir with EPATH=dir, where dir holds e_config.dat.
+inline bool startKob(PtyTerminal& terminal, const std::string& dir, const std::string& config,
+                     std::vector<std::string> arguments = {}) {
+    writeFile(dir + "e_config.dat", config);
+    std::string script = "cd '" + dir + "' && exec \"$0\" \"$@\"";
+    std::vector<std::string> argv = {"/bin/sh", "-c", script, KOB_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return terminal.start(argv, {"EPATH=" + dir});
+}
+
+}  // namespace e2e
