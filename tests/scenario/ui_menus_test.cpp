@@ -59,8 +59,7 @@ TEST(UiMenus, TheMouseOpensTheMenusFromTheirTitles) {
     for (const Case& c : cases) {
         click(c.column, 0);
         harness::queueStep([=] { EXPECT_TRUE(inDialog(c.dialog)) << c.column; });
-        click(60, 22);
-        idle();  // a poll without a change clears the release's event
+        click(60, 22);  // the next title is clicked at once
     }
     // Between titles, and on a title with the right button as well.
     click(40, 0);
@@ -300,5 +299,31 @@ TEST(UiMenus, WithoutTheMenuBarTheKeysStillOpenTheMenusInTheirPlaces) {
     idle();
     click(3, 0);  // row 0 is the window's now: no menu
     harness::queueStep([] { EXPECT_EQ(fileMenu.savedArea, nullptr); });
+    EXPECT_TRUE(harness::runScript());
+}
+
+TEST(UiMenus, HelpOpensFromItsTitleAndTheNextClickIsAClickOfItsOwn) {
+    startWith({{"a.txt", someText}}, "a.txt");
+    auto before = std::make_shared<std::vector<uint8_t>>();
+    harness::queueStep([=] { *before = cells(); });
+    click(76, 0);
+    harness::queueStep([] { EXPECT_NE(harness::screenRow(2).find("KOB-Editor V1.01"), std::string::npos); });
+    harness::queueKey(27);
+    harness::queueStep([=] { expectCells(*before); });
+    click(3, 0);
+    harness::queueStep([] { EXPECT_TRUE(inDialog(&fileMenu)); });
+    click(60, 22);
+    EXPECT_TRUE(harness::runScript());
+}
+
+TEST(UiMenus, AfterAMenuClosedByAClickTheNextClickOnATitleOpensIt) {
+    startWith({{"a.txt", someText}}, "a.txt");
+    fkey(keyF5);
+    click(60, 22);
+    // Had the release that closed the menu stayed an event, this press would
+    // open the Edit menu at once and its own release would close it again.
+    click(9, 0);
+    harness::queueStep([] { EXPECT_TRUE(inDialog(&editMenu)); });
+    click(60, 22);
     EXPECT_TRUE(harness::runScript());
 }
