@@ -104,6 +104,7 @@ const Dialog editMenu = {8, 2, 20, 3, widgetCount(editMenuWidgets), nullptr, edi
 const Dialog searchMenu = {14, 2, 23, 2, widgetCount(searchMenuWidgets), nullptr, searchMenuWidgets, 0, 0};
 const Dialog optionsDialog = {22, 2, 52, 9, widgetCount(optionsWidgets), nullptr, optionsWidgets, 0, 0};
 
+// Help has no argument: it is run over the edit window.
 const MenuTitle menuTitleTable[menuTitleCount] = {
     {" File ", 1, 6, runDialog, &fileMenu},
     {" Edit ", 7, 6, runDialog, &editMenu},
