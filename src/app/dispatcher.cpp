@@ -6,10 +6,13 @@
 #include "edit/motion.h"
 #include "edit/selection.h"
 #include "edit/text_changes.h"
+#include "app/main_loop.h"
 #include "heap/heap.h"
+#include "search/find_change.h"
 #include "screen/status_line.h"
 #include "text/document_files.h"
 #include "ui/file_dialogs.h"
+#include "ui/menus.h"
 
 MacroState macroState;
 
@@ -21,9 +24,16 @@ constexpr uint8_t groupSelect = 0x02;
 constexpr uint8_t groupDelete = 0x03;
 constexpr uint8_t groupEnter = 0x04;
 constexpr uint8_t groupBlock = 0x05;
+constexpr uint8_t groupSearch = 0x06;
 constexpr uint8_t groupMacro = 0x07;
 constexpr uint8_t groupCommandLine = 0x08;
 constexpr uint8_t groupFile = 0x10;
+constexpr uint8_t groupMouseColumn = 0xD1;
+constexpr uint8_t groupMouseRow = 0xD2;
+constexpr uint8_t groupMouseDragX = 0xD3;
+constexpr uint8_t groupMouseDragY = 0xD4;
+constexpr uint8_t groupMenu = 0xE0;
+constexpr uint8_t lastMenuItem = 3;
 
 void recordCode(CommandCode code) {
     MacroState& m = macroState;
@@ -185,6 +195,53 @@ void runFileCommand(uint8_t item, EditWindow* window) {
     }
 }
 
+// Returns whether the command changed the text.
+uint8_t runSearchCommand(uint8_t item, EditWindow* window) {
+    switch (item) {
+    case commandItem(cmdFind): findNext(window); return 0;
+    case commandItem(cmdFindVerify): return changeText(window, 0xFF);
+    case commandItem(cmdChangeAll): return changeText(window, 0);
+    default: return 0;
+    }
+}
+
+// The mouse's codes: a click puts the cursor on a window cell, a drag moves
+// it by signed steps and marks as it goes (sideways a box, up or down lines).
+void runMouseCommand(uint8_t group, uint8_t item, EditWindow* window) {
+    Document* d = window->document;
+    auto distance = static_cast<int8_t>(item);
+    switch (group) {
+    case groupMouseColumn:
+        if (selectionActive) endSelection(window);
+        moveCursor(window, item - d->cursorColumn, 0);
+        break;
+    case groupMouseRow:
+        if (selectionActive) endSelection(window);
+        moveCursor(window, 0, item - d->cursorRow);
+        break;
+    case groupMouseDragX:
+        if (!selectionActive) startSelection(d, commandItem(cmdSelLeft));
+        moveCursor(window, distance, 0);
+        break;
+    case groupMouseDragY:
+        if (!selectionActive) startSelection(d, commandItem(cmdSelUp));
+        moveCursor(window, 0, distance);
+        break;
+    default:
+        break;
+    }
+}
+
+// An exit chosen in a menu opened from the keyboard goes to the main loop,
+// which ends the editor as it does for the same choice made with the mouse.
+void runMenu(uint8_t item, EditWindow* window) {
+    if (editingPasteBuffer || item > lastMenuItem) return;
+    CommandCode chosen = static_cast<CommandCode>(openMenu(window, item));
+    if (chosen == 0) return;
+    if (isExitCode(chosen)) mainLoopState.pendingExit = chosen;
+    else dispatchCommand(chosen, window);
+}
+
 }  // namespace
 
 void dispatchCommand(uint32_t code32, EditWindow* window) {
@@ -222,6 +279,9 @@ void dispatchCommand(uint32_t code32, EditWindow* window) {
     case groupBlock:
         modifies = runBlockCommand(item, window);
         break;
+    case groupSearch:
+        modifies = runSearchCommand(item, window);
+        break;
     case groupMacro:
         runMacroCommand(item, window);
         break;
@@ -230,6 +290,15 @@ void dispatchCommand(uint32_t code32, EditWindow* window) {
         break;
     case groupFile:
         runFileCommand(item, window);
+        break;
+    case groupMouseColumn:
+    case groupMouseRow:
+    case groupMouseDragX:
+    case groupMouseDragY:
+        runMouseCommand(group, item, window);
+        break;
+    case groupMenu:
+        runMenu(item, window);
         break;
     default:
         break;

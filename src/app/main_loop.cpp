@@ -10,6 +10,7 @@
 #include "config/key_bindings.h"
 #include "config/settings.h"
 #include "edit/edit_window.h"
+#include "edit/selection.h"
 #include "screen/screen.h"
 #include "text/document_files.h"
 #include "ui/file_dialogs.h"
@@ -18,6 +19,7 @@
 
 char startDirectory[dosPathSize];
 MainLoopState mainLoopState;
+EditWindow* editWindow;
 
 namespace {
 
@@ -62,9 +64,17 @@ void runLoopCode(CommandCode code) {
     else dispatchCommand(code, editWindow);
 }
 
+// The keyboard first; the mouse only in a pass without a key command and
+// never while the paste buffer is edited.
 bool mainLoopPass() {
     CommandCode code = static_cast<CommandCode>(readCommand());
+    if (code == 0 && !editingPasteBuffer) code = static_cast<CommandCode>(pollMouse(editWindow));
     if (code != 0) runLoopCode(code);
+    if (mainLoopState.pendingExit) {
+        CommandCode exit = mainLoopState.pendingExit;
+        mainLoopState.pendingExit = 0;
+        acceptExit(exit);
+    }
     return mainLoopState.running != 0;
 }
 
