@@ -91,14 +91,34 @@ void queueMouseReport(const TermKeyKey& key) {
                            clamp(line - 1, 0, videoRows - 1));
 }
 
+// libtermkey hands back a key with fields it never set for some malformed
+// sequences ("CSI = 0 ; C", say): read them as numbers, keep what it knows.
+int numberIn(const void* field) {
+    int number;
+    std::memcpy(&number, field, sizeof number);
+    return number;
+}
+
+int symbolOf(const TermKeyKey& key) {
+    static_assert(sizeof key.code.sym == sizeof(int));
+    int symbol = numberIn(&key.code.sym);
+    return symbol >= 0 && symbol < TERMKEY_N_SYMS ? symbol : TERMKEY_SYM_UNKNOWN;
+}
+
+int typeOf(const TermKeyKey& key) {
+    static_assert(sizeof key.type == sizeof(int));
+    int type = numberIn(&key.type);
+    return type >= TERMKEY_TYPE_UNKNOWN_CSI && type <= TERMKEY_TYPE_OSC ? type : TERMKEY_TYPE_UNKNOWN_CSI;
+}
+
 void translate(const TermKeyKey& key) {
     uint8_t shift = shiftStateOf(key.modifiers);
-    switch (key.type) {
+    switch (typeOf(key)) {
     case TERMKEY_TYPE_UNICODE:
         putCharacter(key.code.codepoint, shift);
         break;
     case TERMKEY_TYPE_KEYSYM:
-        putNamedKey(biosKeyForSymbol(key.code.sym), shift);
+        putNamedKey(biosKeyForSymbol(symbolOf(key)), shift);
         break;
     case TERMKEY_TYPE_FUNCTION:
         // rxvt and the Linux console send Shift+F3..F10 as F13..F20.
