@@ -65,10 +65,12 @@ void runLoopCode(CommandCode code) {
 }
 
 // The keyboard first; the mouse only in a pass without a key command and
-// never while the paste buffer is edited.
+// never while the paste buffer is edited. The driver is still read then, so
+// that clicks made meanwhile are not taken up once the editing ends.
 bool mainLoopPass() {
     CommandCode code = static_cast<CommandCode>(readCommand());
-    if (code == 0 && !editingPasteBuffer) code = static_cast<CommandCode>(pollMouse(editWindow));
+    if (code == 0 && editingPasteBuffer) updateMouse();
+    else if (code == 0) code = static_cast<CommandCode>(pollMouse(editWindow));
     if (code != 0) runLoopCode(code);
     if (mainLoopState.pendingExit) {
         CommandCode exit = mainLoopState.pendingExit;
