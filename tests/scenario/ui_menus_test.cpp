@@ -327,3 +327,30 @@ TEST(UiMenus, AfterAMenuClosedByAClickTheNextClickOnATitleOpensIt) {
     click(60, 22);
     EXPECT_TRUE(harness::runScript());
 }
+
+TEST(UiMenus, SaveAsStartsWithTheDocumentsFileName) {
+    struct Case {
+        const char* file;
+        const char* name;
+    };
+    const Case cases[] = {{nullptr, "UNTITLED"}, {"notes.txt", "NOTES.TXT"}};
+    for (const Case& c : cases) {
+        startWith({{"notes.txt", "n\n"}}, c.file);
+        fkey(keyF5);
+        for (int i = 0; i < 7; ++i) down();  // Save As...
+        enter();
+        harness::queueStep([=] {
+            EXPECT_TRUE(inDialog(&saveAsDialog));
+            EXPECT_STREQ(fileNameText, c.name);
+            for (int i = 0; i < saveAsDialog.count; ++i) {
+                const Widget& w = saveAsDialog.widgets[i];
+                if (w.focusable && w.draw && w.content && std::strcmp(static_cast<const char*>(w.content), "< Cancel >") == 0) {
+                    harness::queueMouse(mouseLeft, saveAsDialog.x + w.x, saveAsDialog.y + w.y);
+                    harness::queueMouse(0, saveAsDialog.x + w.x, saveAsDialog.y + w.y);
+                }
+            }
+        });
+        EXPECT_TRUE(harness::runScript());
+        harness::shutDownEditor();
+    }
+}
