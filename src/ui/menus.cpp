@@ -97,9 +97,6 @@ const Widget optionsWidgets[] = {
     buttonWidget("< Help >", 38, 9, 8, 0, flagOn),
 };
 
-// The help viewer takes the window it is run over.
-int openHelp(const void* window, int column, int row) { return showHelp(const_cast<void*>(window), column, row); }
-
 }  // namespace
 
 const Dialog fileMenu = {2, 2, 16, 14, widgetCount(fileMenuWidgets), nullptr, fileMenuWidgets, 0, 0};
@@ -113,7 +110,7 @@ const MenuTitle menuTitleTable[menuTitleCount] = {
     {" Edit ", 7, 6, runDialog, &editMenu},
     {" Search ", 13, 8, runDialog, &searchMenu},
     {" Options ", 21, 9, runDialog, &optionsDialog},
-    {" Help ", 73, 7, openHelp, nullptr},
+    {" Help ", 73, 7, showHelp, nullptr},
 };
 
 void buildMenuBar() {
