@@ -226,4 +226,4 @@ BENCHMARK(BM_ChangeAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeCharacter);
 BENCHMARK(BM_RedrawWindow);
 
-BENCHMARK_MAIN();
+
