@@ -1,13 +1,18 @@
 #include "app/dispatcher.h"
 
+#include "app/command_line.h"
 #include "config/settings.h"
+#include "edit/bookmarks.h"
 #include "edit/motion.h"
 #include "edit/selection.h"
 #include "edit/text_changes.h"
+#include "app/main_loop.h"
 #include "heap/heap.h"
+#include "search/find_change.h"
 #include "screen/status_line.h"
 #include "text/document_files.h"
 #include "ui/file_dialogs.h"
+#include "ui/menus.h"
 
 MacroState macroState;
 
@@ -18,8 +23,17 @@ constexpr uint8_t groupMotion = 0x01;
 constexpr uint8_t groupSelect = 0x02;
 constexpr uint8_t groupDelete = 0x03;
 constexpr uint8_t groupEnter = 0x04;
+constexpr uint8_t groupBlock = 0x05;
+constexpr uint8_t groupSearch = 0x06;
 constexpr uint8_t groupMacro = 0x07;
+constexpr uint8_t groupCommandLine = 0x08;
 constexpr uint8_t groupFile = 0x10;
+constexpr uint8_t groupMouseColumn = 0xD1;
+constexpr uint8_t groupMouseRow = 0xD2;
+constexpr uint8_t groupMouseDragX = 0xD3;
+constexpr uint8_t groupMouseDragY = 0xD4;
+constexpr uint8_t groupMenu = 0xE0;
+constexpr uint8_t lastMenuItem = 3;
 
 void recordCode(CommandCode code) {
     MacroState& m = macroState;
@@ -84,6 +98,10 @@ void runPlainMotion(uint8_t item, EditWindow* window) {
     case commandItem(cmdFwdEword): moveCursor(window, wordEndForward(window), 0); break;
     case commandItem(cmdBakSword): moveCursor(window, wordStartBackward(window), 0); break;
     case commandItem(cmdBakEword): moveCursor(window, wordEndBackward(window), 0); break;
+    case commandItem(cmdAddBmrk): addBookmark(window); break;
+    case commandItem(cmdDelBmrk): deleteBookmark(); break;
+    case commandItem(cmdNextBmrk): nextBookmark(window); break;
+    case commandItem(cmdPrevBmrk): prevBookmark(window); break;
     default: break;
     }
 }
@@ -104,6 +122,62 @@ uint8_t runDeletion(uint8_t item, EditWindow* window) {
     return 0;
 }
 
+// Returns whether the command counts as a change. While the paste buffer is
+// edited only Clear works.
+uint8_t runBlockCommand(uint8_t item, EditWindow* window) {
+    if (item == commandItem(cmdClear)) {
+        deleteSelection(window);
+        return 0xFF;
+    }
+    if (editingPasteBuffer) return 0;
+    switch (item) {
+    case commandItem(cmdCut):
+        copySelection(window);
+        deleteSelection(window);
+        return 0xFF;
+    case commandItem(cmdPaste):
+        deleteSelection(window);  // the paste replaces a marked selection
+        pasteFromBuffer(window);
+        return 0xFF;
+    case commandItem(cmdCopy):
+        copySelection(window);
+        endSelection(window);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+uint8_t openAndRunCommandLine(const char* text, EditWindow* window) {
+    openCommandLine(text);
+    return commandLineKey(cmdEnter, window);
+}
+
+// Returns whether the command counts as a change.
+uint8_t runCommandLineCommand(uint8_t item, EditWindow* window) {
+    switch (item) {
+    case commandItem(cmdCommand): openCommandLine(nullptr); break;
+    case commandItem(cmdShell): return openAndRunCommandLine("shell", window);
+    case commandItem(cmdGoto): openCommandLine("goto "); break;
+    case commandItem(cmdCmdFind): openCommandLine("find "); break;
+    case commandItem(cmdCmdChang): openCommandLine("change "); break;
+    case commandItem(cmdCmdBox): return openAndRunCommandLine("box", window);
+    case commandItem(cmdCmdFlip): return openAndRunCommandLine("flip", window);
+    case commandItem(cmdEditpst):
+        if (editingPasteBuffer) endPasteEdit(window);
+        else editPasteBuffer(window);
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+void markChange(Document* document, uint8_t modifies) {
+    if (!modifies || editingPasteBuffer) return;
+    touchCurrentDocument();
+    document->modified = 0xFF;
+}
+
 void runFileCommand(uint8_t item, EditWindow* window) {
     if (editingPasteBuffer) return;
     switch (item) {
@@ -121,6 +195,53 @@ void runFileCommand(uint8_t item, EditWindow* window) {
     }
 }
 
+// Returns whether the command changed the text.
+uint8_t runSearchCommand(uint8_t item, EditWindow* window) {
+    switch (item) {
+    case commandItem(cmdFind): findNext(window); return 0;
+    case commandItem(cmdFindVerify): return changeText(window, 0xFF);
+    case commandItem(cmdChangeAll): return changeText(window, 0);
+    default: return 0;
+    }
+}
+
+// The mouse's codes: a click puts the cursor on a window cell, a drag moves
+// it by signed steps and marks as it goes (sideways a box, up or down lines).
+void runMouseCommand(uint8_t group, uint8_t item, EditWindow* window) {
+    Document* d = window->document;
+    auto distance = static_cast<int8_t>(item);
+    switch (group) {
+    case groupMouseColumn:
+        if (selectionActive) endSelection(window);
+        moveCursor(window, item - d->cursorColumn, 0);
+        break;
+    case groupMouseRow:
+        if (selectionActive) endSelection(window);
+        moveCursor(window, 0, item - d->cursorRow);
+        break;
+    case groupMouseDragX:
+        if (!selectionActive) startSelection(d, commandItem(cmdSelLeft));
+        moveCursor(window, distance, 0);
+        break;
+    case groupMouseDragY:
+        if (!selectionActive) startSelection(d, commandItem(cmdSelUp));
+        moveCursor(window, 0, distance);
+        break;
+    default:
+        break;
+    }
+}
+
+// An exit chosen in a menu opened from the keyboard goes to the main loop,
+// which ends the editor as it does for the same choice made with the mouse.
+void runMenu(uint8_t item, EditWindow* window) {
+    if (editingPasteBuffer || item > lastMenuItem) return;
+    CommandCode chosen = static_cast<CommandCode>(openMenu(window, item));
+    if (chosen == 0) return;
+    if (isExitCode(chosen)) mainLoopState.pendingExit = chosen;
+    else dispatchCommand(chosen, window);
+}
+
 }  // namespace
 
 void dispatchCommand(uint32_t code32, EditWindow* window) {
@@ -130,6 +251,10 @@ void dispatchCommand(uint32_t code32, EditWindow* window) {
     Document* document = window->document;
     uint8_t modifies = 0;
     if (macroState.recording && group != groupMacro) recordCode(code);
+    if (commandLineActive) {  // an open command line takes every code
+        markChange(document, commandLineKey(code, window));
+        return;
+    }
 
     switch (group) {
     case groupType:
@@ -151,17 +276,32 @@ void dispatchCommand(uint32_t code32, EditWindow* window) {
             enterCommand(window);
         }
         break;
+    case groupBlock:
+        modifies = runBlockCommand(item, window);
+        break;
+    case groupSearch:
+        modifies = runSearchCommand(item, window);
+        break;
     case groupMacro:
         runMacroCommand(item, window);
+        break;
+    case groupCommandLine:
+        modifies = runCommandLineCommand(item, window);
         break;
     case groupFile:
         runFileCommand(item, window);
         break;
+    case groupMouseColumn:
+    case groupMouseRow:
+    case groupMouseDragX:
+    case groupMouseDragY:
+        runMouseCommand(group, item, window);
+        break;
+    case groupMenu:
+        runMenu(item, window);
+        break;
     default:
         break;
     }
-    if (modifies && !editingPasteBuffer) {
-        touchCurrentDocument();
-        document->modified = 0xFF;
-    }
+    markChange(document, modifies);
 }

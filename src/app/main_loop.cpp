@@ -11,6 +11,7 @@
 #include "config/key_bindings.h"
 #include "config/settings.h"
 #include "edit/edit_window.h"
+#include "edit/selection.h"
 #include "screen/screen.h"
 #include "text/document_files.h"
 #include "ui/file_dialogs.h"
@@ -19,6 +20,7 @@
 
 char startDirectory[dosPathSize];
 MainLoopState mainLoopState;
+EditWindow* editWindow;
 
 namespace {
 
@@ -64,9 +66,19 @@ void runLoopCode(CommandCode code) {
     else dispatchCommand(code, editWindow);
 }
 
+// The keyboard first; the mouse only in a pass without a key command and
+// never while the paste buffer is edited. The driver is still read then, so
+// that clicks made meanwhile are not taken up once the editing ends.
 bool mainLoopPass() {
     CommandCode code = static_cast<CommandCode>(readCommand());
+    if (code == 0 && editingPasteBuffer) updateMouse();
+    else if (code == 0) code = static_cast<CommandCode>(pollMouse(editWindow));
     if (code != 0) runLoopCode(code);
+    if (mainLoopState.pendingExit) {
+        CommandCode exit = mainLoopState.pendingExit;
+        mainLoopState.pendingExit = 0;
+        acceptExit(exit);
+    }
     return mainLoopState.running != 0;
 }
 

@@ -8,6 +8,8 @@ extern char startDirectory[dosPathSize];
 
 struct MainLoopState {
     uint8_t running;
+    // An exit chosen in a menu that a key opened, for the loop to accept.
+    uint16_t pendingExit;
 };
 extern MainLoopState mainLoopState;
 

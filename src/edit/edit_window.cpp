@@ -10,8 +10,6 @@
 #include "screen/screen.h"
 #include "text/document_files.h"
 
-EditWindow* editWindow;
-
 namespace {
 
 constexpr int titleWipeWidth = 14;

@@ -15,15 +15,22 @@ void addToCurrentField(uint32_t field, int32_t change) {
     setCurrentField(field, currentField(field) + uint32_t(change));
 }
 
-void makeCurrent(uint32_t position) {
-    heap.currentPosition = position;
-    heap.currentMiniHeap = heap.index.chain[position].header;
-}
-
-// The index keeps, per Mini-Heap, the largest request its search could serve.
-void refreshOffer() {
+// The index keeps, per Mini-Heap, the largest request its search could
+// serve. Only the current Mini-Heap changes, so its entry is brought up to
+// date when another becomes current, or before the index is asked past it.
+void flushOffer() {
+    if (!heap.currentMiniHeap) return;
     uint32_t offer = std::max(currentField(miniHeapBigHole), loadWord(currentField(miniHeapRover)));
     indexSetOffer(heap.index, heap.currentPosition, offer);
+}
+
+void makeCurrent(uint32_t position) {
+    if (!heap.currentMiniHeap || position != heap.currentPosition) {
+        flushOffer();
+        heap.currentPosition = position;
+        heap.bestBefore = indexBestBefore(heap.index, position);
+    }
+    heap.currentMiniHeap = heap.index.chain[position].header;
 }
 
 // DPMI size for a Mini-Heap of `bytes`; 0 when it cannot be had in 32 bits.
@@ -53,10 +60,10 @@ uint32_t linearAddress(const void* host) {
 }
 
 uint8_t ownedByMiniHeap(uint32_t address) {
-    uint32_t position = indexHeaderBelow(heap.index, address);
+    uint32_t position = indexOwnerOf(heap.index, address);
     if (position == noMiniHeap) return 0;
     uint32_t header = heap.index.chain[position].header;
-    return uint64_t{header} + loadWord(header + miniHeapSize) > address ? 0xFF : 0;
+    return header < address && uint64_t{header} + loadWord(header + miniHeapSize) > address ? 0xFF : 0;
 }
 
 uint32_t newMiniHeap(uint32_t previous, uint32_t request) {
@@ -95,41 +102,53 @@ uint32_t newMiniHeap(uint32_t previous, uint32_t request) {
 void rebuildHoles() {
     uint32_t miniHeap = heap.currentMiniHeap;
     if (!miniHeap) return;
+    // The hot walk of the heap: plain words through one base pointer.
+    uint8_t* base = heap.linearBase;
+    auto word = [base](uint32_t address) {
+        uint32_t value;
+        std::memcpy(&value, base + address, sizeof value);
+        return value;
+    };
+    auto setWord = [base](uint32_t address, uint32_t value) { std::memcpy(base + address, &value, sizeof value); };
     uint32_t sentinel = sentinelOf(miniHeap), last = sentinel, bigHole = 0;
-    setCurrentField(miniHeapRover, sentinel);
-    uint32_t block = loadWord(miniHeap + miniHeapUnused) ? miniHeap + miniHeapHeaderSize : 0;
+    uint32_t unused = word(miniHeap + miniHeapUnused);
+    uint32_t block = unused ? miniHeap + miniHeapHeaderSize : 0;
+    // Each step waits for the size word it steps by: fetch the memory ahead.
+    uint32_t fetched = block, end = miniHeap + word(miniHeap + miniHeapSize);
     while (block) {
-        uint32_t word = loadWord(block);
-        if (word & blockInUse) {
-            block += word & ~blockFlags;
-            if (loadWord(block) == terminatorWord) break;
+        for (; fetched < end && fetched < block + 1024; fetched += 64) __builtin_prefetch(base + fetched);
+        uint32_t size = word(block);
+        if (size & blockInUse) {
+            block += size & ~blockFlags;
+            if (word(block) == terminatorWord) break;
             continue;
         }
-        storeWord(last + holeNext, block);
-        storeWord(block + holePrev, last);
+        setWord(last + holeNext, block);
+        setWord(block + holePrev, last);
         last = block;
         for (;;) {
-            uint32_t after = block + loadWord(block), next = loadWord(after);
+            uint32_t next = word(block + size);
             if (next == terminatorWord) {
                 block = 0;  // a hole at the end is the rover's, not a BigHole
                 break;
             }
-            bigHole = std::max(bigHole, loadWord(block));
+            bigHole = std::max(bigHole, size);
             if (next & blockInUse) {
-                block = after;
+                block += size;
                 break;
             }
-            storeWord(block, loadWord(block) + next);
-            addToCurrentField(miniHeapUnused, -1);
+            size += next;
+            setWord(block, size);
+            --unused;
         }
     }
     // With no hole left the list is emptied too, so that nothing links into blocks.
-    storeWord(last + holeNext, sentinel);
-    storeWord(sentinel + holePrev, last);
-    setCurrentField(miniHeapRover, last);
-    setCurrentField(miniHeapBigHole, bigHole);
+    setWord(last + holeNext, sentinel);
+    setWord(sentinel + holePrev, last);
+    setWord(miniHeap + miniHeapUnused, unused);
+    setWord(miniHeap + miniHeapRover, last);
+    setWord(miniHeap + miniHeapBigHole, bigHole);
     heap.holesDirty = 0;
-    refreshOffer();
 }
 
 uint32_t findHole(uint32_t size) {
@@ -139,9 +158,15 @@ uint32_t findHole(uint32_t size) {
     }
     if (heap.holesDirty) rebuildHoles();
     // The chain is visited from the first Mini-Heap on; the index skips
-    // those that cannot serve, which a visit would only pass by.
-    for (uint32_t from = 0;;) {
-        uint32_t position = indexFirstOffering(heap.index, from, size);
+    // those that cannot serve, which a visit would only pass by. When none
+    // before the current one can serve, the current one is the first visit.
+    uint32_t from = heap.currentMiniHeap && size > heap.bestBefore ? heap.currentPosition : 0;
+    for (;;) {
+        uint32_t position = from;
+        if (!heap.currentMiniHeap || from != heap.currentPosition) {
+            flushOffer();
+            position = indexFirstOffering(heap.index, from, size);
+        }
         if (position == noMiniHeap) {
             makeCurrent(uint32_t(heap.index.chain.size() - 1));
             if (!newMiniHeap(heap.currentMiniHeap, size)) return 0;
@@ -184,7 +209,6 @@ uint32_t carveBlock(uint32_t hole, uint32_t size) {
         if (!heap.holesDirty) {
             setCurrentField(miniHeapRover, rest);
             if (currentField(miniHeapEndHole) != untrackedEndHole) setCurrentField(miniHeapEndHole, holeSize - size);
-            refreshOffer();
         }
     }
     addToCurrentField(miniHeapActive, 1);
@@ -195,7 +219,7 @@ uint8_t findMiniHeap(uint32_t address) {
     if (!heap.firstMiniHeap) return 0;
     if (heap.holesDirty) rebuildHoles();
     if (!ownedByMiniHeap(address)) return 0;
-    makeCurrent(indexHeaderBelow(heap.index, address));
+    makeCurrent(indexOwnerOf(heap.index, address));
     return 0xFF;
 }
 

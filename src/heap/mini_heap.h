@@ -39,6 +39,7 @@ struct Heap {
     uint32_t currentMiniHeap = 0;
     uint8_t holesDirty = 0;
     uint32_t currentPosition = 0;  // currentMiniHeap's place in the chain
+    uint32_t bestBefore = 0;       // the best offer of the Mini-Heaps before it
     uint8_t* linearBase = nullptr;  // host address of linear address 0
     HeapIndex index;
 };

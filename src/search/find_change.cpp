@@ -45,8 +45,8 @@ void recordMatch(int32_t line, int32_t column, const char* pattern) {
 
 Match recordedMatch() { return Match{selFirstColumn, selFirstLine}; }
 
-// The line the cursor is on; on the past-end row a search starts at the last line.
-int32_t cursorLine(const Document* d) { return d->topLine + d->cursorRow - (d->pastEnd ? 1 : 0); }
+// On the past-end row a search starts at the last line.
+int32_t cursorLine(const Document* d) { return currentLineIndex(d); }
 int32_t cursorTextColumn(const Document* d) { return d->leftColumn + d->cursorColumn; }
 int32_t cursorRowIndex(const Document* d) { return d->topLine + d->cursorRow; }
 
@@ -184,27 +184,32 @@ uint8_t changeText(EditWindow* window, uint8_t verify) {
         }
         nothingFound = false;
         report = true;
-        if (!verify) {
-            replaceWithoutAsking(window, m);
-            c = m.column + toLength - 1;
+        bool replace = true;
+        if (verify) {
+            int answer = confirmChange(window, m);
+            if (answer == answerCancel) {
+                report = false;
+                break;
+            }
+            replace = answer == answerYes;
+        }
+        if (!replace) {
+            c = m.column + findLength - 1;
             l = m.line;
-            changed = true;
             continue;
         }
-        int answer = confirmChange(window, m);
-        if (answer == answerCancel) {
-            report = false;
-            break;
-        }
-        if (answer == answerYes) {
+        if (verify) {
             replaceMatch(d->currentLine, changeToText);
             redrawWindow(window);
-            c = m.column + toLength - 1;
-            changed = true;
         } else {
-            c = m.column + findLength - 1;
+            replaceWithoutAsking(window, m);
         }
+        // The start keeps its place in the text when a replacement before it
+        // on its line moves it.
+        if (m.line == l0 && m.column <= c0) c0 += toLength - findLength;
+        c = m.column + toLength - 1;
         l = m.line;
+        changed = true;
     }
     *d = kept;
     selectionActive = 0;

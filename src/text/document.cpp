@@ -1,6 +1,5 @@
 #include "text/document.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "config/settings.h"
@@ -37,6 +36,19 @@ void shiftEntriesDown(int32_t first, int32_t last) {
     DocumentTable& t = documentTable;
     std::memmove(t.documents + first + 1, t.documents + first, static_cast<size_t>(last - first) * sizeof(Document*));
     std::memmove(t.shortNames + first + 1, t.shortNames + first, static_cast<size_t>(last - first) * shortNameSize);
+}
+
+// The number in at least `digits` digits, zero-padded; returns the end.
+char* putNumber(char* out, uint32_t number, int digits) {
+    char reversed[10];
+    int count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number);
+    for (; digits > count; --digits) *out++ = '0';
+    while (count) *out++ = reversed[--count];
+    return out;
 }
 
 }  // namespace
@@ -120,8 +132,11 @@ void touchCurrentDocument() {
 
 void showPosition(int32_t column, int32_t lineIndex) {
     if (!statusON) return;
+    // "%05i:%03i", written out by hand: the loader shows every line it reads.
     char text[32];
-    std::snprintf(text, sizeof text, "%05i:%03i", static_cast<int>(lineIndex + 1), static_cast<int>(column + 1));
+    char* end = putNumber(text, static_cast<uint32_t>(lineIndex) + 1, 5);
+    *end++ = ':';
+    *putNumber(end, static_cast<uint32_t>(column) + 1, 3) = 0;
     // A number too wide for the row is cut at its right edge.
     int room = screenColumns - statusPositionColumn;
     if (room >= 0 && room < static_cast<int>(sizeof text)) text[room] = 0;

@@ -169,11 +169,13 @@ int32_t readTextLine(DosFile* file, char* buffer) {
     char piece[lineBufferSize];
     if (!readPiece(file, piece)) return -1;
     int32_t produced = 0;
-    for (const char* p = piece; *p && *p != '\r' && *p != '\n' && produced < lineBufferSize; ++p) {
-        if (*p != '\t') {
-            buffer[produced++] = *p;
-            continue;
-        }
+    for (const char* p = piece; produced < lineBufferSize; ++p) {
+        auto run = static_cast<int32_t>(std::strcspn(p, "\t\r\n"));
+        if (run > lineBufferSize - produced) run = lineBufferSize - produced;
+        std::memcpy(buffer + produced, p, static_cast<size_t>(run));
+        produced += run;
+        p += run;
+        if (*p != '\t') break;
         for (int i = 0; i < tabBlanks && produced < lineBufferSize; ++i) buffer[produced++] = blank;
     }
     if (produced > maxLineLength) produced = maxLineLength;

@@ -1,19 +1,383 @@
-// Placeholder until the file dialogs are in: each of the three only offers
-// Cancel, so the File menu's entries that run them close with no command.
 #include "ui/file_dialogs.h"
 
+#include <cctype>
+#include <cstring>
+
+#include "app/commands.h"
+#include "config/settings.h"
+#include "heap/heap.h"
+#include "platform/dos.h"
+#include "screen/screen.h"
+#include "text/document.h"
+#include "ui/message_boxes.h"
+
 char fileNameText[fieldTextSize];
+char currentFilter[filterTextSize];
 
 namespace {
 
-const Widget cancelOnly[] = {
-    buttonWidget("< Cancel >", 0, 0, 9, 0),
+constexpr int entrySize = listEntryWidth + 1;
+const char entryBlank[entrySize] = "            ";
+
+// Enough for any partition: the smaller part is always sorted first, so each
+// range on the stack is at most half the one below it.
+constexpr int sortStackSize = 100;
+
+}  // namespace
+
+ItemGrid directoryGrid = {0, listEntryWidth, 1, 0, 1, 8, 4, 0, 0, 0, 0, flagOn, 0, nullptr, entryBlank};
+ItemGrid fileGrid = {0, listEntryWidth, 1, 0, 3, 8, 4, 0, 0, 0, flagOn, 0, 0, nullptr, entryBlank};
+ItemGrid reopenGrid = {0, listEntryWidth, 1, 0, 1, 8, 0, 0, 0, 0, 0, flagOn, 0, nullptr, entryBlank};
+
+namespace {
+
+ItemGrid fileNameGrid = textFieldGrid(fileNameText);
+
+char* entryOf(ItemGrid* grid, int index) { return grid->items + index * entrySize; }
+
+// Cut to fit: the texts given may be longer than the buffer.
+void copyCut(char* buffer, int size, const char* text) {
+    int length = static_cast<int>(strnlen(text, static_cast<size_t>(size - 1)));
+    std::memcpy(buffer, text, static_cast<size_t>(length));
+    buffer[length] = 0;
+}
+
+// A search left unfinished would stay with the platform until the record
+// starts another.
+void finishSearch(DosFindData* data) {
+    while (dosFindNext(data)) {
+    }
+}
+
+// A fresh, empty grid with room for the given number of entries; the old
+// entries go.
+int resetGrid(ItemGrid* grid, int32_t room) {
+    memFree(grid->items);
+    grid->items = nullptr;
+    grid->count = grid->firstRow = grid->firstColumn = 0;
+    uint64_t bytes = static_cast<uint64_t>(room) * entrySize;
+    if (room <= 0 || bytes > UINT32_MAX) return 0;
+    grid->items = static_cast<char*>(memAlloc(static_cast<uint32_t>(bytes)));
+    return grid->items ? room : 0;
+}
+
+void appendEntry(ItemGrid* grid, int room, const char* name) {
+    if (grid->count >= room) return;  // the directory grew between counting and listing
+    copyCut(entryOf(grid, grid->count++), entrySize, name);
+}
+
+bool isSubdirectory(const DosFindData& found) {
+    return (found.attribute & dosAttrDirectory) && std::strcmp(found.name, ".") != 0;
+}
+
+// The subdirectories of the current directory; with a grid, they are also
+// appended to it. "." is passed over: a root directory has none, and its
+// first entry is a real one.
+int32_t listSubdirectories(ItemGrid* grid, int room) {
+    int32_t count = 0;
+    DosFindData found;
+    for (bool more = dosFindFirst("*.*", dosAttrDirectory, &found); more; more = dosFindNext(&found)) {
+        if (!isSubdirectory(found)) continue;
+        ++count;
+        if (grid) appendEntry(grid, room, found.name);
+    }
+    return count;
+}
+
+// Calls each ";"-separated pattern of the list in turn; empty pieces are skipped.
+template <typename Visit>
+void forEachPattern(const char* patternList, Visit visit) {
+    char work[filterTextSize];
+    copyCut(work, filterTextSize, patternList);
+    char* piece = work;
+    while (*piece) {
+        char* end = std::strchr(piece, ';');
+        bool last = !end;
+        if (end) *end = 0;
+        if (*piece) visit(piece);
+        if (last) break;
+        piece = end + 1;
+    }
+}
+
+int32_t listFiles(const char* patternList, ItemGrid* grid, int room) {
+    int32_t count = 0;
+    forEachPattern(patternList, [&](const char* pattern) {
+        DosFindData found;
+        for (bool more = dosFindFirst(pattern, 0, &found); more; more = dosFindNext(&found)) {
+            ++count;
+            if (grid) appendEntry(grid, room, found.name);
+        }
+    });
+    return count;
+}
+
+void appendDrives(ItemGrid* grid, int room) {
+    for (int32_t i = 0; i < driveCount; ++i) appendEntry(grid, room, driveEntries[i].text);
+}
+
+// The drive entries alone: what a drive that is not ready shows.
+void listNothingButDrives() {
+    int room = resetGrid(&directoryGrid, driveCount);
+    appendDrives(&directoryGrid, room);
+    resetGrid(&fileGrid, 0);
+}
+
+void swapEntries(ItemGrid* grid, int a, int b) {
+    char kept[entrySize];
+    std::memcpy(kept, entryOf(grid, a), entrySize);
+    std::memcpy(entryOf(grid, a), entryOf(grid, b), entrySize);
+    std::memcpy(entryOf(grid, b), kept, entrySize);
+}
+
+bool after(ItemGrid* grid, int a, int b) { return entryAfter(entryOf(grid, a), entryOf(grid, b)) != 0; }
+
+// The pivot travels: whichever entry it is swapped with takes its old place.
+// Returns the pivot's final place.
+int partitionRange(ItemGrid* grid, int lo, int hi) {
+    int m = (lo + hi) / 2, i = lo, j = hi;
+    while (i <= j && !(i == m && j == m)) {
+        for (; i < m; ++i) {
+            if (after(grid, i, m)) {
+                swapEntries(grid, i, m);
+                m = i;
+            }
+        }
+        for (; m < j; --j) {
+            if (after(grid, m, j)) {
+                swapEntries(grid, m, j);
+                m = j;
+            }
+        }
+    }
+    return m;
+}
+
+int useNameAsPattern(const void* text, int, int) {
+    setFileFilter(static_cast<const char*>(text));
+    return 0;
+}
+
+// A first click on a file puts its name into the name field.
+int takeSelectedName(const void* field, int, int) {
+    char* text = gridOf(*static_cast<const Widget*>(field))->items;
+    copyCut(text, fieldTextSize, selectionText);
+    fieldState.caretIndex = static_cast<int32_t>(std::strlen(text));
+    return 0;
+}
+
+int changeDirectoryOrDrive(const void*, int, int) {
+    bool listed = true;
+    if (selectionText[0] == '[') {
+        int letter = std::toupper(static_cast<unsigned char>(selectionText[2]));
+        listed = dosSetDrive(letter - 'A' + 1);
+    } else {
+        dosChangeDirectory(selectionText);
+    }
+    copyCut(fileNameText, fieldTextSize, currentFilter);
+    if (listed) {
+        buildDirectoryList();
+        buildFileList(currentFilter);
+    } else {
+        listNothingButDrives();
+    }
+    return 0;
+}
+
+// Written across to the interior's right edge, so a shorter directory wipes
+// the tail of a longer one; a path too long for the dialog is cut there.
+int drawDirectoryLine(const void*, int x, int y) {
+    char directory[dosPathSize];
+    if (!dosGetCurrentDirectory(directory, dosPathSize)) directory[0] = 0;
+    char line[fieldTextSize + 1];
+    int width = dialogRightEdge() - x + 1;
+    if (width > fieldTextSize) width = fieldTextSize;
+    if (width < 0) width = 0;
+    int length = static_cast<int>(strnlen(directory, static_cast<size_t>(width)));
+    std::memcpy(line, directory, static_cast<size_t>(length));
+    std::memset(line + length, ' ', static_cast<size_t>(width - length));
+    line[width] = 0;
+    putText(x, y, menuColorText, line);
+    return 0;
+}
+
+// The reopen list shows the document table as it is now; a scroll position
+// left from a longer table is brought back within it.
+int drawReopenList(const void* widget, int x, int y) {
+    reopenGrid.count = documentTable.documentCount;
+    reopenGrid.items = documentTable.shortNames ? documentTable.shortNames[0] : nullptr;
+    int lastRow = reopenGrid.count - reopenGrid.rows;
+    if (lastRow < 0) lastRow = 0;
+    if (reopenGrid.firstRow > lastRow) reopenGrid.firstRow = lastRow;
+    return drawGrid(widget, x, y);
+}
+
+bool isAcceptableName(const char* name) {
+    if (std::strpbrk(name, "*?;\\")) return false;
+    size_t length = strnlen(name, fieldTextSize);
+    const char* dot = std::strchr(name, '.');
+    if (!dot) return length <= 8;
+    size_t before = static_cast<size_t>(dot - name);
+    return before <= 8 && length - before - 1 <= 3;
+}
+
+bool fileExists(const char* name) {
+    DosFindData found;
+    bool exists = dosFindFirst(name, 0, &found);
+    finishSearch(&found);
+    return exists;
+}
+
+constexpr Widget label(const char* text, int x, int y, int width) { return labelWidget(text, x, y, width, flagOn); }
+
+constexpr Widget listBox(const Widget* self, ItemGrid* grid, int x, int y, int width, int height, uint16_t code) {
+    return Widget{grid, x, y, width, height, code, drawBox, listClick, self, flagOn, 0, 0, 0, 0, 0};
+}
+
+constexpr Widget listView(ItemGrid* grid, int x, int y, int width, int height, WidgetAction draw, WidgetAction action,
+                          const void* argument, uint8_t redrawAll) {
+    return Widget{grid, x, y, width, height, 0, draw, action, argument, flagOn, 0, redrawAll, flagOn, flagOn, 0};
+}
+
+constexpr Widget scrollBar(const Widget* self, ItemGrid* grid, int x, int y, int width, int height) {
+    return Widget{grid, x, y, width, height, 0, drawScrollBar, scrollBarClick, self, flagOn, 0, flagOn, 0, 0, 0};
+}
+
+constexpr Widget nameAsPattern(int width) {
+    return Widget{nullptr, 14, 1, width, 0, 0, nullptr, useNameAsPattern, fileNameText, flagOn, 0, flagOn, 0, 0, 0};
+}
+
+constexpr Widget directoryLine() {
+    return Widget{nullptr, 1, 3, 0, 0, 0, drawDirectoryLine, nullptr, nullptr, flagOn, 0, 0, 0, 0, 0};
+}
+
+constexpr Widget okButton(int x, WidgetAction check, uint16_t code) {
+    return Widget{"< OK >", x, 17, 5, 0, code, drawLabel, check, nullptr, flagOn, 0, 0, flagOn, 0, 0};
+}
+
+// Enter in the name field rebuilds the lists from it; a name is opened only
+// through OK or a second click on a file.
+const Widget openWidgets[] = {
+    label(" File Name :", 0, 1, 11),
+    boxWidget(14, 1, 48, 0, flagOn),
+    textFieldWidget(&openWidgets[2], &fileNameGrid, 14, 1, 48),
+    nameAsPattern(48),
+    directoryLine(),
+    label("Files", 20, 4, 4),
+    label("Dirs/Drives", 54, 4, 10),
+    listBox(&openWidgets[7], &fileGrid, 2, 6, 45, 7, cmdFileOpen),
+    listView(&fileGrid, 2, 6, 45, 7, drawGrid, takeSelectedName, &openWidgets[2], flagOn),
+    scrollBar(&openWidgets[9], &fileGrid, 2, 14, 45, 0),
+    listBox(&openWidgets[10], &directoryGrid, 52, 6, 14, 7, 0),
+    listView(&directoryGrid, 52, 6, 14, 7, drawGrid, changeDirectoryOrDrive, nullptr, flagOn),
+    scrollBar(&openWidgets[12], &directoryGrid, 67, 6, 0, 7),
+    separatorWidget(16, 68, flagOn),
+    okButton(7, checkOpenName, cmdFileOpen),
+    buttonWidget("< Cancel >", 28, 17, 9, 0),
+    buttonWidget("< Help >", 50, 17, 8, 0, flagOn),
+};
+
+const Widget saveAsWidgets[] = {
+    label(" File Name :", 0, 1, 11),
+    boxWidget(14, 1, 14, 0, flagOn),
+    textFieldWidget(&saveAsWidgets[2], &fileNameGrid, 14, 1, 14),
+    nameAsPattern(14),
+    directoryLine(),
+    label("Dirs/Drives", 12, 4, 10),
+    listBox(&saveAsWidgets[6], &directoryGrid, 13, 6, 14, 7, 0),
+    listView(&directoryGrid, 13, 6, 14, 7, drawGrid, changeDirectoryOrDrive, nullptr, flagOn),
+    scrollBar(&saveAsWidgets[8], &directoryGrid, 28, 6, 0, 7),
+    separatorWidget(16, 40, flagOn),
+    okButton(3, checkSaveName, cmdFileSaveAs),
+    buttonWidget("< Cancel >", 15, 17, 9, 0),
+    buttonWidget("< Help >", 30, 17, 8, 0, flagOn),
+};
+
+const Widget reopenWidgets[] = {
+    label("Files", 2, 0, 4),
+    listBox(&reopenWidgets[1], &reopenGrid, 2, 2, 14, 7, cmdFileReopen),
+    listView(&reopenGrid, 2, 2, 14, 7, drawReopenList, drawReopenList, &reopenWidgets[2], 0),
+    scrollBar(&reopenWidgets[3], &reopenGrid, 17, 2, 0, 7),
+    separatorWidget(11, 18, flagOn),
+    buttonWidget("< OK >", 1, 12, 5, cmdFileReopen),
+    buttonWidget("< Cancel >", 8, 12, 9, 0),
 };
 
 }  // namespace
 
-const Dialog openDialog = {30, 10, 10, 0, widgetCount(cancelOnly), nullptr, cancelOnly, flagOn, 0};
-const Dialog saveAsDialog = {30, 10, 10, 0, widgetCount(cancelOnly), nullptr, cancelOnly, flagOn, 0};
-const Dialog reopenDialog = {30, 10, 10, 0, widgetCount(cancelOnly), nullptr, cancelOnly, flagOn, 0};
+const Dialog openDialog = {5, 3, 68, 17, widgetCount(openWidgets), nullptr, openWidgets, flagOn, 0};
+const Dialog saveAsDialog = {20, 3, 40, 17, widgetCount(saveAsWidgets), nullptr, saveAsWidgets, flagOn, 0};
+const Dialog reopenDialog = {30, 6, 18, 12, widgetCount(reopenWidgets), nullptr, reopenWidgets, flagOn, 0};
 
-void setFileFilter(const char*) {}
+void setFileFilter(const char* text) {
+    copyCut(currentFilter, filterTextSize, text);
+    buildDirectoryList();
+    buildFileList(currentFilter);
+}
+
+void buildDirectoryList() {
+    int room = resetGrid(&directoryGrid, listSubdirectories(nullptr, 0) + driveCount);
+    listSubdirectories(&directoryGrid, room - driveCount);
+    if (directoryGrid.count > 1) sortEntries(&directoryGrid, 0, directoryGrid.count - 1);
+    appendDrives(&directoryGrid, room);
+}
+
+void buildFileList(const char* patternList) {
+    int room = resetGrid(&fileGrid, listFiles(patternList, nullptr, 0));
+    listFiles(patternList, &fileGrid, room);
+    if (fileGrid.count > 1) sortEntries(&fileGrid, 0, fileGrid.count - 1);
+}
+
+uint8_t entryAfter(const char* a, const char* b) {
+    if (std::strcmp(a, "..") == 0) return 0;
+    if (std::strcmp(b, "..") == 0) return 0xFF;
+    const char* ea = std::strchr(a, '.');
+    const char* eb = std::strchr(b, '.');
+    if (!ea && !eb) return std::strcmp(a, b) > 0 ? 0xFF : 0;
+    if (!ea) return 0;
+    if (!eb) return 0xFF;
+    int byExtension = std::strcmp(ea, eb);
+    if (byExtension != 0) return byExtension > 0 ? 0xFF : 0;
+    return std::strcmp(a, b) > 0 ? 0xFF : 0;
+}
+
+void sortEntries(ItemGrid* grid, int first, int last) {
+    struct Range {
+        int lo, hi;
+    };
+    Range stack[sortStackSize];
+    int top = 0;
+    stack[top++] = {first, last};
+    while (top > 0) {
+        Range range = stack[top - 1];
+        if (range.hi <= range.lo) {
+            --top;
+        } else if (range.hi - range.lo == 1) {
+            if (after(grid, range.lo, range.hi)) swapEntries(grid, range.lo, range.hi);
+            --top;
+        } else {
+            int m = partitionRange(grid, range.lo, range.hi);
+            Range left = {range.lo, m - 1}, right = {m + 1, range.hi};
+            bool leftSmaller = m - range.lo <= range.hi - m;
+            stack[top - 1] = leftSmaller ? right : left;
+            stack[top++] = leftSmaller ? left : right;
+        }
+    }
+}
+
+int checkOpenName(const void*, int, int) {
+    if (isAcceptableName(fileNameText)) return cmdFileOpen;
+    messageBox(boxInvalidName);
+    return 0;
+}
+
+// An empty name is refused too: saving under it would give the document the
+// directory's path, which can never be written.
+int checkSaveName(const void*, int, int) {
+    if (!fileNameText[0] || !isAcceptableName(fileNameText)) {
+        messageBox(boxInvalidName);
+        return 0;
+    }
+    if (!fileExists(fileNameText)) return cmdFileSaveAs;
+    return messageBox(boxFileExists) == answerYes ? cmdFileSaveAs : 0;
+}

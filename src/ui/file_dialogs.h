@@ -1,6 +1,8 @@
 #pragma once
-// The file dialogs run from the File menu, and the name and pattern texts they
-// share with the rest of the editor.
+// The Open, Save As and Reopen dialogs, the directory and file lists they
+// show, and the name and pattern texts they share with the rest of the editor.
+#include <cstdint>
+
 #include "ui/dialog.h"
 #include "ui/widgets.h"
 
@@ -8,9 +10,36 @@
 // as, and the second line of the "not saved" message box.
 extern char fileNameText[fieldTextSize];
 
+// The pattern list the file list was last built from, patterns separated by
+// ";"; a longer text is cut to fit.
+constexpr int filterTextSize = 64;
+extern char currentFilter[filterTextSize];
+
+// Names of at most 12 characters ("NAME.EXT", "[-C-]").
+constexpr int listEntryWidth = 12;
+extern ItemGrid directoryGrid;
+extern ItemGrid fileGrid;
+// Reads the document table's short names in place.
+extern ItemGrid reopenGrid;
+
 extern const Dialog openDialog;
 extern const Dialog saveAsDialog;
 extern const Dialog reopenDialog;
 
 // Takes the text as the pattern list and rebuilds the directory and file lists.
 void setFileFilter(const char* text);
+// The subdirectories of the current directory, sorted, ".." first; then the
+// drives in the order of the drives setting.
+void buildDirectoryList();
+// The ordinary files that match any pattern of the list, sorted.
+void buildFileList(const char* patternList);
+
+// 0xFF when entry a belongs after entry b: ".." first, then names without an
+// extension by name, then the others by extension and, within one, by name.
+uint8_t entryAfter(const char* a, const char* b);
+void sortEntries(ItemGrid* grid, int first, int last);
+
+// The OK buttons: fileOpen / fileSaveAs for an acceptable name, else 0 after
+// the message box that says why (the dialog stays open).
+int checkOpenName(const void* argument, int x, int y);
+int checkSaveName(const void* argument, int x, int y);

@@ -4,16 +4,13 @@
 
 #include "app/mouse.h"
 #include "config/settings.h"
+#include "edit/text_changes.h"
 #include "screen/screen.h"
 
 const char fieldBlank[textFieldWidth + 1] = "                                                ";
 FieldState fieldState;
 int32_t listSelection;
 char selectionText[selectionTextSize];
-
-// Insert mode is shared with the text area.
-extern uint8_t insertMode;
-void toggleInsert();
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
+#include "ui/message_boxes.h"
 
 namespace harness {
 
@@ -69,8 +70,6 @@ void startEditor(const std::vector<std::string>& args) {
     beginMainLoop();
 }
 
-void useScript() { headlessSetIdleHook(runNextStep); }
-
 void queueStep(std::function<void()> step) { script.push_back(std::move(step)); }
 
 void queueKey(uint8_t character, uint8_t scan, uint8_t shift) {
@@ -87,15 +86,22 @@ void queueMouse(uint8_t buttons, int column, int row) {
     queueStep([=] { headlessPushMouse(buttons, column, row); });
 }
 
-void queueClick(int column, int row) {
-    queueStep([=] {
-        if (!mouseState.mousePresent) {
-            mouseDriverSetAvailable(true);
-            resetMouse();
+void queueBoxAnswer(int index, int answer) {
+    const Dialog& box = messageBoxTable[index];
+    int column = -1, row = -1;
+    for (int i = 0; i < box.count; ++i) {
+        const Widget& w = box.widgets[i];
+        if (w.focusable && w.code == answer) {
+            column = box.x + w.x;
+            row = box.y + w.y;
+            break;
         }
-        headlessPushMouse(mouseLeft, column, row);
-        headlessPushMouse(0, column, row);
-    });
+    }
+    mouseDriverSetAvailable(true);
+    if (!mouseState.mousePresent) resetMouse();
+    headlessSetIdleHook(runNextStep);
+    queueMouse(mouseLeft, column, row);
+    queueMouse(0, column, row);
 }
 
 bool runScript() {

@@ -22,15 +22,14 @@ std::string readFile(const std::string& path);
 // Start-up with the given command-line arguments (after the program name).
 void startEditor(const std::vector<std::string>& args = {});
 
-// Runs the queued steps whenever the editor waits for input, also without
-// startEditor (for tests that call the editor's operations directly).
-void useScript();
 void queueStep(std::function<void()> step);
 void queueKey(uint8_t character, uint8_t scan = 0, uint8_t shift = 0);
 void queueText(const std::string& text);
 void queueMouse(uint8_t buttons, int column, int row);
-// A left click (press and release) at a screen cell; turns the mouse on.
-void queueClick(int column, int row);
+// A click on the button of message box `index` that gives `answer`, for the
+// next time that box is shown; also for tests that call the editor's
+// operations directly (it switches the mouse on and arms the script).
+void queueBoxAnswer(int index, int answer);
 
 // Runs main-loop passes until the script is used up; false when the editor
 // accepted an exit on the way.

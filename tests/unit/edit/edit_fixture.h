@@ -11,6 +11,7 @@
 #include "edit/edit_window.h"
 #include "edit/selection.h"
 #include "heap/heap.h"
+#include "platform/dos.h"
 #include "screen/screen.h"
 #include "screen/status_line.h"
 #include "support/editor_harness.h"
@@ -131,6 +132,18 @@ inline void expectScreenShowsDocument(const EditWindow& w) {
     harness::cursorPosition(&column, &row);
     EXPECT_EQ(column, w.x + d->cursorColumn);
     EXPECT_EQ(row, w.y + d->cursorRow);
+}
+
+// The DOS path of a host path: drive C: is the host's root.
+inline std::string dosPathOf(const std::string& hostPath) {
+    std::string path = "C:";
+    for (char c : hostPath) path += c == '/' ? '\\' : c;
+    return path;
+}
+
+// Makes a host directory the editor's current directory.
+inline void enterHostDirectory(const std::string& hostPath) {
+    ASSERT_TRUE(dosChangeDirectory(dosPathOf(hostPath).c_str())) << hostPath;
 }
 
 inline std::string positionField() { return harness::screenText(statusPositionColumn, statusRow, 9); }

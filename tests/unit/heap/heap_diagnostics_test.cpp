@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -118,6 +120,14 @@ TEST_F(HeapDiagnosticsTest, LogStartsTheFileAfresh) {
     memAlloc(0);
     heapOption("exit");
     EXPECT_EQ(heapLog(), "malloc(0x00000000)");
+}
+
+TEST_F(HeapDiagnosticsTest, LogThatCannotBeCreatedLeavesTracingOff) {
+    ASSERT_EQ(mkdir("heap.log", 0700), 0);
+    heapOption("log");
+    EXPECT_EQ(heapOptions.log, 0);
+    EXPECT_NE(memAlloc(100), nullptr);
+    rmdir("heap.log");
 }
 
 TEST_F(HeapDiagnosticsTest, OptionWordsIgnoreCaseAndOthersAreIgnored) {

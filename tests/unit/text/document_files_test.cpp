@@ -12,6 +12,7 @@
 #include "screen/status_line.h"
 #include "text/document_files.h"
 #include "ui/file_dialogs.h"
+#include "ui/message_boxes.h"
 
 using editfix::linesOf;
 using Lines = std::vector<std::string>;
@@ -97,9 +98,8 @@ TEST(OpenDocument, TheSameFileIsNotLoadedTwice) {
     Document* a = shown();
     open("b.txt");
     Document* b = shown();
-    // " File already open ! " answered with Cancel: everything stays as it was.
-    harness::useScript();
-    harness::queueClick(39, 14);
+    // The question is answered with Cancel: everything stays as it was.
+    harness::queueBoxAnswer(boxAlreadyOpen, answerCancel);
     open("A.TXT");
     EXPECT_EQ(documentTable.documentCount, 2);
     EXPECT_EQ(shown(), b);
@@ -182,8 +182,7 @@ TEST(Documents, ClosingShowsTheMostRecentOtherDocumentOrANewOne) {
     EXPECT_NE(titleRow().find("[C.TXT]"), std::string::npos);
 
     shown()->modified = 0xFF;
-    harness::useScript();
-    harness::queueClick(55, 14);  // Cancel of " File is not saved! Save it now?"
+    harness::queueBoxAnswer(boxNotSaved, answerCancel);
     closeShownDocument(editWindow);
     EXPECT_EQ(documentTable.documentCount, 2) << "a modified document is asked about; Cancel keeps it";
     shown()->modified = 0;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -116,8 +116,7 @@ TEST(Document, ThePositionFieldCountsFromOne) {
 }
 
 TEST(FullPath, NamesAreJoinedToTheCurrentDirectoryOrTakenAsTheyStand) {
-    std::string dir = harness::makeTempDir();
-    ASSERT_TRUE(dosChangeDirectory(dir.c_str()));
+    editfix::enterHostDirectory(harness::makeTempDir());
     std::string here = currentDirectory();
     std::string parent = here.substr(0, here.rfind('\\'));
     struct Case {
@@ -146,14 +145,14 @@ TEST(FullPath, NamesAreJoinedToTheCurrentDirectoryOrTakenAsTheyStand) {
     std::string huge(3 * dosPathSize, 'n');
     EXPECT_LT(resolved(huge).size(), static_cast<size_t>(dosPathSize));
 
-    ASSERT_TRUE(dosChangeDirectory("/"));
+    ASSERT_TRUE(dosChangeDirectory("C:\\"));
     EXPECT_EQ(resolved("a.txt"), "C:\\A.TXT") << "one backslash in a root directory";
 }
 
 TEST(FullPath, EnteringAFileDirectoryChangesOnlyTheDirectory) {
     std::string dir = harness::makeTempDir();
     ASSERT_EQ(mkdir((dir + "sub").c_str(), 0755), 0);
-    ASSERT_TRUE(dosChangeDirectory(dir.c_str()));
+    editfix::enterHostDirectory(dir);
     std::string here = currentDirectory();
     enterFileDirectory((here + "\\SUB\\F.TXT").c_str());
     EXPECT_EQ(currentDirectory(), here + "\\SUB");

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "app/commands.h"
+#include "app/keyboard.h"
+#include "config/config_file.h"
+#include "platform/headless/headless.h"
+#include "platform/keyboard.h"
+#include "support/shipped_config.h"
+
+namespace {
+
+// What xterm sends for a key written as the key chart writes it
+// ("Shift+Del", "Ctrl+Alt+End", "Alt+X", "F3"); empty when unknown.
+std::string xtermBytes(const std::string& keyName) {
+    std::string base = keyName;
+    int modifiers = 0;  // xterm's: 1 Shift, 2 Alt, 4 Ctrl
+    static const std::pair<const char*, int> prefixes[] = {{"Shift+", 1}, {"Alt+", 2}, {"Ctrl+", 4}};
+    for (bool found = true; found;) {
+        found = false;
+        for (const auto& [prefix, bit] : prefixes) {
+            std::string p = prefix;
+            if (base.size() > p.size() && base.compare(0, p.size(), p) == 0) {
+                base.erase(0, p.size());
+                modifiers |= bit;
+                found = true;
+            }
+        }
+    }
+    std::string parameter = modifiers ? ";" + std::to_string(modifiers + 1) : "";
+    static const std::map<std::string, char> csiLetters = {
+        {"Up", 'A'}, {"Down", 'B'}, {"Right", 'C'}, {"Left", 'D'}, {"Home", 'H'}, {"End", 'F'},
+        {"F1", 'P'}, {"F2", 'Q'}, {"F3", 'R'}, {"F4", 'S'}};
+    static const std::map<std::string, int> tildeKeys = {
+        {"Ins", 2}, {"Del", 3}, {"PgUp", 5}, {"PgDn", 6}, {"F5", 15}, {"F6", 17}, {"F7", 18},
+        {"F8", 19}, {"F9", 20}, {"F10", 21}, {"F11", 23}, {"F12", 24}};
+    if (auto letter = csiLetters.find(base); letter != csiLetters.end()) {
+        bool function = base[0] == 'F' && base.size() == 2;
+        if (!modifiers) return std::string(function ? "\x1bO" : "\x1b[") + letter->second;
+        return "\x1b[1" + parameter + letter->second;
+    }
+    if (auto tilde = tildeKeys.find(base); tilde != tildeKeys.end())
+        return "\x1b[" + std::to_string(tilde->second) + parameter + "~";
+    if (modifiers == 0) {
+        static const std::map<std::string, std::string> plain = {
+            {"Tab", "\t"}, {"Enter", "\r"}, {"Backspace", "\x7f"}, {"Esc", "\x1b"}};
+        if (auto key = plain.find(base); key != plain.end()) return key->second;
+    }
+    if (modifiers == 1 && base == "Tab") return "\x1b[Z";
+    if (modifiers == 2 && base.size() == 1) return std::string("\x1b") + char(std::tolower(base[0]));
+    return "";
+}
+
+// The command the editor reads for what the terminal sent; 0 if none.
+uint32_t commandForTerminalBytes(const std::string& bytes) {
+    headlessPushBytes(bytes.data(), bytes.size());
+    for (int call = 0; call < 8; ++call)
+        if (uint32_t code = readCommand()) return code;
+    return 0;
+}
+
+CommandCode codeOf(const std::string& name) {
+    for (const CommandName& entry : commandNameTable)
+        if (name == entry.name) return static_cast<CommandCode>(entry.code);
+    return 0;
+}
+
+}  // namespace
+
+TEST(KeyChart, EveryShippedKeyGivesTheCommandItIsListedFor) {
+    setenv("EPATH", shipped::configDirectory().c_str(), 1);
+    loadConfiguration();
+    int checked = 0;
+    for (const shipped::BindingLine& line : shipped::bindingLines()) {
+        if (line.name == "dummy") continue;
+        SCOPED_TRACE(line.key + " " + line.name);
+        std::string bytes = xtermBytes(line.key);
+        ASSERT_FALSE(bytes.empty()) << "no terminal bytes known for this key";
+        EXPECT_EQ(commandForTerminalBytes(bytes), codeOf(line.name));
+        EXPECT_EQ(keyboardState.queueCount, 0);
+        EXPECT_TRUE(biosKeyBufferEmpty());
+        ++checked;
+    }
+    EXPECT_GE(checked, 56);
+}
+
+// Keys with no command do nothing, and none of them ends the editor.
+TEST(KeyChart, KeysWithoutACommandAreHarmless) {
+    setenv("EPATH", shipped::configDirectory().c_str(), 1);
+    loadConfiguration();
+    const char* keys[] = {"F1", "F11", "F12", "Ctrl+PgUp", "Alt+Ins", "Shift+Ctrl+Del", "Ctrl+Alt+Home",
+                          "Alt+Q", "Alt+1"};
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        std::string bytes = xtermBytes(key);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(commandForTerminalBytes(bytes), cmdDummy);
+    }
+    for (const char* control : {"\x0b", "\x0e", "\x11", "\x13", "\x16", "\x18", "\x1a", "\x1c"}) {
+        SCOPED_TRACE(int(control[0]));
+        EXPECT_EQ(commandForTerminalBytes(control), cmdDummy);
+    }
+}

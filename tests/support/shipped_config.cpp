@@ -1,0 +1,36 @@
+#include "support/shipped_config.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "app/commands.h"
+
+namespace shipped {
+
+std::string configDirectory() { return std::string(KOB_SOURCE_DIR) + "/config/"; }
+
+std::vector<std::string> configLines() {
+    std::ifstream in(configDirectory() + "e_config.dat");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<BindingLine> bindingLines() {
+    std::vector<BindingLine> result;
+    for (const std::string& line : configLines()) {
+        std::string name = line.substr(0, line.find_first_of(" =!"));
+        bool isCommand = false;
+        for (const CommandName& entry : commandNameTable) isCommand |= name == entry.name;
+        if (!isCommand) continue;
+        size_t bang = line.find('!');
+        std::string comment = bang == std::string::npos ? "" : line.substr(bang + 1);
+        std::istringstream words(comment);
+        std::string key;
+        words >> key;
+        result.push_back({name, comment, key});
+    }
+    return result;
+}
+
+}  // namespace shipped
