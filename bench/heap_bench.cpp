@@ -102,4 +102,4 @@ BENCHMARK(BM_LoadOnly)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+

@@ -1,6 +1,8 @@
 #include "app/dispatcher.h"
 
+#include "app/command_line.h"
 #include "config/settings.h"
+#include "edit/bookmarks.h"
 #include "edit/motion.h"
 #include "edit/selection.h"
 #include "edit/text_changes.h"
@@ -21,8 +23,10 @@ constexpr uint8_t groupMotion = 0x01;
 constexpr uint8_t groupSelect = 0x02;
 constexpr uint8_t groupDelete = 0x03;
 constexpr uint8_t groupEnter = 0x04;
+constexpr uint8_t groupBlock = 0x05;
 constexpr uint8_t groupSearch = 0x06;
 constexpr uint8_t groupMacro = 0x07;
+constexpr uint8_t groupCommandLine = 0x08;
 constexpr uint8_t groupFile = 0x10;
 constexpr uint8_t groupMouseColumn = 0xD1;
 constexpr uint8_t groupMouseRow = 0xD2;
@@ -94,6 +98,10 @@ void runPlainMotion(uint8_t item, EditWindow* window) {
     case commandItem(cmdFwdEword): moveCursor(window, wordEndForward(window), 0); break;
     case commandItem(cmdBakSword): moveCursor(window, wordStartBackward(window), 0); break;
     case commandItem(cmdBakEword): moveCursor(window, wordEndBackward(window), 0); break;
+    case commandItem(cmdAddBmrk): addBookmark(window); break;
+    case commandItem(cmdDelBmrk): deleteBookmark(); break;
+    case commandItem(cmdNextBmrk): nextBookmark(window); break;
+    case commandItem(cmdPrevBmrk): prevBookmark(window); break;
     default: break;
     }
 }
@@ -112,6 +120,62 @@ uint8_t runDeletion(uint8_t item, EditWindow* window) {
     }
     if (item == commandItem(cmdBackSpc)) return backspaceCommand(window);
     return 0;
+}
+
+// Returns whether the command counts as a change. While the paste buffer is
+// edited only Clear works.
+uint8_t runBlockCommand(uint8_t item, EditWindow* window) {
+    if (item == commandItem(cmdClear)) {
+        deleteSelection(window);
+        return 0xFF;
+    }
+    if (editingPasteBuffer) return 0;
+    switch (item) {
+    case commandItem(cmdCut):
+        copySelection(window);
+        deleteSelection(window);
+        return 0xFF;
+    case commandItem(cmdPaste):
+        deleteSelection(window);  // the paste replaces a marked selection
+        pasteFromBuffer(window);
+        return 0xFF;
+    case commandItem(cmdCopy):
+        copySelection(window);
+        endSelection(window);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+uint8_t openAndRunCommandLine(const char* text, EditWindow* window) {
+    openCommandLine(text);
+    return commandLineKey(cmdEnter, window);
+}
+
+// Returns whether the command counts as a change.
+uint8_t runCommandLineCommand(uint8_t item, EditWindow* window) {
+    switch (item) {
+    case commandItem(cmdCommand): openCommandLine(nullptr); break;
+    case commandItem(cmdShell): return openAndRunCommandLine("shell", window);
+    case commandItem(cmdGoto): openCommandLine("goto "); break;
+    case commandItem(cmdCmdFind): openCommandLine("find "); break;
+    case commandItem(cmdCmdChang): openCommandLine("change "); break;
+    case commandItem(cmdCmdBox): return openAndRunCommandLine("box", window);
+    case commandItem(cmdCmdFlip): return openAndRunCommandLine("flip", window);
+    case commandItem(cmdEditpst):
+        if (editingPasteBuffer) endPasteEdit(window);
+        else editPasteBuffer(window);
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+void markChange(Document* document, uint8_t modifies) {
+    if (!modifies || editingPasteBuffer) return;
+    touchCurrentDocument();
+    document->modified = 0xFF;
 }
 
 void runFileCommand(uint8_t item, EditWindow* window) {
@@ -187,6 +251,10 @@ void dispatchCommand(uint32_t code32, EditWindow* window) {
     Document* document = window->document;
     uint8_t modifies = 0;
     if (macroState.recording && group != groupMacro) recordCode(code);
+    if (commandLineActive) {  // an open command line takes every code
+        markChange(document, commandLineKey(code, window));
+        return;
+    }
 
     switch (group) {
     case groupType:
@@ -208,11 +276,17 @@ void dispatchCommand(uint32_t code32, EditWindow* window) {
             enterCommand(window);
         }
         break;
+    case groupBlock:
+        modifies = runBlockCommand(item, window);
+        break;
     case groupSearch:
         modifies = runSearchCommand(item, window);
         break;
     case groupMacro:
         runMacroCommand(item, window);
+        break;
+    case groupCommandLine:
+        modifies = runCommandLineCommand(item, window);
         break;
     case groupFile:
         runFileCommand(item, window);
@@ -229,8 +303,5 @@ void dispatchCommand(uint32_t code32, EditWindow* window) {
     default:
         break;
     }
-    if (modifies && !editingPasteBuffer) {
-        touchCurrentDocument();
-        document->modified = 0xFF;
-    }
+    markChange(document, modifies);
 }

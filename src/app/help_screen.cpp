@@ -201,8 +201,8 @@ LineNode* buildHelpText() {
     return builder.first;
 }
 
-int showHelp(void* argument, int, int) {
-    auto* window = static_cast<EditWindow*>(argument);
+int showHelp(const void* argument, int, int) {
+    const auto* window = static_cast<const EditWindow*>(argument);
     hideMouse();
     hideCursor();
     uint8_t* savedScreen = saveScreen();

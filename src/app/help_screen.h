@@ -8,4 +8,4 @@
 LineNode* buildHelpText();
 // The " Help " action of the menu bar: the argument is the EditWindow, the
 // column and row are not used. Shows the help text until escape; returns 0.
-int showHelp(void* window, int column, int row);
+int showHelp(const void* window, int column, int row);

@@ -31,8 +31,10 @@ uint8_t modifierByte(uint8_t shiftState) {
     return (shiftState >> 1) & 0x07;
 }
 
+// A key is read only when all its bytes fit: an extended key whose scan code
+// found no room would leave its modifier byte to pair with the next key's byte.
 uint8_t pollKeyboard() {
-    if (keyboardState.queueCount < keyQueueSize && dosKeyWaiting()) {
+    if (keyboardState.queueCount <= keyQueueSize - 2 && dosKeyWaiting()) {
         uint16_t key = biosReadKey();
         uint8_t character = key & 0xFF;
         uint8_t scan = key >> 8;
@@ -40,7 +42,7 @@ uint8_t pollKeyboard() {
             queueByte(character);
         } else {
             queueByte(modifierByte(biosShiftState()));
-            if (keyboardState.queueCount < keyQueueSize) queueByte(scan);
+            queueByte(scan);
         }
     }
     return keyboardState.queueCount > 0 ? 0xFF : 0;

@@ -4,6 +4,7 @@
 
 #include "app/commands.h"
 #include "app/dispatcher.h"
+#include "app/emergency.h"
 #include "app/keyboard.h"
 #include "app/mouse.h"
 #include "config/config_file.h"
@@ -48,6 +49,7 @@ const char* chooseFileArgument(int argc, char** argv) {
 }
 
 void startUp(int argc, char** argv) {
+    installEmergencyExits();
     if (!dosGetCurrentDirectory(startDirectory, dosPathSize)) startDirectory[0] = 0;
     const char* fileName = chooseFileArgument(argc, argv);
     saveStartCursor();
@@ -65,10 +67,12 @@ void runLoopCode(CommandCode code) {
 }
 
 // The keyboard first; the mouse only in a pass without a key command and
-// never while the paste buffer is edited.
+// never while the paste buffer is edited. The driver is still read then, so
+// that clicks made meanwhile are not taken up once the editing ends.
 bool mainLoopPass() {
     CommandCode code = static_cast<CommandCode>(readCommand());
-    if (code == 0 && !editingPasteBuffer) code = static_cast<CommandCode>(pollMouse(editWindow));
+    if (code == 0 && editingPasteBuffer) updateMouse();
+    else if (code == 0) code = static_cast<CommandCode>(pollMouse(editWindow));
     if (code != 0) runLoopCode(code);
     if (mainLoopState.pendingExit) {
         CommandCode exit = mainLoopState.pendingExit;

@@ -101,6 +101,11 @@ void updateMouse() {
     noteButtonChange();
 }
 
+void clearMouseEvents() {
+    MouseState& m = mouseState;
+    m.leftWentDown = m.rightWentDown = m.leftWentUp = m.rightWentUp = 0;
+}
+
 namespace {
 
 uint16_t currentTick() { return static_cast<uint16_t>(biosTickCount()); }

@@ -25,6 +25,9 @@ void showMouse();
 void readMouseStatus();
 void setMousePosition(int column, int row);
 void updateMouse();
+// The button events of the last update, once a dialog has used them: the
+// next update may come only with the next report.
+void clearMouseEvents();
 int pollMouse(EditWindow* window);
 int mouseInWindow(EditWindow* window);
 void clampMouseToWindow(int* rx, int* ry, int xMin, int xMax, int yMin, int yMax);

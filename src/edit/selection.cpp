@@ -1,23 +1,40 @@
 #include "edit/selection.h"
 
+#include <cstring>
+
 #include "config/settings.h"
 #include "edit/motion.h"
+#include "heap/heap.h"
+#include "screen/status_line.h"
 
 uint8_t selectionActive;
 uint8_t selectionIsBox;
 int32_t anchorColumn, anchorLine;
 int32_t selFirstColumn, selLastColumn;
 int32_t selFirstLine, selLastLine;
+
+Document* pasteBuffer;
+uint8_t pasteIsBox;
 uint8_t editingPasteBuffer;
+EditWindow savedWindow;
 
 namespace {
 
+constexpr char blank = ' ';
+
 bool startsBox(uint8_t item) { return item == 1 || item == 2 || item == 7 || item == 8; }
 
+int32_t textColumn(const Document* d) { return d->leftColumn + d->cursorColumn; }
+
+// The line with exactly that index, or null when the document has none.
+LineNode* existingLine(Document* document, int32_t index) {
+    int32_t reached = index;
+    LineNode* line = lineAtClamped(document, &reached);
+    return reached == index ? line : nullptr;
+}
+
 void deleteBoxColumns(Document* document) {
-    int32_t index = selFirstLine;
-    LineNode* line = lineAtClamped(document, &index);
-    if (index != selFirstLine) return;
+    LineNode* line = existingLine(document, selFirstLine);
     for (int32_t i = selFirstLine; line && i <= selLastLine; ++i, line = line->next) {
         for (int32_t n = selLastColumn - selFirstColumn + 1; n > 0 && line->length > selFirstColumn; --n)
             deleteChar(line, selFirstColumn);
@@ -48,25 +65,120 @@ void deleteMarkedLines(Document* document) {
     document->currentLine = line;
 }
 
+void emptyLine(LineNode* line) {
+    line->length = 0;
+    line->text[0] = 0;
+}
+
+// The box's columns of the source line, a blank for every column at or past
+// its end: always exactly as wide as the box.
+void copyBoxPiece(const LineNode* from, LineNode* destination) {
+    int32_t width = selLastColumn - selFirstColumn + 1;
+    char* piece = static_cast<char*>(memAlloc(static_cast<uint32_t>(width) + 1));
+    for (int32_t k = 0; k < width; ++k) {
+        int32_t column = selFirstColumn + k;
+        piece[k] = column < from->length ? from->text[column] : blank;
+    }
+    piece[width] = 0;
+    appendText(destination, piece);
+    memFree(piece);
+}
+
+void copyPiece(const LineNode* from, LineNode* destination) {
+    emptyLine(destination);
+    if (selectionIsBox) copyBoxPiece(from, destination);
+    else appendText(destination, from->text);
+}
+
+void exchangeTexts(LineNode* a, LineNode* b) {
+    char* text = a->text;
+    int32_t length = a->length;
+    int32_t capacity = a->capacity;
+    a->text = b->text;
+    a->length = b->length;
+    a->capacity = b->capacity;
+    b->text = text;
+    b->length = length;
+    b->capacity = capacity;
+}
+
+// The cursor's row becomes a real line, as typing there does.
+void leavePastEndRow(Document* document) {
+    if (!document->pastEnd) return;
+    document->currentLine = createLine(document->currentLine, 0);
+    document->pastEnd = 0;
+}
+
+LineNode* nextOrNewLine(LineNode* line) { return line->next ? line->next : createLine(line, 0); }
+
+void pasteBox(EditWindow* window) {
+    Document* document = window->document;
+    leavePastEndRow(document);
+    int32_t column = textColumn(document);
+    LineNode* destination = document->currentLine;
+    for (const LineNode* from = pasteBuffer->firstLine; from; from = from->next) {
+        insertText(destination, column, from->text);  // pads a short line up to the column
+        if (from->next) destination = nextOrNewLine(destination);
+    }
+    redrawWindow(window);
+}
+
+// The line that receives the first pasted line: a new one before the current
+// line, after the last line on the past-end row, or the first node itself,
+// whose text then moves to a new line below it.
+LineNode* firstPastedLine(Document* document) {
+    if (document->pastEnd) {
+        document->pastEnd = 0;
+        return createLine(document->currentLine, 0);
+    }
+    if (document->currentLine->prev) return createLine(document->currentLine->prev, 0);
+    LineNode* first = document->firstLine;
+    if (first->length > 0) exchangeTexts(first, createLine(first, 0));
+    return first;
+}
+
+void pasteLines(EditWindow* window) {
+    Document* document = window->document;
+    const LineNode* from = pasteBuffer->firstLine;
+    LineNode* first = firstPastedLine(document);
+    appendText(first, from->text);
+    LineNode* pasted = first;
+    for (from = from->next; from; from = from->next) {
+        pasted = createLine(pasted, 0);
+        appendText(pasted, from->text);
+    }
+    document->currentLine = first;
+    lineStart(window);
+    redrawWindow(window);
+}
+
+char* copyOfText(const char* text) {
+    size_t size = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(memAlloc(static_cast<uint32_t>(size)));
+    std::memcpy(copy, text, size);
+    return copy;
+}
+
 }  // namespace
 
 void startSelection(Document* document, uint8_t item) {
     selectionActive = 0xFF;
     selectionIsBox = startsBox(item) ? 0xFF : 0;
-    anchorColumn = document->leftColumn + document->cursorColumn;
+    anchorColumn = textColumn(document);
     anchorLine = document->topLine + document->cursorRow;
     selFirstColumn = selLastColumn = anchorColumn;
     selFirstLine = selLastLine = anchorLine;
 }
 
 void extendSelection(Document* document) {
-    int32_t column = document->leftColumn + document->cursorColumn;
+    int32_t column = textColumn(document);
     int32_t line = document->topLine + document->cursorRow;
     bool lineMode = !selectionIsBox;
-    if (document->pastEnd && !(lineMode && column == 0)) --line;
+    // In a line selection the cursor's line is left out when it stands in column 0.
+    bool cursorLineLeftOut = lineMode && column == 0;
+    if (document->pastEnd && !cursorLineLeftOut) --line;
     selFirstColumn = column < anchorColumn ? column : anchorColumn;
     selLastColumn = column < anchorColumn ? anchorColumn : column;
-    bool cursorLineLeftOut = lineMode && column == 0;
     if (line >= anchorLine) {
         selFirstLine = anchorLine;
         selLastLine = cursorLineLeftOut ? line - 1 : line;
@@ -85,7 +197,7 @@ void deleteSelection(EditWindow* window) {
     if (!selectionActive) return;
     selectionActive = 0;
     Document* document = window->document;
-    moveCursor(window, selFirstColumn - (document->leftColumn + document->cursorColumn),
+    moveCursor(window, selFirstColumn - textColumn(document),
                selFirstLine - (document->topLine + document->cursorRow));
     if (selectionIsBox) {
         deleteBoxColumns(document);
@@ -94,4 +206,66 @@ void deleteSelection(EditWindow* window) {
         lineStart(window);
     }
     redrawWindow(window);
+}
+
+void copySelection(EditWindow* window) {
+    // The paste buffer is never copied onto itself.
+    if (!selectionActive || window->document == pasteBuffer) return;
+    pasteIsBox = selectionIsBox;
+    if (!pasteBuffer) pasteBuffer = createPasteBuffer();
+    const LineNode* from = existingLine(window->document, selFirstLine);
+    LineNode* destination = pasteBuffer->firstLine;
+    for (int32_t index = selFirstLine; from && index <= selLastLine; ++index) {
+        copyPiece(from, destination);
+        from = from->next;
+        if (from && index < selLastLine) destination = nextOrNewLine(destination);
+    }
+    while (destination->next) deleteLine(destination->next);
+    showSelectionMode(pasteIsBox);
+}
+
+void pasteFromBuffer(EditWindow* window) {
+    if (!pasteBuffer || window->document == pasteBuffer) return;
+    if (pasteIsBox) pasteBox(window);
+    else pasteLines(window);
+}
+
+Document* createPasteBuffer() {
+    Document* document = static_cast<Document*>(memAlloc(sizeof(Document)));
+    LineNode* line = createLine(nullptr, 0);
+    *document = Document{line, copyOfText("paste"), line, 0, 0, 0, 0, 0, 0};
+    return document;
+}
+
+void editPasteBuffer(EditWindow* window) {
+    if (editingPasteBuffer) return;
+    selectionActive = 0;  // the repaint below takes its colours away
+    savedWindow = *window;
+    if (!pasteBuffer) pasteBuffer = createPasteBuffer();
+    Document* d = pasteBuffer;
+    d->currentLine = d->firstLine;
+    d->leftColumn = d->topLine = d->cursorColumn = d->cursorRow = 0;
+    d->pastEnd = 0;
+    window->document = d;
+    redrawWindow(window);
+    drawTitle(window);
+    editingPasteBuffer = 0xFF;
+}
+
+void endPasteEdit(EditWindow* window) {
+    if (!editingPasteBuffer) return;
+    *window = savedWindow;
+    editingPasteBuffer = 0;
+    redrawWindow(window);
+    drawTitle(window);
+}
+
+void flipPasteBuffer(EditWindow* window) {
+    if (!pasteBuffer) return;
+    int32_t count = 1;
+    LineNode* back = pasteBuffer->firstLine;
+    for (; back->next; back = back->next) ++count;
+    LineNode* front = pasteBuffer->firstLine;
+    for (int32_t i = 0; i < count / 2; ++i, front = front->next, back = back->prev) exchangeTexts(front, back);
+    if (editingPasteBuffer) redrawWindow(window);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The selection: one set of extents for the whole program, applied to the
-// document shown. The paste-buffer flag lives here too.
+// The selection and the paste buffer. The selection is one set of extents for
+// the whole program, applied to whichever document is shown; the paste buffer
+// is a document of its own, outside the document table.
 #include <cstdint>
 
 #include "edit/edit_window.h"
@@ -9,11 +10,31 @@ extern uint8_t selectionActive;
 extern uint8_t selectionIsBox;
 extern int32_t anchorColumn, anchorLine;
 extern int32_t selFirstColumn, selLastColumn;
+// First > last: nothing is marked.
 extern int32_t selFirstLine, selLastLine;
+
+// Created on first use; always at least one line.
+extern Document* pasteBuffer;
+// 0xFF: the contents are a box, pasted at the cursor column.
+extern uint8_t pasteIsBox;
+// The edit window shows the paste buffer; savedWindow holds what it showed.
 extern uint8_t editingPasteBuffer;
+extern EditWindow savedWindow;
 
 // Item numbers 1, 2, 7 and 8 of the Sel commands mark a box, 3 to 6 lines.
 void startSelection(Document* document, uint8_t item);
+// Recomputes the extents from the anchor and the cursor; the caller repaints.
 void extendSelection(Document* document);
 void endSelection(EditWindow* window);
+// Deletes the marked text; the cursor goes to its start.
 void deleteSelection(EditWindow* window);
+// The marked text replaces the paste buffer's contents.
+void copySelection(EditWindow* window);
+// The paste buffer's contents go in at the cursor: as a box at its column, or
+// as whole lines before its line.
+void pasteFromBuffer(EditWindow* window);
+Document* createPasteBuffer();
+void editPasteBuffer(EditWindow* window);
+void endPasteEdit(EditWindow* window);
+// Reverses the order of the paste buffer's lines.
+void flipPasteBuffer(EditWindow* window);

@@ -48,7 +48,7 @@ struct ChainWalk {
 
     bool next(MiniHeapBounds* bounds) {
         if (!miniHeap || left == 0) return false;
-        uint32_t position = indexHeaderBelow(heap.index, miniHeap + 1);
+        uint32_t position = indexOwnerOf(heap.index, miniHeap);
         if (position == noMiniHeap || heap.index.chain[position].header != miniHeap) return false;
         const MiniHeapEntry& entry = heap.index.chain[position];
         *bounds = MiniHeapBounds{entry.header, entry.header + entry.size, entry.header - miniHeapHandle,

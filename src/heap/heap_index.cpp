@@ -1,7 +1,6 @@
 #include "heap/heap_index.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace {
 
@@ -16,23 +15,31 @@ void growTree(HeapIndex& index) {
     index.leaves = leaves;
 }
 
+constexpr uint32_t pageShift = 12;
+
+// A Mini-Heap's DPMI block: the handle and the reserved word below its
+// header, its Size, the terminator; always whole pages.
+void markPages(HeapIndex& index, const MiniHeapEntry& entry, uint32_t owner) {
+    uint32_t first = (entry.header - 8) >> pageShift, end = first + ((entry.size + 12) >> pageShift);
+    if (end > index.pageOwners.size()) index.pageOwners.resize(std::max<size_t>(end, index.pageOwners.size() * 2));
+    std::fill(index.pageOwners.begin() + first, index.pageOwners.begin() + end, owner);
+}
+
 }  // namespace
 
 uint32_t indexAppend(HeapIndex& index, uint32_t header, uint32_t size) {
     uint32_t position = uint32_t(index.chain.size());
     if (position == index.leaves) growTree(index);
     index.chain.push_back(MiniHeapEntry{header, size});
-    index.byAddress[header] = position;
+    markPages(index, index.chain.back(), position + 1);
     return position;
 }
 
 void indexMove(HeapIndex& index, uint32_t position, uint32_t header, uint32_t size) {
     MiniHeapEntry& entry = index.chain[position];
-    if (entry.header != header) {
-        index.byAddress.erase(entry.header);
-        index.byAddress[header] = position;
-    }
+    markPages(index, entry, 0);
     entry = MiniHeapEntry{header, size};
+    markPages(index, entry, position + 1);
 }
 
 void indexSetOffer(HeapIndex& index, uint32_t position, uint32_t offer) {
@@ -69,8 +76,7 @@ uint32_t indexBestBefore(const HeapIndex& index, uint32_t position) {
     return best;
 }
 
-uint32_t indexHeaderBelow(const HeapIndex& index, uint32_t address) {
-    auto above = index.byAddress.lower_bound(address);
-    if (above == index.byAddress.begin()) return noMiniHeap;
-    return std::prev(above)->second;
+uint32_t indexOwnerOf(const HeapIndex& index, uint32_t address) {
+    uint32_t page = address >> pageShift;
+    return page < index.pageOwners.size() ? index.pageOwners[page] - 1 : noMiniHeap;
 }

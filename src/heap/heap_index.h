@@ -3,7 +3,6 @@
 // can serve a request and the Mini-Heap that owns an address. Lives in host
 // memory; it allocates only when a Mini-Heap is added or moves.
 #include <cstdint>
-#include <map>
 #include <vector>
 
 struct MiniHeapEntry {
@@ -17,7 +16,9 @@ struct HeapIndex {
     // rover hole's size); leaves start at `leaves`, a power of two.
     std::vector<uint32_t> offers;
     uint32_t leaves = 0;
-    std::map<uint32_t, uint32_t> byAddress;  // header -> chain position
+    // Per 4 KiB page of the linear address space: the chain position + 1 of
+    // the Mini-Heap whose DPMI block holds it, 0 for none.
+    std::vector<uint32_t> pageOwners;
 };
 
 constexpr uint32_t noMiniHeap = 0xFFFFFFFF;
@@ -29,5 +30,5 @@ void indexSetOffer(HeapIndex& index, uint32_t position, uint32_t offer);
 uint32_t indexFirstOffering(const HeapIndex& index, uint32_t from, uint32_t size);
 // The largest offer of the positions before this one.
 uint32_t indexBestBefore(const HeapIndex& index, uint32_t position);
-// The position of the Mini-Heap with the highest header below the address, or noMiniHeap.
-uint32_t indexHeaderBelow(const HeapIndex& index, uint32_t address);
+// The position of the Mini-Heap whose DPMI block holds the address, or noMiniHeap.
+uint32_t indexOwnerOf(const HeapIndex& index, uint32_t address);

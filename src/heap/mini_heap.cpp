@@ -60,10 +60,10 @@ uint32_t linearAddress(const void* host) {
 }
 
 uint8_t ownedByMiniHeap(uint32_t address) {
-    uint32_t position = indexHeaderBelow(heap.index, address);
+    uint32_t position = indexOwnerOf(heap.index, address);
     if (position == noMiniHeap) return 0;
     uint32_t header = heap.index.chain[position].header;
-    return uint64_t{header} + loadWord(header + miniHeapSize) > address ? 0xFF : 0;
+    return header < address && uint64_t{header} + loadWord(header + miniHeapSize) > address ? 0xFF : 0;
 }
 
 uint32_t newMiniHeap(uint32_t previous, uint32_t request) {
@@ -113,7 +113,10 @@ void rebuildHoles() {
     uint32_t sentinel = sentinelOf(miniHeap), last = sentinel, bigHole = 0;
     uint32_t unused = word(miniHeap + miniHeapUnused);
     uint32_t block = unused ? miniHeap + miniHeapHeaderSize : 0;
+    // Each step waits for the size word it steps by: fetch the memory ahead.
+    uint32_t fetched = block, end = miniHeap + word(miniHeap + miniHeapSize);
     while (block) {
+        for (; fetched < end && fetched < block + 1024; fetched += 64) __builtin_prefetch(base + fetched);
         uint32_t size = word(block);
         if (size & blockInUse) {
             block += size & ~blockFlags;
@@ -216,7 +219,7 @@ uint8_t findMiniHeap(uint32_t address) {
     if (!heap.firstMiniHeap) return 0;
     if (heap.holesDirty) rebuildHoles();
     if (!ownedByMiniHeap(address)) return 0;
-    makeCurrent(indexHeaderBelow(heap.index, address));
+    makeCurrent(indexOwnerOf(heap.index, address));
     return 0xFF;
 }
 

@@ -13,8 +13,11 @@
 
 namespace {
 
+enum class Sequence : uint8_t { none, escape, control };
+
 struct KeyDecoder {
     TermKey* termKey = nullptr;
+    Sequence sequence = Sequence::none;  // where the bytes fed last stand in an escape sequence
     bool partial = false;     // the last decode stopped in the middle of a sequence
     uint8_t mouseButtons = 0;  // the buttons the terminal has reported down
 };
@@ -91,14 +94,34 @@ void queueMouseReport(const TermKeyKey& key) {
                            clamp(line - 1, 0, videoRows - 1));
 }
 
+// libtermkey hands back a key with fields it never set for some malformed
+// sequences ("CSI = 0 ; C", say): read them as numbers, keep what it knows.
+int numberIn(const void* field) {
+    int number;
+    std::memcpy(&number, field, sizeof number);
+    return number;
+}
+
+int symbolOf(const TermKeyKey& key) {
+    static_assert(sizeof key.code.sym == sizeof(int));
+    int symbol = numberIn(&key.code.sym);
+    return symbol >= 0 && symbol < TERMKEY_N_SYMS ? symbol : TERMKEY_SYM_UNKNOWN;
+}
+
+int typeOf(const TermKeyKey& key) {
+    static_assert(sizeof key.type == sizeof(int));
+    int type = numberIn(&key.type);
+    return type >= TERMKEY_TYPE_UNKNOWN_CSI && type <= TERMKEY_TYPE_OSC ? type : TERMKEY_TYPE_UNKNOWN_CSI;
+}
+
 void translate(const TermKeyKey& key) {
     uint8_t shift = shiftStateOf(key.modifiers);
-    switch (key.type) {
+    switch (typeOf(key)) {
     case TERMKEY_TYPE_UNICODE:
         putCharacter(key.code.codepoint, shift);
         break;
     case TERMKEY_TYPE_KEYSYM:
-        putNamedKey(biosKeyForSymbol(key.code.sym), shift);
+        putNamedKey(biosKeyForSymbol(symbolOf(key)), shift);
         break;
     case TERMKEY_TYPE_FUNCTION:
         // rxvt and the Linux console send Shift+F3..F10 as F13..F20.
@@ -129,30 +152,26 @@ void decodeBuffered() {
     }
 }
 
-}  // namespace
-
-void keyDecoderStart(const char* termType) {
-    if (decoder.termKey) return;
-    decoder.termKey = termkey_new_abstract(termType && *termType ? termType : "xterm",
-                                           TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOSTART);
-    if (!decoder.termKey) return;
-    termkey_hook_terminfo_getstr(decoder.termKey, filterTerminfo, nullptr);
-    termkey_start(decoder.termKey);
-    // Room for what the backend reads at once on top of a key buffer's backlog.
-    termkey_set_buffer_size(decoder.termKey, 4096);
-    decoder.partial = false;
-    decoder.mouseButtons = 0;
+// Follows the bytes through the escape-sequence syntax; true when an Escape
+// arrives inside a control sequence.
+bool escapeCutsSequence(uint8_t byte) {
+    bool cuts = false;
+    switch (decoder.sequence) {
+    case Sequence::none:
+        break;
+    case Sequence::escape:
+        decoder.sequence = byte == '[' ? Sequence::control : Sequence::none;
+        break;
+    case Sequence::control:
+        if (byte >= 0x40 && byte <= 0x7E) decoder.sequence = Sequence::none;
+        cuts = byte == 0x1B;
+        break;
+    }
+    if (byte == 0x1B) decoder.sequence = Sequence::escape;
+    return cuts;
 }
 
-void keyDecoderStop() {
-    if (!decoder.termKey) return;
-    termkey_destroy(decoder.termKey);
-    decoder.termKey = nullptr;
-    decoder.partial = false;
-}
-
-void keyDecoderFeed(const char* bytes, size_t length) {
-    if (!decoder.termKey) return;
+void feedDecoder(const char* bytes, size_t length) {
     for (;;) {
         size_t taken = 0;
         if (length > 0) {
@@ -171,12 +190,51 @@ void keyDecoderFeed(const char* bytes, size_t length) {
     }
 }
 
+}  // namespace
+
+void keyDecoderStart(const char* termType) {
+    if (decoder.termKey) return;
+    decoder.termKey = termkey_new_abstract(termType && *termType ? termType : "xterm",
+                                           TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOSTART);
+    if (!decoder.termKey) return;
+    termkey_hook_terminfo_getstr(decoder.termKey, filterTerminfo, nullptr);
+    termkey_start(decoder.termKey);
+    // Room for what the backend reads at once on top of a key buffer's backlog.
+    termkey_set_buffer_size(decoder.termKey, 4096);
+    decoder.partial = false;
+    decoder.sequence = Sequence::none;
+    decoder.mouseButtons = 0;
+}
+
+void keyDecoderStop() {
+    if (!decoder.termKey) return;
+    termkey_destroy(decoder.termKey);
+    decoder.termKey = nullptr;
+    decoder.partial = false;
+}
+
+void keyDecoderFeed(const char* bytes, size_t length) {
+    if (!decoder.termKey) return;
+    // An Escape inside a control sequence starts a new one, as terminals
+    // read it; libtermkey 0.22 crashes on some such inputs ("CSI 1 \" ESC S"),
+    // so the open sequence is ended first with a final byte that means nothing.
+    size_t start = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (!escapeCutsSequence(static_cast<uint8_t>(bytes[i]))) continue;
+        feedDecoder(bytes + start, i - start);
+        feedDecoder("x", 1);
+        start = i;
+    }
+    feedDecoder(bytes + start, length - start);
+}
+
 bool keyDecoderPending() { return decoder.termKey && decoder.partial; }
 
 int keyDecoderWaitTime() { return decoder.termKey ? termkey_get_waittime(decoder.termKey) : 0; }
 
 void keyDecoderForce() {
     if (!decoder.termKey || !decoder.partial) return;
+    decoder.sequence = Sequence::none;
     TermKeyKey key;
     if (termkey_getkey_force(decoder.termKey, &key) == TERMKEY_RES_KEY) translate(key);
     decodeBuffered();

@@ -6,6 +6,7 @@
 
 #include "app/commands.h"
 #include "config/settings.h"
+#include "edit/bookmarks.h"
 #include "heap/heap.h"
 #include "platform/dos.h"
 #include "screen/status_line.h"
@@ -249,7 +250,7 @@ void closeDocument(EditWindow* window) {
     int32_t index = documentIndex(document);
     freeLines(document->firstLine);
     memFree(document->path);
-    // Bookmarks into the document are to be removed here once bookmarks exist.
+    removeBookmarksOf(document);
     if (index >= 0) removeDocument(index);
     memFree(document);
     if (documentTable.documentCount > 0) showDocumentAt(window, 0);

@@ -198,6 +198,10 @@ int runDialog(const void* dialog, int, int) {
     if (s.restorePending) restoreDialogArea(s.dialog, s.cursorColumn, s.cursorRow);
     memFree(s.dialog->savedArea);
     s.dialog->savedArea = nullptr;
+    // The release that closed the dialog is used up. Left set, it would come
+    // back with the next press, which may be the next report the main loop
+    // reads when it waited for input in between.
+    clearMouseEvents();
     return s.result;
 }
 

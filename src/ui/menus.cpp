@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/commands.h"
+#include "app/help_screen.h"
 #include "config/settings.h"
 #include "heap/heap.h"
 #include "ui/file_dialogs.h"
@@ -103,13 +104,13 @@ const Dialog editMenu = {8, 2, 20, 3, widgetCount(editMenuWidgets), nullptr, edi
 const Dialog searchMenu = {14, 2, 23, 2, widgetCount(searchMenuWidgets), nullptr, searchMenuWidgets, 0, 0};
 const Dialog optionsDialog = {22, 2, 52, 9, widgetCount(optionsWidgets), nullptr, optionsWidgets, 0, 0};
 
-// The Help title gets its action once the help screen is in.
+// Help has no argument: it is run over the edit window.
 const MenuTitle menuTitleTable[menuTitleCount] = {
     {" File ", 1, 6, runDialog, &fileMenu},
     {" Edit ", 7, 6, runDialog, &editMenu},
     {" Search ", 13, 8, runDialog, &searchMenu},
     {" Options ", 21, 9, runDialog, &optionsDialog},
-    {" Help ", 73, 7, nullptr, nullptr},
+    {" Help ", 73, 7, showHelp, nullptr},
 };
 
 void buildMenuBar() {

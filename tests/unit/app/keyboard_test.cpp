@@ -63,18 +63,34 @@ TEST(KeySequence, CharacterKeysGiveOneByteExtendedKeysTwo) {
     }
 }
 
-TEST(KeySequence, FullQueueLeavesKeysInTheBiosBufferAndLosesACutScanCode) {
+TEST(KeySequence, ANearlyFullQueueLeavesTheNextKeyInTheBiosBuffer) {
     for (int i = 0; i < 31; ++i) headlessPushKey('x', 0x2D, 0);
-    headlessPushKey(0, 0x3B, 0);  // F1: only its modifier byte fits
-    headlessPushKey('y', 0x15, 0);
+    headlessPushKey(0, 0x3B, 0);  // F1 needs two positions, only one is free
     for (int i = 0; i < 40; ++i) pollKeyboard();
-    EXPECT_EQ(keyboardState.queueCount, 32);
-    EXPECT_EQ(keyboardState.keyQueue[31], 0x00);
-    EXPECT_FALSE(biosKeyBufferEmpty());  // 'y' still waits in the BIOS buffer
-    for (int i = 0; i < 32; ++i) nextKeyByte();
-    EXPECT_EQ(keyboardState.keyQueue[0], 0);
+    EXPECT_EQ(keyboardState.queueCount, 31);
+    EXPECT_FALSE(biosKeyBufferEmpty());
+    nextKeyByte();
     pollKeyboard();
-    EXPECT_EQ(nextKeyByte(), 'y');
+    EXPECT_EQ(keyboardState.queueCount, 32);
+    EXPECT_EQ(keyboardState.keyQueue[30], 0x00);
+    EXPECT_EQ(keyboardState.keyQueue[31], 0x3B);
+    for (int i = 0; i < 32; ++i) nextKeyByte();
+    EXPECT_EQ(keyboardState.keyQueue[0], 0) << "taken positions are cleared";
+}
+
+TEST(ReadCommand, ExtendedKeysFasterThanTheEditorReadsKeepTheirBytesTogether) {
+    compileBindings([] {
+        bind("curLeft", {"0", "0x4B"});
+        bind("curRight", {"0", "0x4D"});
+    });
+    for (int i = 0; i < 60; ++i) headlessPushKey(0, 0x4D, 0);
+    int rights = 0;
+    for (int call = 0; call < 400; ++call) {
+        uint32_t code = readCommand();
+        if (code == 0x0102) ++rights;
+        EXPECT_TRUE(code == 0 || code == 0x0102) << std::hex << code;
+    }
+    EXPECT_EQ(rights, 60);
 }
 
 TEST(ReadCommand, MultiByteBindingNeedsOneCallPerByte) {

@@ -295,3 +295,20 @@ TEST(KeyBindings, ReleaseLeavesTheMatcherIdle) {
     EXPECT_EQ(keyBindingTable.nodes, nullptr);
     EXPECT_EQ(keyBindingTable.sequenceUnderWay, -1);
 }
+
+// Node indices are 16 bits: a table with more nodes than that can hold a
+// split that leads back to itself. Matching must still end.
+TEST(KeyBindings, SplitCycleFailsTheSequenceInsteadOfLooping) {
+    createBindingList();
+    bind("curUp", {"0", "72"});
+    compile();
+    KeyNode& root = keyBindingTable.nodes[keyBindingTable.firstByteTable[0].value];
+    root = KeyNode{};
+    root.split0 = root.split1 = 0xFF;
+    root.key0 = 0x80;
+    root.value0 = root.value1 = keyBindingTable.firstByteTable[0].value;
+    EXPECT_EQ(matchKeyByte(0), 0);
+    EXPECT_EQ(matchKeyByte(72), 0);
+    EXPECT_EQ(matchedCommand, 0xFFFF);
+    EXPECT_EQ(keyBindingTable.sequenceUnderWay, -1);
+}

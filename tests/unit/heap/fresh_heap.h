@@ -65,7 +65,7 @@ protected:
     static uint32_t blockSize(const void* payload) { return blockWord(payload) & ~blockFlags; }
     static size_t miniHeapCount() { return heap.index.chain.size(); }
     static uint32_t ownerOf(const void* payload) {
-        uint32_t position = indexHeaderBelow(heap.index, linear(payload));
+        uint32_t position = indexOwnerOf(heap.index, linear(payload));
         return position == noMiniHeap ? 0 : heap.index.chain[position].header;
     }
 

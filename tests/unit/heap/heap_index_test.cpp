@@ -31,16 +31,21 @@ TEST(HeapIndex, FirstOfferingMatchesAScanInChainOrder) {
     }
 }
 
-TEST(HeapIndex, HeaderBelowFindsTheNearestLowerHeaderWhereverItMoved) {
+TEST(HeapIndex, OwnerIsTheMiniHeapWhoseBlockHoldsTheAddressWhereverItMoved) {
     HeapIndex index;
-    for (uint32_t header : {0x30008u, 0x10008u, 0x50008u}) indexAppend(index, header, 0x7FF4);
-    EXPECT_EQ(indexHeaderBelow(index, 0x10008), noMiniHeap);
-    EXPECT_EQ(indexHeaderBelow(index, 0x10009), 1u);
-    EXPECT_EQ(indexHeaderBelow(index, 0x3FFFF), 0u);
-    EXPECT_EQ(indexHeaderBelow(index, 0xFFFFFFFF), 2u);
-    indexMove(index, 1, 0x90008, 0x18FF4);
-    EXPECT_EQ(indexHeaderBelow(index, 0x10009), noMiniHeap);
-    EXPECT_EQ(indexHeaderBelow(index, 0x90100), 1u);
+    for (uint32_t header : {0x30008u, 0x10008u, 0x50008u}) indexAppend(index, header, 0x7FF4);  // 32 KiB blocks
+    struct Case {
+        uint32_t address, owner;
+    } cases[] = {{0, noMiniHeap},      {0xFFFF, noMiniHeap}, {0x10000, 1},          {0x17FFF, 1},
+                 {0x18000, noMiniHeap}, {0x30010, 0},         {0x57FFF, 2},          {0xFFFFFFFF, noMiniHeap}};
+    for (const Case& c : cases) EXPECT_EQ(indexOwnerOf(index, c.address), c.owner) << std::hex << c.address;
+    indexMove(index, 1, 0x90008, 0x18FF4);  // grown to 100 KiB elsewhere
+    EXPECT_EQ(indexOwnerOf(index, 0x10010), noMiniHeap);
+    EXPECT_EQ(indexOwnerOf(index, 0x90000), 1u);
+    EXPECT_EQ(indexOwnerOf(index, 0xA8FFF), 1u);
+    EXPECT_EQ(indexOwnerOf(index, 0xA9000), noMiniHeap);
+    indexMove(index, 0, 0x30008, 0x17FF4);  // grown in place
+    EXPECT_EQ(indexOwnerOf(index, 0x47FFF), 0u);
     EXPECT_EQ(index.chain[1].size, 0x18FF4u);
 }
 
@@ -149,7 +154,7 @@ TEST_F(HeapChoiceTest, IndexChoosesAsTheChainWalkWould) {
             EXPECT_EQ(heap.index.offers[heap.index.leaves + position], offer) << position;
         }
         EXPECT_EQ(heap.index.chain[position].size, loadWord(header + miniHeapSize));
-        EXPECT_EQ(indexHeaderBelow(heap.index, header + 1), position);
+        EXPECT_EQ(indexOwnerOf(heap.index, header), position);
     }
     for (size_t i = 0; i < live.size(); i += 500) EXPECT_EQ(checkHeap(heapList(), live[i].payload), 0xFF);
     EXPECT_EQ(headlessStdout(), "");

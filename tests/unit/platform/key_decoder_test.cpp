@@ -197,6 +197,21 @@ TEST(KeyDecoder, KeysWithoutABiosCodeAreDropped) {
     }
 }
 
+// An Escape inside a control sequence starts the next one: the broken
+// sequence gives nothing, the key after it comes through, in one read or
+// split across two. (libtermkey alone crashes on the first two.)
+TEST(KeyDecoder, AnEscapeInsideASequenceEndsIt) {
+    const char* const broken[] = {"\x1b[1\"", "\x1b[ ", "\x1b[1$", "\x1b[?", "\x1b[=0;"};
+    const std::vector<Key> up = {{0, 0x48, none}};
+    for (const char* start : broken) {
+        headlessReset();
+        EXPECT_EQ(decode(std::string(start) + "\x1b[A"), up) << "after " << testing::PrintToString(std::string(start));
+        headlessReset();
+        headlessPushBytes(start, std::strlen(start));
+        EXPECT_EQ(decode("\x1b[A"), up) << "split after " << testing::PrintToString(std::string(start));
+    }
+}
+
 TEST(KeyDecoder, SeveralKeysInOneReadKeepTheirOrder) {
     headlessReset();
     EXPECT_EQ(decode("ab\x1b[A\xC3\xA9\r"),

@@ -1,0 +1,229 @@
+// The editor's hot parts on the headless backend: reading and loading text
+// files, line lookup, key matching, searching, changing, typing and painting
+// the edit window. One editor runs for the whole program, as in a real run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "app/commands.h"
+#include "app/dispatcher.h"
+#include "app/main_loop.h"
+#include "config/key_bindings.h"
+#include "edit/edit_window.h"
+#include "platform/dos.h"
+#include "platform/headless/headless.h"
+#include "platform/keyboard.h"
+#include "search/find_change.h"
+#include "text/document_files.h"
+#include "text/line_store.h"
+
+namespace {
+
+constexpr int xmlLines = 100000;
+
+struct BenchFiles {
+    std::string directory;  // host path, trailing "/"
+    std::string xml;        // 100 000 lines, "thing" once on each
+    std::string shortLines;  // 100 000 lines of 70 characters
+    std::string longLines;   // 20 000 lines of 255 characters
+};
+BenchFiles files;
+
+void writeText(const std::string& path, const std::string& text) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) std::abort();
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+}
+
+std::string xmlText() {
+    std::string text;
+    text.reserve(7500000);
+    char line[128];
+    for (int i = 0; i < xmlLines; ++i) {
+        std::snprintf(line, sizeof line,
+                      "  <item id=\"%06d\" kind=\"thing\">value %06d of the sample list, padded</item>\n", i, i);
+        text += line;
+    }
+    return text;
+}
+
+std::string linesOf(int count, int width) {
+    std::string line(static_cast<size_t>(width), 'x');
+    for (int i = 0; i < width; i += 7) line[static_cast<size_t>(i)] = ' ';
+    line += '\n';
+    std::string text;
+    text.reserve(line.size() * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) text += line;
+    return text;
+}
+
+// A configuration with the status row and border, and a PC key chart: every
+// extended key with each modifier, as the shipped chart binds them.
+std::string configText() {
+    std::string text = "statusON = 1\nborderON = 1\nmenuON = 0\n";
+    text += "curLeft = 0 0x4B\ncurRight = 0 0x4D\ncurUp = 0 0x48\ncurDown = 0 0x50\n";
+    text += "fileEnd = 2 0x75\nfileStrt = 2 0x77\nEnter = 0x0D\nBackSpc = 0x08\nDelete = 0 0x53\n";
+    char line[64];
+    for (int modifier = 0; modifier < 8; ++modifier) {
+        for (int scan = 0x3B; scan <= 0xA6; ++scan) {
+            std::snprintf(line, sizeof line, "dummy = %d 0x%02X\n", modifier, scan);
+            text += line;
+        }
+    }
+    return text;
+}
+
+// The DOS path of a host path: drive C: is the host's root.
+std::string dosName(const std::string& host) { return "C:" + host; }
+
+void setUpOnce() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    char pattern[] = "/tmp/kobbenchXXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    files.directory = std::string(pattern) + "/";
+    files.xml = files.directory + "items.xml";
+    files.shortLines = files.directory + "short.txt";
+    files.longLines = files.directory + "long.txt";
+    writeText(files.xml, xmlText());
+    writeText(files.shortLines, linesOf(100000, 70));
+    writeText(files.longLines, linesOf(20000, 255));
+    writeText(files.directory + "e_config.dat", configText());
+    setenv("EPATH", files.directory.c_str(), 1);
+    static char program[] = "kob";
+    static char* argv[] = {program, nullptr};
+    startUp(1, argv);
+    beginMainLoop();
+}
+
+void openFile(const std::string& host) {
+    std::string name = dosName(host);
+    openDocument(editWindow, name.data());
+}
+
+// Opens the file once and keeps it shown for the benchmarks that need text.
+Document* xmlDocument() {
+    static Document* document = nullptr;
+    setUpOnce();
+    if (!document) {
+        openFile(files.xml);
+        document = editWindow->document;
+    }
+    if (editWindow->document != document) showDocument(editWindow, document);
+    return document;
+}
+
+void moveToTop(Document* d) {
+    d->currentLine = d->firstLine;
+    d->topLine = d->cursorRow = d->cursorColumn = d->leftColumn = 0;
+    d->pastEnd = 0;
+}
+
+void readAllLines(benchmark::State& state, const std::string& host) {
+    setUpOnce();
+    std::string name = dosName(host);
+    int64_t lines = 0;
+    for (auto _ : state) {
+        DosFile* file = dosOpenRead(name.c_str());
+        while (readTextLine(file, lineBuffer) >= 0) ++lines;
+        dosClose(file);
+    }
+    state.SetItemsProcessed(lines);
+}
+
+void BM_ReadTextLine_70(benchmark::State& state) { readAllLines(state, files.shortLines); }
+void BM_ReadTextLine_255(benchmark::State& state) { readAllLines(state, files.longLines); }
+
+// Opening a file: reading, the line store, painting and the position field
+// for every line; closing gives the memory back to the heap.
+void BM_LoadXmlFile(benchmark::State& state) {
+    setUpOnce();
+    for (auto _ : state) {
+        openFile(files.xml);
+        closeDocument(editWindow);
+    }
+    state.SetItemsProcessed(state.iterations() * xmlLines);
+}
+
+// A walk from the current line by the given distance.
+void BM_LineAt(benchmark::State& state) {
+    Document* d = xmlDocument();
+    moveToTop(d);
+    auto distance = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(lineAt(d, distance));
+}
+
+// One key press as the terminal delivers it: an extended key (modifier and
+// scan code, through a tree) and a character (the first-byte table).
+void BM_MatchKeyByte(benchmark::State& state) {
+    setUpOnce();
+    const uint8_t bytes[] = {0, 0x4B, 'a', 2, 0x75, 1, 0x50, 'Z', 4, 0x9D};
+    uint32_t matched = 0;
+    for (auto _ : state) {
+        for (uint8_t byte : bytes) matched += matchKeyByte(byte) ? matchedCommand : 0;
+    }
+    benchmark::DoNotOptimize(matched);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(sizeof bytes));
+}
+
+void BM_SearchText(benchmark::State& state) {
+    setUpOnce();
+    matchCase = static_cast<uint8_t>(state.range(0) ? 0xFF : 0);
+    const char line[] = "  <item id=\"012345\" kind=\"other\">value 012345 of the sample list, padded</item>";
+    for (auto _ : state) benchmark::DoNotOptimize(searchText(line, "Thing"));
+    matchCase = 0;
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(sizeof line));
+}
+
+// Change All over the whole file, to and fro so that each pass finds every
+// word again. The "Change complete" box is answered with Enter.
+void BM_ChangeAll(benchmark::State& state) {
+    Document* d = xmlDocument();
+    bool forth = true;
+    for (auto _ : state) {
+        moveToTop(d);
+        std::strcpy(changeFindText, forth ? "thing" : "thang");
+        std::strcpy(changeToText, forth ? "thang" : "thing");
+        forth = !forth;
+        headlessPushKey(0x0D, 0x1C, 0);
+        changeText(editWindow, 0);
+    }
+    state.SetItemsProcessed(state.iterations() * xmlLines);
+}
+
+// A character typed in the middle of a line and taken back with BackSpc.
+void BM_TypeCharacter(benchmark::State& state) {
+    Document* d = xmlDocument();
+    moveToTop(d);
+    d->cursorColumn = 30;
+    for (auto _ : state) {
+        dispatchCommand('q', editWindow);
+        dispatchCommand(cmdBackSpc, editWindow);
+    }
+}
+
+void BM_RedrawWindow(benchmark::State& state) {
+    Document* d = xmlDocument();
+    moveToTop(d);
+    for (auto _ : state) redrawWindow(editWindow);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadTextLine_70)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTextLine_255)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadXmlFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineAt)->Arg(1)->Arg(1000)->Arg(xmlLines - 1);
+BENCHMARK(BM_MatchKeyByte);
+BENCHMARK(BM_SearchText)->ArgName("matchCase")->Arg(0)->Arg(1);
+BENCHMARK(BM_ChangeAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeCharacter);
+BENCHMARK(BM_RedrawWindow);
+
+

@@ -1,0 +1,197 @@
+#include "app/command_line.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "app/main_loop.h"
+#include "app/mouse.h"
+#include "edit/motion.h"
+#include "edit/selection.h"
+#include "platform/dos.h"
+#include "search/find_change.h"
+#include "screen/screen.h"
+#include "screen/status_line.h"
+
+char commandLineText[commandLineSize];
+int32_t commandLineLength;
+uint8_t commandLineActive;
+
+namespace {
+
+constexpr char blank = ' ';
+static_assert(fieldTextSize >= commandLineSize, "a word of the command line fits the search texts");
+
+void showText() { showCommandLine(commandLineText, commandLineLength); }
+
+// A character beyond the 79 that fit is refused.
+void appendCharacter(uint8_t ch) {
+    if (ch == 0 || commandLineLength >= commandLineSize - 1) return;
+    commandLineText[commandLineLength++] = static_cast<char>(ch);
+    commandLineText[commandLineLength] = 0;
+    showText();
+}
+
+void eraseCharacter() {
+    if (commandLineLength <= 0) return;
+    commandLineText[--commandLineLength] = 0;
+    showText();
+}
+
+void closeCommandLine(EditWindow* window) {
+    hideCommandLine();
+    commandLineActive = 0;
+    const Document* d = window->document;
+    setCursorPos(window->x + d->cursorColumn, window->y + d->cursorRow);
+}
+
+// Copies the next blank-separated word from *rest into word (which has room
+// for the whole command line) and steps past it; false when no word is left.
+bool nextWord(const char** rest, char* word) {
+    const char* p = *rest;
+    while (*p == blank) ++p;
+    int n = 0;
+    while (*p && *p != blank && n < commandLineSize - 1) word[n++] = *p++;
+    word[n] = 0;
+    *rest = p;
+    return n > 0;
+}
+
+bool sameWord(const char* word, const char* name) {
+    for (; *word && *name; ++word, ++name) {
+        if (std::toupper(static_cast<unsigned char>(*word)) != std::toupper(static_cast<unsigned char>(*name)))
+            return false;
+    }
+    return *word == *name;
+}
+
+// An optional sign and the digits up to the first other character; anything
+// that is no number counts as 0. Saturates instead of overflowing.
+int32_t decimalNumber(const char* text) {
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+') ++text;
+    int64_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        if (value < INT32_MAX) value = value * 10 + (*text - '0');
+    }
+    if (value > INT32_MAX) value = INT32_MAX;
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+// The line, counted from 1, in the middle of the window; numbers outside the
+// document go to its first or last line.
+void gotoLine(EditWindow* window, int32_t number) {
+    Document* d = window->document;
+    int32_t index = number - 1;
+    d->currentLine = lineAtClamped(d, &index);
+    d->topLine = index - window->height / 2;
+    if (d->topLine < 0) d->topLine = 0;
+    d->cursorRow = index - d->topLine;
+    d->pastEnd = 0;
+    lineStart(window);
+    redrawWindow(window);
+}
+
+void togglePasteKind() {
+    if (!pasteBuffer) return;
+    pasteIsBox = pasteIsBox ? 0 : 0xFF;
+    showSelectionMode(pasteIsBox);
+}
+
+// A directory with its drive: the drive becomes current too.
+void enterDirectory(const char* path) {
+    if (!path[0]) return;
+    int drive = (path[0] & 0x5F) - 0x40;
+    if (path[1] == ':' && drive >= 1 && drive <= 26) dosSetDrive(drive);
+    dosChangeDirectory(path);
+}
+
+// The command interpreter, interactively, in the start directory, on a clear
+// screen; the editor's screen, pointer and directory come back afterwards.
+void runShell() {
+    char directory[dosPathSize];
+    bool known = dosGetCurrentDirectory(directory, dosPathSize);
+    hideMouse();
+    uint8_t* screen = saveScreen();
+    clearScreen();
+    enterDirectory(startDirectory);
+    dosRunCommand("");
+    if (known) enterDirectory(directory);
+    restoreScreen(screen);
+    showMouse();
+}
+
+// One word to look for; the rest of the text is ignored.
+void findWord(const char** rest, EditWindow* window) {
+    char word[commandLineSize];
+    if (!nextWord(rest, word)) return;
+    std::memcpy(findText, word, sizeof word);
+    findNext(window);
+}
+
+// The first word into the second, asking before each change; a third word is
+// ignored. 0xFF when something was changed.
+uint8_t changeWord(const char** rest, EditWindow* window) {
+    char from[commandLineSize], to[commandLineSize];
+    if (!nextWord(rest, from) || !nextWord(rest, to)) return 0;
+    std::memcpy(changeFindText, from, sizeof from);
+    std::memcpy(changeToText, to, sizeof to);
+    return changeText(window, 0xFF);
+}
+
+// Commands that have nothing to work on (no word, goto without a number,
+// find without a word, change with fewer than two) do nothing.
+uint8_t runCommand(const char* text, EditWindow* window) {
+    char word[commandLineSize];
+    char argument[commandLineSize];
+    const char* rest = text;
+    if (!nextWord(&rest, word)) return 0;
+    if (sameWord(word, "goto")) {
+        if (nextWord(&rest, argument)) gotoLine(window, decimalNumber(argument));
+    } else if (sameWord(word, "find")) {
+        findWord(&rest, window);
+    } else if (sameWord(word, "change")) {
+        return changeWord(&rest, window);
+    } else if (sameWord(word, "box")) {
+        togglePasteKind();
+    } else if (sameWord(word, "flip")) {
+        flipPasteBuffer(window);
+    } else if (sameWord(word, "shell")) {
+        runShell();
+    }
+    return 0;
+}
+
+}  // namespace
+
+void openCommandLine(const char* text) {
+    commandLineLength = 0;
+    if (text) {
+        while (text[commandLineLength] && commandLineLength < commandLineSize - 1) {
+            commandLineText[commandLineLength] = text[commandLineLength];
+            ++commandLineLength;
+        }
+    }
+    commandLineText[commandLineLength] = 0;
+    commandLineActive = 0xFF;
+    showText();
+}
+
+uint8_t commandLineKey(CommandCode code, EditWindow* window) {
+    if (commandGroup(code) == 0x00) {
+        appendCharacter(commandItem(code));
+        return 0;
+    }
+    switch (code) {
+    case cmdBackSpc: eraseCharacter(); break;
+    case cmdEnter: return executeCommandLine(commandLineText, window);
+    case cmdEscape: closeCommandLine(window); break;
+    default: break;
+    }
+    return 0;
+}
+
+uint8_t executeCommandLine(const char* text, EditWindow* window) {
+    uint8_t result = runCommand(text, window);
+    closeCommandLine(window);
+    return result;
+}

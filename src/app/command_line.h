@@ -1,0 +1,22 @@
+#pragma once
+// The command line: a one-line prompt on the status row ("CMD>") for goto,
+// find, change, box, flip and shell. While it is open it takes every
+// dispatched code.
+#include <cstdint>
+
+#include "app/commands.h"
+#include "edit/edit_window.h"
+
+constexpr int commandLineSize = 80;  // at most 79 characters and the terminator
+
+extern char commandLineText[commandLineSize];
+extern int32_t commandLineLength;
+extern uint8_t commandLineActive;
+
+// With a text the line opens with it already typed; null opens it empty.
+void openCommandLine(const char* text);
+// One code while the line is open; 0xFF when the command it ran changed the
+// document.
+uint8_t commandLineKey(CommandCode code, EditWindow* window);
+// Runs the command in the text and closes the line; the same result.
+uint8_t executeCommandLine(const char* text, EditWindow* window);

@@ -1,0 +1,61 @@
+// Loading arbitrary files (NUL bytes, CR without LF, long lines, bytes
+// 0x80-0xFF, empty files). Every line must be a well-formed line of at most
+// 255 characters without line-end bytes, and saving the document and loading
+// it again must give the same lines: what the editor wrote it reads back.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "edit/edit_window.h"
+#include "fuzz/fuzz_support.h"
+#include "support/editor_harness.h"
+#include "text/document_files.h"
+
+namespace {
+
+std::string dosName(const char* name) { return "C:" + fuzzDirectory() + name; }
+
+std::vector<std::string> checkedLines(const Document* document) {
+    std::vector<std::string> lines;
+    fuzzCheck(document->firstLine && !document->firstLine->prev, "no first line");
+    for (const LineNode* line = document->firstLine; line; line = line->next) {
+        fuzzCheck(line->length >= 0 && line->length <= 255, "line longer than 255");
+        fuzzCheck(line->capacity % 8 == 0 && line->length < line->capacity, "line exceeds its block");
+        fuzzCheck(line->text[line->length] == 0, "line not terminated");
+        fuzzCheck(std::memchr(line->text, '\n', line->length) == nullptr &&
+                      std::memchr(line->text, '\r', line->length) == nullptr,
+                  "line-end byte kept in a line");
+        fuzzCheck(!line->next || line->next->prev == line, "broken back link");
+        lines.emplace_back(line->text, static_cast<size_t>(line->length));
+    }
+    return lines;
+}
+
+std::vector<std::string> openAndRead(const std::string& name) {
+    std::vector<char> text(name.begin(), name.end());
+    text.push_back(0);
+    openDocument(editWindow, text.data());
+    return checkedLines(editWindow->document);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzChooseHeap();
+    harness::useNoConfiguration();
+    harness::startEditor();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzWriteFile(fuzzDirectory() + "input.txt", data, size);
+    std::vector<std::string> first = openAndRead(dosName("input.txt"));
+    Document* loaded = editWindow->document;
+    fuzzCheck(saveDocumentAs(loaded, dosName("copy.txt").c_str()) == 0xFF, "save failed");
+    std::vector<std::string> again = openAndRead(dosName("copy.txt"));
+    fuzzCheck(first == again, "saved lines read back differently");
+    closeDocument(editWindow);
+    showDocument(editWindow, loaded);
+    closeDocument(editWindow);
+    return 0;
+}

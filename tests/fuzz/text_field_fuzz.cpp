@@ -1,0 +1,80 @@
+// The dialog text field: any text, then any mix of typed characters, caret
+// motions, Insert, Delete, Backspace and clicks into the field. The text
+// must stay a zero-terminated string of at most 79 characters in its 80-byte
+// buffer and the caret within it; nothing may be drawn off the screen.
+#include <cstring>
+
+#include "app/commands.h"
+#include "edit/text_changes.h"
+#include "fuzz/fuzz_support.h"
+#include "search/find_change.h"
+#include "support/editor_harness.h"
+#include "ui/dialog.h"
+#include "ui/find_dialogs.h"
+#include "ui/widgets.h"
+
+namespace {
+
+constexpr int textFieldIndex = 3;  // the "Find What:" field
+
+constexpr CommandCode fieldCommands[] = {
+    cmdCurLeft, cmdCurRight, cmdLineStrt, cmdLineEnd, cmdInsert, cmdDelete, cmdBackSpc,
+    cmdCurUp,   cmdCurDown,  cmdPageUp,   cmdTabFwd,  cmdEnter,  cmdSelLeft, cmdFwdSword,
+};
+constexpr int fieldCommandCount = sizeof fieldCommands / sizeof fieldCommands[0];
+
+void checkField() {
+    fuzzCheck(std::memchr(findText, 0, fieldTextSize) != nullptr, "field text not terminated in its buffer");
+    int length = static_cast<int>(std::strlen(findText));
+    fuzzCheck(length <= fieldTextSize - 1, "field text longer than 79");
+    fuzzCheck(fieldState.caretIndex >= 0 && fieldState.caretIndex <= length, "caret outside the text");
+    int column, row;
+    harness::cursorPosition(&column, &row);
+    fuzzCheck(column >= 0 && column < 80 && row >= 0 && row < 25, "cursor off the screen");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzChooseHeap();
+    harness::useNoConfiguration();
+    harness::startEditor();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    size_t at = 0;
+    size_t initial = data[at++] % fieldTextSize;
+    if (initial > size - at) initial = size - at;
+    std::memset(findText, 0, fieldTextSize);
+    std::memcpy(findText, data + at, initial);
+    at += initial;
+    dialogLoop.currentDialog = &findDialog;
+    dialogLoop.originColumn = findDialog.x;
+    dialogLoop.originRow = findDialog.y;
+    dialogLoop.focusedWidget = nullptr;
+    setFocus(textFieldIndex, 0, 0);
+    checkField();
+    const Widget& field = *dialogLoop.focusedWidget;
+    while (at < size) {
+        uint8_t b = data[at++];
+        if (b == 0) {
+            continue;  // code 0 is no key: the dialog loop never passes it on
+        } else if (b < 0xC0) {
+            fieldKey(b, &field);  // a typed character, control bytes included
+        } else if (b < 0xF0) {
+            fieldKey(fieldCommands[(b - 0xC0) % fieldCommandCount], &field);
+        } else if (b < 0xF8 && at < size) {
+            placeFieldFocus(field, false, data[at++] % 64, 0);  // a click, past the text too
+        } else if (at + 1 < size) {
+            CommandCode code = static_cast<CommandCode>(data[at] << 8 | data[at + 1]);
+            if (code) fieldKey(code, &field);
+            at += 2;
+        }
+        checkField();
+    }
+    dialogLoop.focusedWidget = nullptr;
+    dialogLoop.currentDialog = nullptr;
+    return 0;
+}

@@ -1,0 +1,125 @@
+// Blocks, the paste buffer, bookmarks and the command line in one session
+// through start-up and the main loop, with the shipped key bindings.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "../unit/edit/edit_fixture.h"
+#include "edit/edit_window.h"
+#include "edit/selection.h"
+#include "platform/keyboard.h"
+#include "screen/status_line.h"
+#include "support/editor_harness.h"
+#include "support/shipped_config.h"
+
+namespace {
+
+void key(uint8_t scan, uint8_t shift = 0) { harness::queueKey(0, scan, shift); }
+void shifted(uint8_t scan) { key(scan, shiftLeft); }
+void ctrl(uint8_t scan) { key(scan, shiftCtrl); }
+
+void down() { key(0x50); }
+void end() { key(0x4F); }
+void f2() { key(0x3C); }
+void f4() { key(0x3E); }
+void f5() { key(0x3F); }
+void f9() { key(0x43); }
+void esc() { harness::queueKey(27); }
+void enter() { harness::queueKey(13); }
+
+std::string modeField() { return harness::screenText(statusSelectionModeColumn, statusRow, 4); }
+std::string commandField() { return harness::screenText(statusCommandLineColumn, statusRow, 24); }
+Document* shown() { return editWindow->document; }
+
+// The editor started in a fresh directory holding the file.
+std::string startOn(const std::string& name, const std::string& bytes) {
+    setenv("EPATH", shipped::configDirectory().c_str(), 1);
+    std::string dir = harness::makeTempDir();
+    harness::writeFile(dir + name, bytes);
+    editfix::enterHostDirectory(dir);
+    harness::startEditor({name});
+    return dir;
+}
+
+}  // namespace
+
+TEST(BlocksSession, CutPasteBoxesThePasteBufferBookmarksAndGoto) {
+    std::string dir = startOn("blocks.txt", "alpha\r\nbravo\r\ncharlie\r\ndelta\r\necho\r\n");
+
+    down();
+    shifted(0x50);
+    shifted(0x50);  // Shift+Down twice: bravo and charlie
+    shifted(0x53);  // Shift+Del: Cut
+    harness::queueStep([] {
+        EXPECT_EQ(editfix::linesOf(shown()), (std::vector<std::string>{"alpha", "delta", "echo"}));
+        EXPECT_EQ(modeField(), "Line");
+        EXPECT_EQ(editfix::positionField(), "00002:001");
+        editfix::expectScreenShowsDocument(*editWindow);
+    });
+    down();
+    down();         // the past-end row
+    shifted(0x52);  // Shift+Ins: Paste
+    ctrl(0x77);     // Ctrl+Home
+    shifted(0x4D);
+    shifted(0x4D);
+    shifted(0x50);  // a box of columns 0 to 2 on two lines
+    harness::queueStep([] {
+        EXPECT_EQ(harness::attributeAt(editWindow->x + 2, editWindow->y + 1), pageColorTag);
+        EXPECT_EQ(harness::attributeAt(editWindow->x + 3, editWindow->y + 1), pageColor);
+    });
+    ctrl(0x92);  // Ctrl+Ins: Copy
+    harness::queueStep([] {
+        EXPECT_EQ(modeField(), "Box ");
+        EXPECT_FALSE(selectionActive);
+        EXPECT_EQ(harness::attributeAt(editWindow->x + 2, editWindow->y + 1), pageColor);
+    });
+    end();
+    shifted(0x52);  // the box goes in at column 5
+    f4();           // the paste buffer in the window
+    harness::queueStep([] {
+        EXPECT_NE(harness::screenRow(editWindow->y - 1).find("[paste]"), std::string::npos);
+        EXPECT_EQ(harness::screenText(editWindow->x, editWindow->y, 4), "alp ");
+    });
+    ctrl(0x75);  // Ctrl+End
+    harness::queueText("zz");
+    f4();
+    harness::queueStep([] {
+        EXPECT_NE(harness::screenRow(editWindow->y - 1).find("[BLOCKS.TXT]"), std::string::npos);
+        EXPECT_EQ(editfix::positionField(), "00002:006");
+    });
+    ctrl(0x61);     // Ctrl+F4: flip
+    shifted(0x57);  // Shift+F4: box
+    harness::queueStep([] { EXPECT_EQ(modeField(), "Line"); });
+    ctrl(0x77);
+    shifted(0x52);  // the reversed lines before the first line
+    ctrl(0x5F);     // Ctrl+F2: a bookmark on the first line
+    f5();
+    harness::queueStep([] {
+        EXPECT_EQ(commandField(), "CMD>goto                ");
+        int column, row;
+        harness::cursorPosition(&column, &row);
+        EXPECT_EQ(column, statusCommandLineColumn + 9);
+        EXPECT_EQ(row, statusRow);
+    });
+    harness::queueText("7");
+    enter();
+    harness::queueStep([] {
+        EXPECT_EQ(editfix::positionField(), "00007:001");
+        EXPECT_EQ(commandField(), std::string(24, ' '));
+    });
+    f9();
+    harness::queueText("goto 2");
+    esc();  // nothing runs
+    harness::queueStep([] { EXPECT_EQ(editfix::positionField(), "00007:001"); });
+    f2();  // back to the bookmark
+    harness::queueStep([] {
+        EXPECT_EQ(editfix::positionField(), "00001:001");
+        editfix::expectScreenShowsDocument(*editWindow);
+    });
+    ctrl(0x8A);  // Ctrl+F12: SaveExit
+    EXPECT_FALSE(harness::runScript());
+    EXPECT_EQ(harness::readFile(dir + "blocks.txt"),
+              "zz\r\ndel\r\nalp\r\nalpha\r\ndeltaalp\r\necho del\r\nbravo\r\ncharlie\r\n");
+    harness::shutDownEditor();
+}
