@@ -61,6 +61,12 @@ CURSOR_KEYS = {"UP": "A", "DOWN": "B", "RIGHT": "C", "LEFT": "D", "HOME": "H", "
 CONTROL_END = "\x1b[1;5F"
 
 
+# Not a key: waits until the editor has been silent for QUIET seconds, so that
+# long work is done before the next key (some editors abort it on a key).
+SETTLE = "<settle>"
+QUIET = 0.3
+
+
 def typed(text):
     return list(text)
 
@@ -131,7 +137,7 @@ def kob_workloads():
         "w1": [CONTROL_END, alt("x")],
         # Search menu, Change..., the two fields, the Change All button, the
         # "Change complete" box.
-        "w2": [alt("s"), "DOWN", "\r"] + typed("thing") + ["\t"] + typed("thang") + ["\t", "\t", "\t", "\r", "\r"]
+        "w2": [alt("s"), "DOWN", "DOWN", "\r"] + typed("thing") + ["\t"] + typed("thang") + ["\t", "\t", "\t", "\r", SETTLE, "\r"]
         + quit_unsaved,
         "w3": ["x"] + quit_unsaved,
         "w4": w4_keys("DOWN", "UP") + quit_unsaved,
@@ -154,7 +160,9 @@ def w4_keys(down, up, typing=True):
 
 def editor_setups(tmp, kob_binary):
     epath, shipped = kob_config(tmp)
-    micro_home = os.path.join(tmp, "micro-config")
+    # A fresh home: no editor finds the user's settings or a remembered position.
+    home = os.path.join(tmp, "home")
+    micro_home = os.path.join(home, "micro-config")
     os.makedirs(micro_home, exist_ok=True)
     vim_quit = typed(":q!\r")
     vim_insert_end = [ESC] + vim_quit
@@ -172,7 +180,7 @@ def editor_setups(tmp, kob_binary):
             "command": ["vim", "-N", "-u", "NONE", "-i", "NONE", "-n", "--cmd", "set ttimeout ttimeoutlen=100"],
             "keys": {
                 "w1": ["G"] + typed(":q\r"),
-                "w2": typed(":%s/thing/thang/g\r") + vim_quit,
+                "w2": typed(":%s/thing/thang/g\r") + [SETTLE] + vim_quit,
                 "w3": ["i", "x"] + vim_insert_end,
                 "w4": ["i"] + w4_keys("DOWN", "UP") + vim_insert_end,
                 "scroll": ["DOWN"] * SCROLL_LINES + typed(":q\r"),
@@ -184,7 +192,7 @@ def editor_setups(tmp, kob_binary):
             "command": ["nano", "--ignorercfiles"],
             "keys": {
                 "w1": [alt("/"), ctrl("x")],
-                "w2": [ctrl("\\")] + typed("thing\r") + typed("thang\r") + ["a", ctrl("x"), "n"],
+                "w2": [ctrl("\\")] + typed("thing\r") + typed("thang\r") + ["a", SETTLE, ctrl("x"), "n"],
                 "w3": ["x", ctrl("x"), "n"],
                 "w4": w4_keys("DOWN", "UP") + [ctrl("x"), "n"],
                 "scroll": ["DOWN"] * SCROLL_LINES + [ctrl("x")],
@@ -196,7 +204,7 @@ def editor_setups(tmp, kob_binary):
             "command": ["jed"],
             "keys": {
                 "w1": [alt(">"), ctrl("x") + ctrl("c")],
-                "w2": [alt("%")] + typed("thing\r") + typed("thang\r") + ["!", ctrl("x") + ctrl("c"), "n", *typed("yes\r")],
+                "w2": [alt("%")] + typed("thing\r") + typed("thang\r") + ["!", SETTLE, ctrl("x") + ctrl("c"), "n", *typed("yes\r")],
                 "w3": ["x", ctrl("x") + ctrl("c"), "n", *typed("yes\r")],
                 "w4": w4_keys("DOWN", "UP") + [ctrl("x") + ctrl("c"), "n", *typed("yes\r")],
                 "scroll": ["DOWN"] * SCROLL_LINES + [ctrl("x") + ctrl("c")],
@@ -208,7 +216,7 @@ def editor_setups(tmp, kob_binary):
             "command": ["mg", "-n"],
             "keys": {
                 "w1": [alt(">"), ctrl("x") + ctrl("c")],
-                "w2": [alt("%")] + typed("thing\r") + typed("thang\r") + ["!"] + mg_quit,
+                "w2": [alt("%")] + typed("thing\r") + typed("thang\r") + ["!", SETTLE] + mg_quit,
                 "w3": ["x"] + mg_quit,
                 "w4": w4_keys("DOWN", "UP") + mg_quit,
                 "scroll": ["DOWN"] * SCROLL_LINES + [ctrl("x") + ctrl("c")],
@@ -217,12 +225,12 @@ def editor_setups(tmp, kob_binary):
             },
         },
         "joe": {
-            "command": ["joe"],
+            "command": ["joe", "-nolocks"],
             "keys": {
                 "w1": [ctrl("k") + "v", ctrl("c")],
-                "w2": [ctrl("k") + "f"] + typed("thing\r") + typed("r\r") + typed("thang\r") + ["r", ctrl("c"), "y"],
+                "w2": [ctrl("k") + "f"] + typed("thing\r") + typed("r\r") + typed("thang\r") + ["r", SETTLE, ctrl("k") + "q", "n"],
                 "w3": ["x", ctrl("c"), "y"],
-                "w4": w4_keys("DOWN", "UP") + [ctrl("c"), "y"],
+                "w4": w4_keys("DOWN", "UP") + [ctrl("k") + "q", "n"],
                 "scroll": ["DOWN"] * SCROLL_LINES + [ctrl("c")],
                 "still": [ctrl("c")],
                 "w4base": w4_keys("DOWN", "UP", typing=False) + [ctrl("c")],
@@ -233,7 +241,7 @@ def editor_setups(tmp, kob_binary):
             "env": {"MICRO_CONFIG_HOME": micro_home},
             "keys": {
                 "w1": [CONTROL_END, ctrl("q")],
-                "w2": [ctrl("e")] + typed("replaceall thing thang\r") + [ctrl("q"), "n"],
+                "w2": [ctrl("e")] + typed("replaceall thing thang\r") + [SETTLE, ctrl("q"), "n"],
                 "w3": ["x", ctrl("q"), "n"],
                 "w4": w4_keys("DOWN", "UP") + [ctrl("q"), "n"],
                 "scroll": ["DOWN"] * SCROLL_LINES + [ctrl("q")],
@@ -242,6 +250,8 @@ def editor_setups(tmp, kob_binary):
             },
         },
     }
+    for setup in setups.values():
+        setup["env"] = {"HOME": home, **setup.get("env", {})}
     return setups
 
 
@@ -282,7 +292,8 @@ class Run:
         self.output_bytes = 0
         self.tail = b""
         self.application_keys = False
-        self.status = None
+        self.marked = False
+        self.waited = 0.0  # time spent waiting on a silent editor, left out of the wall time
 
     def read_some(self, timeout):
         """Reads what the editor wrote within timeout; the number of bytes."""
@@ -303,6 +314,7 @@ class Run:
         modes = re.findall(rb"\x1b\[\?1([hl])", window)
         if modes:
             self.application_keys = modes[-1] == b"h"
+        self.marked = self.marked or self.mark in self.tail[-len(self.mark):] + data
         self.tail = (self.tail + data)[-4096:]
         return len(data)
 
@@ -312,16 +324,23 @@ class Run:
 
     def wait_for_mark(self, limit):
         deadline = time.monotonic() + limit
-        while self.mark not in self.tail:
+        while not self.marked:
             if time.monotonic() > deadline or self.read_some(0.5) < 0:
                 return False
         return True
 
     def press(self, key):
+        if key == SETTLE:
+            while self.read_some(QUIET) > 0:
+                pass
+            self.waited += QUIET
+            return
         self.drain()
         os.write(self.master, encode(key, self.application_keys))
         if self.read_some(ANSWER_WAIT) > 0:
             self.drain()
+        else:
+            self.waited += ANSWER_WAIT
 
     def finish(self, limit):
         """Reads until the editor exits; returns (cpu, wall, peak KB) or None."""
@@ -329,7 +348,7 @@ class Run:
         while True:
             pid, status, usage = os.wait4(self.pid, os.WNOHANG)
             if pid:
-                wall = time.monotonic() - self.started
+                wall = time.monotonic() - self.started - self.waited
                 self.drain()
                 os.close(self.master)
                 if not os.WIFEXITED(status):
