@@ -4,6 +4,7 @@
 
 #include "app/commands.h"
 #include "app/dispatcher.h"
+#include "app/emergency.h"
 #include "app/keyboard.h"
 #include "app/mouse.h"
 #include "config/config_file.h"
@@ -48,6 +49,7 @@ const char* chooseFileArgument(int argc, char** argv) {
 }
 
 void startUp(int argc, char** argv) {
+    installEmergencyExits();
     if (!dosGetCurrentDirectory(startDirectory, dosPathSize)) startDirectory[0] = 0;
     const char* fileName = chooseFileArgument(argc, argv);
     saveStartCursor();

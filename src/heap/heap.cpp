@@ -11,6 +11,17 @@
 
 namespace {
 
+void (*failureAction)() = nullptr;
+
+// The action runs once: what it does must not come back here.
+void* failedUnlessServed(void* result, uint32_t size) {
+    if (result || size == 0 || size > largestRequest || !failureAction) return result;
+    void (*action)() = failureAction;
+    failureAction = nullptr;
+    action();
+    return nullptr;
+}
+
 uint32_t allocateBlock(uint32_t size) {
     uint32_t hole = findHole(size);
     return hole ? carveBlock(hole, size) : 0;
@@ -56,7 +67,7 @@ void* memAlloc(uint32_t size) {
     }
     if (heapOptions.walk) checkHeap(heapList(), result);
     if (heapOptions.log) traceResult(result);
-    return result;
+    return failedUnlessServed(result, size);
 }
 
 void memFree(void* address) {
@@ -94,5 +105,7 @@ void* memRealloc(void* address, uint32_t size) {
     }
     if (heapOptions.walk) checkHeap(heapList(), result);
     if (heapOptions.log) traceResult(result);
-    return result;
+    return failedUnlessServed(result, size);
 }
+
+void memSetFailureAction(void (*action)()) { failureAction = action; }

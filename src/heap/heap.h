@@ -6,3 +6,8 @@
 void* memAlloc(uint32_t size);
 void memFree(void* address);
 void* memRealloc(void* address, uint32_t size);
+
+// Called instead of returning null when memory runs out for a request of a
+// size the heap can serve; the editor's callers do not test for null, so the
+// action ends the run. Without one the entry points return null.
+void memSetFailureAction(void (*action)());

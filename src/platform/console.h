@@ -17,3 +17,12 @@ void consoleResume();
 // Text for the standard output; while the editor's screen is up it is kept
 // and written once the terminal is restored.
 void consoleWriteStdout(const char* text);
+
+// What the editor does when the session has to end against its will (the
+// terminal hung up, the system asked it to end, memory ran out): write what
+// would be lost. Called at most once, from the input poll or from
+// consoleEndSession, never from a signal handler.
+void consoleSetEndAction(void (*action)());
+// Ends the run now: the end action, the terminal given back, the message on
+// the standard error, the exit status.
+[[noreturn]] void consoleEndSession(const char* message, int status);

@@ -33,6 +33,9 @@ DosFile* dosOpenWrite(const char* path);
 char* dosReadLine(DosFile* file, char* buffer, int size);  // null at end or on error
 bool dosWrite(DosFile* file, const char* text, int length);
 bool dosClose(DosFile* file);                               // false: the write failed
+// Create New File (INT 21h 5Bh): a file of that name that did not exist
+// before, written directly; null when the name exists or cannot be made.
+DosFile* dosCreateNew(const char* path);
 
 // Directory search (find first / find next). Attribute 0 finds ordinary
 // files, 0x10 adds directories; names are reported in capitals, host names

@@ -82,6 +82,7 @@ bool put(DosFile* file, const char* bytes, size_t length) {
 bool finishWrite(DosFile* file) {
     bool written = !file->failed && std::fflush(file->stream) == 0 && fsync(fileno(file->stream)) == 0;
     written = std::fclose(file->stream) == 0 && written;
+    if (file->temporary.empty()) return written;  // a new file written in place
     if (written && rename(file->temporary.c_str(), file->target.c_str()) == 0) {
         syncDirectory(directoryOf(file->target));
         return true;
@@ -156,4 +157,18 @@ bool dosClose(DosFile* file) {
     bool closed = file->writing ? finishWrite(file) : std::fclose(file->stream) == 0;
     delete file;
     return closed;
+}
+
+DosFile* dosCreateNew(const char* path) {
+    std::string hostPath;
+    if (!resolveHostPath(path, hostPath)) return nullptr;
+    int fd = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode());
+    if (fd < 0) return nullptr;
+    FILE* stream = fdopen(fd, "w");
+    if (!stream) {
+        close(fd);
+        unlink(hostPath.c_str());
+        return nullptr;
+    }
+    return new DosFile{stream, true, false, {}, {}};
 }

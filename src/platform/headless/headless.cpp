@@ -24,6 +24,7 @@ struct Headless {
     uint32_t flushes = 0;
     int suspends = 0;
     std::string stdoutText;
+    void (*endAction)() = nullptr;
 };
 Headless headless;
 
@@ -87,6 +88,18 @@ void consolePollInput(bool mayWait) {
 void consoleSuspend() { ++headless.suspends; }
 void consoleResume() {}
 void consoleWriteStdout(const char* text) { headless.stdoutText += text; }
+
+void consoleSetEndAction(void (*action)()) { headless.endAction = action; }
+
+void consoleEndSession(const char* message, int status) {
+    void (*action)() = headless.endAction;
+    headless.endAction = nullptr;
+    if (action) action();
+    std::fwrite(headless.stdoutText.data(), 1, headless.stdoutText.size(), stdout);
+    std::fflush(stdout);
+    std::fputs(message, stderr);
+    std::_Exit(status);
+}
 
 uint32_t biosTickCount() { return headless.tick; }
 void videoFlush() { ++headless.flushes; }

@@ -46,6 +46,7 @@ int64_t sinceLastBytes() { return monotonicMilliseconds() - input.lastBytesAt; }
 
 void consolePollInput(bool mayWait) {
     consoleStart();
+    terminalActOnSignals();
     if (!terminalActive()) return;
     readInput(0);
     if (mayWait && biosKeyBufferEmpty()) {
@@ -59,6 +60,7 @@ void consolePollInput(bool mayWait) {
         readInput(timeout);
     }
     if (keyDecoderPending() && sinceLastBytes() >= keyDecoderWaitTime()) keyDecoderForce();
+    terminalActOnSignals();  // a signal may have ended the wait
     if (terminalTakeResize()) {
         terminalScreenResize();
         videoFlush();

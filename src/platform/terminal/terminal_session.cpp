@@ -39,9 +39,17 @@ struct TerminalSession {
 };
 TerminalSession session;
 volatile sig_atomic_t resizeSignalled = 0;
+// Set by the handlers, acted on by the input poll (terminalActOnSignals).
+volatile sig_atomic_t endSignalled = 0;
+volatile sig_atomic_t stopSignalled = 0;
+volatile sig_atomic_t continueSignalled = 0;
+void (*endAction)() = nullptr;
 
-constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int endSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// Hang-up and termination end the session through the end action, which
+// writes what would be lost. Ctrl+C is a key (ISIG is off); a SIGINT sent from
+// outside is ignored so that it cannot end the editor unasked.
+constexpr int endSignals[] = {SIGTERM, SIGHUP};
 
 const char* capability(const char* name) {
     char* value = tigetstr(name);
@@ -106,6 +114,22 @@ void restoreOnSignal(int signalNumber) {
 
 void noteResize(int) { resizeSignalled = 1; }
 
+// The editor's data may be half changed when a signal arrives, so the end
+// action runs later, from the input poll. A second request, or one before the
+// editor has a screen, ends the process at once.
+void noteEndRequest(int signalNumber) {
+    if (endSignalled || !session.started || session.ended) {
+        signal(signalNumber, SIG_DFL);
+        restoreOnSignal(signalNumber);
+        return;
+    }
+    endSignalled = signalNumber;
+}
+
+void noteStop(int) { stopSignalled = 1; }
+void noteContinue(int) { continueSignalled = 1; }
+void ignoreSignal(int) {}  // a handler, not SIG_IGN: the shell escape's children get the default
+
 // Installed before ncurses starts, so that it leaves these signals to us.
 void installSignalHandlers() {
     struct sigaction action;
@@ -114,10 +138,23 @@ void installSignalHandlers() {
     action.sa_handler = restoreOnSignal;
     action.sa_flags = SA_RESETHAND;
     for (int signalNumber : crashSignals) sigaction(signalNumber, &action, nullptr);
+    action.sa_flags = 0;  // no SA_RESTART: these end the idle wait
+    action.sa_handler = noteEndRequest;
     for (int signalNumber : endSignals) sigaction(signalNumber, &action, nullptr);
     action.sa_handler = noteResize;
-    action.sa_flags = 0;  // no SA_RESTART: a resize ends the idle wait
     sigaction(SIGWINCH, &action, nullptr);
+    action.sa_handler = noteStop;
+    sigaction(SIGTSTP, &action, nullptr);
+    action.sa_handler = noteContinue;
+    sigaction(SIGCONT, &action, nullptr);
+    action.sa_handler = ignoreSignal;
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void runEndAction() {
+    void (*action)() = endAction;
+    endAction = nullptr;
+    if (action) action();
 }
 
 // ncursesw draws the code page's glyphs only in a UTF-8 locale; without one
@@ -149,6 +186,14 @@ void restoreAtExit() {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &session.userModes);
     session.ended = true;
     writeKeptStdout();
+}
+
+[[noreturn]] void endOnSignal(int signalNumber) {
+    runEndAction();
+    restoreAtExit();
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+    std::_Exit(128 + signalNumber);
 }
 
 bool openTerminal() {
@@ -199,9 +244,32 @@ bool terminalTakeResize() {
     return true;
 }
 
-void terminalHangUp() {
-    raise(SIGHUP);
-    std::_Exit(1);  // in case SIGHUP was blocked
+void terminalHangUp() { endOnSignal(SIGHUP); }
+
+void terminalActOnSignals() {
+    if (endSignalled) endOnSignal(endSignalled);
+    if (stopSignalled) {
+        stopSignalled = 0;
+        consoleSuspend();
+        raise(SIGSTOP);
+        consoleResume();
+        continueSignalled = 0;
+    }
+    if (continueSignalled && terminalActive()) {
+        // Stopped from outside: whatever ran meanwhile may have drawn over us.
+        continueSignalled = 0;
+        if (session.mouseReporting) terminalWriteControl(mouseOn);
+        terminalScreenResize();
+    }
+}
+
+void consoleSetEndAction(void (*action)()) { endAction = action; }
+
+void consoleEndSession(const char* message, int status) {
+    runEndAction();
+    restoreAtExit();
+    std::fputs(message, stderr);
+    std::exit(status);
 }
 
 void consoleSuspend() {

@@ -13,3 +13,6 @@ void terminalWriteControl(const char* text);
 bool terminalTakeResize();
 // The terminal has gone (its input ended): end as on a hang-up.
 [[noreturn]] void terminalHangUp();
+// Called by the input poll: ends the session on a hang-up or termination
+// request, stops on a suspend request, repaints after a continue.
+void terminalActOnSignals();

@@ -1,0 +1,131 @@
+// Signals from outside: hang-up and termination keep the modified text in a
+// recovery file and give the terminal back; an outside SIGINT does not end
+// the editor; a stop and a continue, and a resize, leave the screen right.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <vterm.h>
+
+#include "e2e/editor/editor_terminal.h"
+
+namespace {
+
+const char* const marker = "USER SCREEN MARKER";
+
+class EditorSignals : public testing::Test {
+protected:
+    PtyTerminal t;
+    std::string dir;
+
+    // The editor on notes.txt ("old text"), with "abc" typed in front of it.
+    void startWithTypedText() {
+        dir = e2e::makeTempDir();
+        e2e::writeFile(dir + "e_config.dat", e2e::screenSettings);
+        e2e::writeFile(dir + "notes.txt", "old text\r\n");
+        std::string script = std::string("printf '") + marker + "\\n'; cd '" + dir + "' && exec \"$0\" notes.txt";
+        ASSERT_TRUE(t.start({"/bin/sh", "-c", script, KOB_BINARY}, {"EPATH=" + dir, "HOME=" + dir}));
+        ASSERT_TRUE(t.waitForText("old text")) << t.screenText();
+        t.send("abc");
+        ASSERT_TRUE(t.waitForText("abcold text")) << t.screenText();
+    }
+
+    int endsBy(int signalNumber) {
+        t.signal(signalNumber);
+        int status = -1;
+        EXPECT_TRUE(t.waitForExit(&status));
+        return status;
+    }
+
+    void expectUserTerminalBack() {
+        EXPECT_TRUE(t.shows(marker)) << t.screenText();
+        EXPECT_FALSE(t.altScreen());
+        EXPECT_TRUE(t.cursorVisible());
+        EXPECT_EQ(t.mouseMode(), VTERM_PROP_MOUSE_NONE);
+        termios modes = t.modes();
+        EXPECT_TRUE(modes.c_lflag & ICANON);
+        EXPECT_TRUE(modes.c_lflag & ECHO);
+        EXPECT_TRUE(modes.c_lflag & ISIG);
+    }
+};
+
+class EndingSignal : public EditorSignals, public testing::WithParamInterface<int> {};
+
+}  // namespace
+
+// The file itself is untouched, the text is beside it, the user is told.
+TEST_P(EndingSignal, WritesTheModifiedTextToARecoveryFileAndGivesTheTerminalBack) {
+    startWithTypedText();
+    int status = endsBy(GetParam());
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
+    EXPECT_EQ(e2e::readFile(dir + "notes.txt"), "old text\r\n");
+    EXPECT_EQ(e2e::readFile(dir + "notes.txt.kob-recovered"), "abcold text\r\n");
+    expectUserTerminalBack();
+    EXPECT_TRUE(t.shows("its text is in")) << t.screenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(HangUpAndTerminate, EndingSignal, testing::Values(SIGHUP, SIGTERM),
+                         [](const auto& param) { return std::string(param.param == SIGHUP ? "SIGHUP" : "SIGTERM"); });
+
+TEST_F(EditorSignals, ARecoveryFileNeverReplacesAnExistingFile) {
+    startWithTypedText();
+    e2e::writeFile(dir + "notes.txt.kob-recovered", "the user's own file\n");
+    e2e::writeFile(dir + "notes.txt.kob-recovered.1", "another\n");
+    endsBy(SIGTERM);
+    EXPECT_EQ(e2e::readFile(dir + "notes.txt.kob-recovered"), "the user's own file\n");
+    EXPECT_EQ(e2e::readFile(dir + "notes.txt.kob-recovered.1"), "another\n");
+    EXPECT_EQ(e2e::readFile(dir + "notes.txt.kob-recovered.2"), "abcold text\r\n");
+}
+
+TEST_F(EditorSignals, NothingIsWrittenWhenNothingWasModified) {
+    dir = e2e::makeTempDir();
+    e2e::writeFile(dir + "notes.txt", "old text\r\n");
+    ASSERT_TRUE(e2e::startKob(t, dir, e2e::screenSettings, {"notes.txt"}));
+    ASSERT_TRUE(t.waitForText("old text")) << t.screenText();
+    endsBy(SIGTERM);
+    EXPECT_EQ(e2e::readFile(dir + "notes.txt"), "old text\r\n");
+    EXPECT_EQ(e2e::readFile(dir + "notes.txt.kob-recovered"), "");
+}
+
+TEST_F(EditorSignals, AnOutsideInterruptDoesNotEndTheEditor) {
+    startWithTypedText();
+    t.signal(SIGINT);
+    t.send("d");
+    EXPECT_TRUE(t.waitForText("abcdold text")) << t.screenText();
+    int status = endsBy(SIGTERM);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}
+
+TEST_F(EditorSignals, StopAndContinueGiveTheTerminalBackAndRepaint) {
+    startWithTypedText();
+    t.signal(SIGTSTP);
+    EXPECT_TRUE(t.waitFor([&] { return !t.altScreen() && t.shows(marker); })) << t.screenText();
+    EXPECT_TRUE(t.modes().c_lflag & ICANON);
+    t.signal(SIGCONT);
+    EXPECT_TRUE(t.waitFor([&] { return t.altScreen() && t.shows("abcold text"); })) << t.screenText();
+    EXPECT_EQ(t.mouseMode(), VTERM_PROP_MOUSE_DRAG);
+    t.send("d");
+    EXPECT_TRUE(t.waitForText("abcdold text")) << t.screenText();
+}
+
+TEST_F(EditorSignals, AContinueAfterAnOutsideStopRepaints) {
+    startWithTypedText();
+    t.signal(SIGSTOP);
+    // What ran meanwhile drew over the editor's screen.
+    t.signal(SIGCONT);
+    t.send("d");
+    EXPECT_TRUE(t.waitForText("abcdold text")) << t.screenText();
+    EXPECT_TRUE(t.altScreen());
+}
+
+TEST_F(EditorSignals, ResizingShowsWhatFitsAndComesBack) {
+    startWithTypedText();
+    t.resize(20, 60);
+    EXPECT_TRUE(t.waitForText("Terminal too small: 80x25 needed, 60x20 here")) << t.screenText();
+    EXPECT_TRUE(t.shows("abcold text"));
+    t.resize(25, 80);
+    EXPECT_TRUE(t.waitFor([&] { return !t.shows("too small") && t.rowText(24).find("00001:004") != std::string::npos; }))
+        << t.screenText();
+    t.send("d");
+    EXPECT_TRUE(t.waitForText("abcdold text")) << t.screenText();
+}
