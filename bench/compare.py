@@ -590,7 +590,10 @@ def main():
     install_missing(editors)
     kob_binary = os.path.abspath(args.kob) if args.kob else build_kob()
 
-    tmp = tempfile.mkdtemp(prefix="kobcompare")
+    # /var/tmp: meant for large files and, unlike /tmp, not in memory on many
+    # systems (nor crowded with other programs' entries); TMPDIR overrides it.
+    base = os.environ.get("TMPDIR") or ("/var/tmp" if os.path.isdir("/var/tmp") else None)
+    tmp = tempfile.mkdtemp(prefix="kobcompare", dir=base)
     try:
         paths = {"w1": os.path.join(tmp, "items.xml"), "w3": os.path.join(tmp, "huge.txt"),
                  "w4": os.path.join(tmp, "lines.txt")}
