@@ -148,8 +148,9 @@ def kob_workloads():
 
 
 def w4_keys(down, up, typing=True):
-    """One character, Left, then the next line: down the file, then up it."""
-    keys = []
+    """To the middle of the first line; then one character, Left, and the next
+    line: down the file, then up it."""
+    keys = ["RIGHT"] * 30
     for step in range(W4_CHARACTERS):
         forwards = step < W4_CHARACTERS // 2
         if typing:
