@@ -33,7 +33,7 @@ OTHERS = ["vim", "nano", "jed", "mg", "joe", "micro"]
 EDITORS = ["kob"] + OTHERS
 ROWS, COLUMNS = 25, 80
 ANSWER_WAIT = 0.25      # seconds to wait for the editor to answer a key
-EXIT_WAIT = 900         # seconds an editor may take to finish a workload
+EXIT_WAIT = 300         # seconds an editor may take for one run of a workload
 
 W1_LINES = 100_000
 W3_LINES = 1_000_000
@@ -84,7 +84,7 @@ def write_w1(path):
     """7 MB of XML, 100 000 lines, "thing" once on each."""
     with open(path, "w") as out:
         for i in range(W1_LINES):
-            out.write(f'  <item id="L{i:06d}" kind="thing">value {i:06d} of the sample list, padded</item>\n')
+            out.write(f'  <item id="L{i:06d}" kind="thing">value {i:06d} of the sample list</item>\n')
 
 
 def write_w3(path):
@@ -230,7 +230,7 @@ def editor_setups(tmp, kob_binary):
             "keys": {
                 "w1": [ctrl("k") + "v", ctrl("c")],
                 "w2": [ctrl("k") + "f"] + typed("thing\r") + typed("r\r") + typed("thang\r") + ["r", SETTLE, ctrl("k") + "q", "n"],
-                "w3": ["x", ctrl("c"), "y"],
+                "w3": ["x", ctrl("k") + "q", "n"],
                 "w4": w4_keys("DOWN", "UP") + [ctrl("k") + "q", "n"],
                 "scroll": ["DOWN"] * SCROLL_LINES + [ctrl("c")],
                 "still": [ctrl("c")],
@@ -432,16 +432,18 @@ def fmt_mb(value):
     return "—" if value is None else f"{value / 1e6:.0f}"
 
 
-def table(results, editors):
+def table(results, editors, wanted):
     lines = []
     head = "| workload | editor | CPU s | ×kob | wall s | ×kob | peak MB | ×kob |"
     lines += [head, "|---|---|---:|---:|---:|---:|---:|---:|"]
     for key, title in WORKLOADS:
+        if key not in wanted:
+            continue
         base = results.get(("kob", key)) or {}
         for editor in editors:
             r = results.get((editor, key))
             if r is None:
-                lines.append(f"| {title} | {editor} | failed | | | | | |")
+                lines.append(f"| {title} | {editor} | failed or over {EXIT_WAIT} s | | | | | |")
                 continue
             lines.append(
                 f"| {title} | {editor} | {fmt_seconds(r['cpu'])} | {fmt_ratio(r['cpu'], base.get('cpu'))} "
@@ -604,17 +606,22 @@ def main():
             write_w3(paths["w3"])
         setups = editor_setups(tmp, kob_binary)
         files = {"w1": "w1", "w2": "w1", "w3": "w3", "w4": "w4"}
-        results, output, samples = {}, {}, {}
+        results, output, samples, failed = {}, {}, {}, set()
         for key, _ in WORKLOADS:
             if key not in wanted:
                 continue
             for run in range(args.runs):
                 for editor in editors:  # interleaved, so that a busy moment hurts every editor alike
+                    if (editor, key) in failed:
+                        continue  # one failed or overlong run is enough
                     f = files[key]
                     r = run_workload(setups[editor], key, paths[f], MARKS[f])
-                    print(f"{key} {editor} run {run + 1}: {r}", file=sys.stderr)
+                    print(f"{key} {editor} run {run + 1}: {r}", file=sys.stderr, flush=True)
                     if r:
                         samples.setdefault((editor, key), []).append(r)
+                    else:
+                        failed.add((editor, key))
+                        samples.pop((editor, key), None)
         for (editor, key), runs in samples.items():
             results[(editor, key)] = {field: median([r[field] for r in runs]) for field in runs[0]}
         if "w4" in wanted:
@@ -636,7 +643,7 @@ def main():
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 
-    main_table = table(results, editors)
+    main_table = table(results, editors, wanted)
     report = [
         main_table, "",
         output_table(output, editors), "",

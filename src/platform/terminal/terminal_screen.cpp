@@ -50,6 +50,7 @@ struct DirectOutput {
     const char *bold = nullptr, *blink = nullptr, *reverse = nullptr, *rmam = nullptr, *smam = nullptr;
     const char *csr = nullptr, *ind = nullptr, *ri = nullptr;
     bool staleRow[videoRows] = {};  // rows the terminal no longer shows as `shown` says
+    char foreground[16][24] = {}, background[8][24] = {};  // setaf and setab of each PC colour
     bool autoMargin = false;
     char bytes[cellCount * 32];
     size_t length = 0;
@@ -226,11 +227,39 @@ void setUpDirectOutput() {
     for (const char* cap : used)
         if (cap && std::strstr(cap, "$<")) padded = true;
     direct.usable = direct.cup && direct.sgr0 && coloursOk && !padded;
+    if (!direct.usable || display.colours == 0) return;
+    for (int fg = 0; fg < 16; ++fg) {
+        int colour = display.colours == 16 ? ansiColour[fg & 7] + (fg & 8) : ansiColour[fg & 7];
+        std::snprintf(direct.foreground[fg], sizeof direct.foreground[fg], "%s", tiparm(direct.setaf, colour));
+    }
+    for (int bg = 0; bg < 8; ++bg)
+        std::snprintf(direct.background[bg], sizeof direct.background[bg], "%s", tiparm(direct.setab, ansiColour[bg]));
+}
+
+// xterm's cup, the one nearly every terminal has, without the terminfo interpreter.
+constexpr char ansiCup[] = "\033[%i%p1%d;%p2%dH";
+
+void emitNumber(int number) {
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number);
+    while (n && direct.length < sizeof direct.bytes) direct.bytes[direct.length++] = digits[--n];
 }
 
 void moveTo(int row, int column) {
     if (direct.row == row && direct.column == column) return;
-    emit(tiparm(direct.cup, row, column));
+    if (std::strcmp(direct.cup, ansiCup) == 0) {
+        emit("\033[");
+        emitNumber(row + 1);
+        emit(";");
+        emitNumber(column + 1);
+        emit("H");
+    } else {
+        emit(tiparm(direct.cup, row, column));
+    }
     direct.row = row;
     direct.column = column;
 }
@@ -248,12 +277,12 @@ void setAttribute(uint8_t attribute) {
     int fg = attribute & 0x0F, bg = (attribute >> 4) & 0x07;
     if (attribute & 0x80) emit(direct.blink);
     if (display.colours == 16) {
-        emit(tiparm(direct.setaf, ansiColour[fg & 7] + (fg & 8)));
-        emit(tiparm(direct.setab, ansiColour[bg]));
+        emit(direct.foreground[fg]);
+        emit(direct.background[bg]);
     } else if (display.colours == 8) {
         if (fg & 8) emit(direct.bold);
-        emit(tiparm(direct.setaf, ansiColour[fg & 7]));
-        emit(tiparm(direct.setab, ansiColour[bg]));
+        emit(direct.foreground[fg]);
+        emit(direct.background[bg]);
     } else {
         if (bg) emit(direct.reverse);
         if (fg & 8) emit(direct.bold);
@@ -337,10 +366,12 @@ void scrollIfMoved() {
 void sendChangedCellsDirectly() {
     direct.length = 0;
     scrollIfMoved();
-    for (int i = 0; i < cellCount; ++i) {
-        bool changed = cellChanged(i);
-        bool here = direct.row == i / videoColumns && direct.column == i % videoColumns;
-        if (changed || (here && changeFollowsClosely(i))) emitCell(i);
+    for (int row = 0; row < videoRows; ++row) {
+        if (!direct.staleRow[row] && sameRow(videoMemory, row, display.shown, row)) continue;
+        for (int i = row * videoColumns; i < (row + 1) * videoColumns; ++i) {
+            bool here = direct.row == row && direct.column == i % videoColumns;
+            if (cellChanged(i) || (here && changeFollowsClosely(i))) emitCell(i);
+        }
     }
     std::memcpy(display.shown, videoMemory, sizeof display.shown);
     std::memset(direct.staleRow, 0, sizeof direct.staleRow);
