@@ -5,7 +5,8 @@ Each editor runs in a pseudo-terminal of 80x25 with TERM=xterm-256color. The
 keys of a workload are typed one key press at a time, as a terminal sends
 them, each after the editor has answered the one before (or after a short
 pause when it shows nothing). The child's CPU time (user + system) and peak
-memory come from wait4; wall time runs from the start to the exit. Every
+the editor's peak memory (VmHWM) come from wait4 and /proc; wall time runs
+from the start to the exit, less the pauses on a silent editor. Every
 figure is the median over the runs; ratios are to kob.
 
     python3 bench/compare.py            # builds kob, installs missing editors, writes docs/performance.md
@@ -161,10 +162,7 @@ def w4_keys(down, up, typing=True):
 
 def editor_setups(tmp, kob_binary):
     epath, shipped = kob_config(tmp)
-    # A fresh home: no editor finds the user's settings or a remembered position.
-    home = os.path.join(tmp, "home")
-    micro_home = os.path.join(home, "micro-config")
-    os.makedirs(micro_home, exist_ok=True)
+
     vim_quit = typed(":q!\r")
     vim_insert_end = [ESC] + vim_quit
     mg_quit = [ctrl("x") + ctrl("c"), "n", *typed("yes\r")]
@@ -239,7 +237,6 @@ def editor_setups(tmp, kob_binary):
         },
         "micro": {
             "command": ["micro"],
-            "env": {"MICRO_CONFIG_HOME": micro_home},
             "keys": {
                 "w1": [CONTROL_END, ctrl("q")],
                 "w2": [ctrl("e")] + typed("replaceall thing thang\r") + [SETTLE, ctrl("q"), "n"],
@@ -251,9 +248,14 @@ def editor_setups(tmp, kob_binary):
             },
         },
     }
-    for setup in setups.values():
-        setup["env"] = {"HOME": home, **setup.get("env", {})}
     return setups
+
+
+def fresh_home(directory):
+    """A new home for each run: no editor finds the user's settings, nor a
+    position it remembered from the run before."""
+    home = tempfile.mkdtemp(prefix="home", dir=directory)
+    return {"HOME": home, "MICRO_CONFIG_HOME": os.path.join(home, "micro")}
 
 
 # --- running one editor in a pty ---------------------------------------------
@@ -295,6 +297,7 @@ class Run:
         self.application_keys = False
         self.marked = False
         self.waited = 0.0  # time spent waiting on a silent editor, left out of the wall time
+        self.peak = 0  # VmHWM in kB, sampled while the editor runs
 
     def read_some(self, timeout):
         """Reads what the editor wrote within timeout; the number of bytes."""
@@ -319,6 +322,21 @@ class Run:
         self.tail = (self.tail + data)[-4096:]
         return len(data)
 
+    def sample_peak(self):
+        """The editor's own high-water mark: ru_maxrss would also count this
+        script's memory, which the child had before it ran the editor. Read
+        only once the editor has drawn, so surely after the exec."""
+        if not self.marked:
+            return
+        try:
+            with open(f"/proc/{self.pid}/status") as status:
+                for line in status:
+                    if line.startswith("VmHWM:"):
+                        self.peak = max(self.peak, int(line.split()[1]))
+                        return
+        except OSError:
+            pass
+
     def drain(self):
         while self.read_some(0) > 0:
             pass
@@ -326,11 +344,13 @@ class Run:
     def wait_for_mark(self, limit):
         deadline = time.monotonic() + limit
         while not self.marked:
+            self.sample_peak()
             if time.monotonic() > deadline or self.read_some(0.5) < 0:
                 return False
         return True
 
     def press(self, key):
+        self.sample_peak()
         if key == SETTLE:
             while self.read_some(QUIET) > 0:
                 pass
@@ -347,6 +367,7 @@ class Run:
         """Reads until the editor exits; returns (cpu, wall, peak KB) or None."""
         deadline = time.monotonic() + limit
         while True:
+            self.sample_peak()
             pid, status, usage = os.wait4(self.pid, os.WNOHANG)
             if pid:
                 wall = time.monotonic() - self.started - self.waited
@@ -354,7 +375,7 @@ class Run:
                 os.close(self.master)
                 if not os.WIFEXITED(status):
                     return None
-                return usage.ru_utime + usage.ru_stime, wall, usage.ru_maxrss
+                return usage.ru_utime + usage.ru_stime, wall, self.peak or usage.ru_maxrss
             if time.monotonic() > deadline:
                 os.kill(self.pid, signal.SIGKILL)
                 os.wait4(self.pid, 0)
@@ -372,7 +393,8 @@ class Run:
 def run_workload(setup, workload, path, mark):
     # A name relative to the file's directory: kob takes arguments that begin
     # with "/" for switches, as DOS programs do.
-    run = Run(setup["command"] + [os.path.basename(path)], setup.get("env", {}), mark, os.path.dirname(path))
+    env = {**fresh_home(os.path.dirname(path)), **setup.get("env", {})}
+    run = Run(setup["command"] + [os.path.basename(path)], env, mark, os.path.dirname(path))
     if not run.wait_for_mark(EXIT_WAIT):
         run.finish(1)
         return None
@@ -387,7 +409,8 @@ def run_workload(setup, workload, path, mark):
 
 def run_idle(setup, path, mark):
     """CPU share of an editor left alone for IDLE_SECONDS after it is ready."""
-    run = Run(setup["command"] + [os.path.basename(path)], setup.get("env", {}), mark, os.path.dirname(path))
+    env = {**fresh_home(os.path.dirname(path)), **setup.get("env", {})}
+    run = Run(setup["command"] + [os.path.basename(path)], env, mark, os.path.dirname(path))
     if not run.wait_for_mark(60):
         run.finish(1)
         return None
@@ -666,7 +689,9 @@ def write_document(path, report, setups, editors, runs, results):
         "pseudo-terminal of 80×25 with `TERM=xterm-256color`; the keys of a workload are typed one key",
         "press at a time as xterm sends them, each after the editor has answered the one before.",
         f"Figures are medians over {runs} runs: CPU time (user + system of the editor, from `wait4`),",
-        "wall time from start to exit, and peak memory (`ru_maxrss`); ×kob is the ratio to kob.",
+        "wall time from start to exit (less the pauses spent waiting on a silent editor), and peak",
+        "memory (the editor's `VmHWM`, read from `/proc` while it runs: `ru_maxrss` would include the",
+        "script's own memory, which the child holds until it runs the editor); ×kob is the ratio to kob.",
         "",
         "Run it (builds kob in `build-bench/`, installs missing editors with apt-get, needs about 2 GB",
         "of space in the temporary directory and takes about half an hour):",
