@@ -14,10 +14,12 @@
 namespace {
 
 enum class Sequence : uint8_t { none, escape, control };
+constexpr char unknownFinal = 'x';  // a control sequence's final byte that no key uses
 
 struct KeyDecoder {
     TermKey* termKey = nullptr;
     Sequence sequence = Sequence::none;  // where the bytes fed last stand in an escape sequence
+    bool intermediate = false;           // the control sequence has an intermediate byte
     bool partial = false;     // the last decode stopped in the middle of a sequence
     uint8_t mouseButtons = 0;  // the buttons the terminal has reported down
 };
@@ -152,23 +154,33 @@ void decodeBuffered() {
     }
 }
 
-// Follows the bytes through the escape-sequence syntax; true when an Escape
-// arrives inside a control sequence.
-bool escapeCutsSequence(uint8_t byte) {
-    bool cuts = false;
-    switch (decoder.sequence) {
-    case Sequence::none:
-        break;
-    case Sequence::escape:
+// libtermkey 0.22 crashes on control sequences with intermediate bytes
+// ("CSI 1 ; + D") and on some that an Escape breaks off ("CSI 1 \" ESC S").
+// No key is sent that way, so such a sequence is ended with a final byte that
+// means nothing: it replaces the final byte after an intermediate one, and
+// goes in before an Escape that starts a new sequence. Writes the one or two
+// bytes to pass on; returns how many.
+size_t filterByte(uint8_t byte, char* out) {
+    size_t count = 0;
+    bool ended = false;
+    if (decoder.sequence == Sequence::control) {
+        if (byte == 0x1B) {
+            out[count++] = unknownFinal;
+            ended = true;
+        } else if (byte >= 0x20 && byte <= 0x2F) {
+            decoder.intermediate = true;
+        } else if (byte >= 0x40 && byte <= 0x7E) {
+            if (decoder.intermediate) byte = unknownFinal;
+            ended = true;
+        }
+    } else if (decoder.sequence == Sequence::escape) {
         decoder.sequence = byte == '[' ? Sequence::control : Sequence::none;
-        break;
-    case Sequence::control:
-        if (byte >= 0x40 && byte <= 0x7E) decoder.sequence = Sequence::none;
-        cuts = byte == 0x1B;
-        break;
+        decoder.intermediate = false;
     }
+    if (ended) decoder.sequence = Sequence::none;
     if (byte == 0x1B) decoder.sequence = Sequence::escape;
-    return cuts;
+    out[count++] = static_cast<char>(byte);
+    return count;
 }
 
 void feedDecoder(const char* bytes, size_t length) {
@@ -215,17 +227,16 @@ void keyDecoderStop() {
 
 void keyDecoderFeed(const char* bytes, size_t length) {
     if (!decoder.termKey) return;
-    // An Escape inside a control sequence starts a new one, as terminals
-    // read it; libtermkey 0.22 crashes on some such inputs ("CSI 1 \" ESC S"),
-    // so the open sequence is ended first with a final byte that means nothing.
-    size_t start = 0;
+    char safe[512];
+    size_t count = 0;
     for (size_t i = 0; i < length; ++i) {
-        if (!escapeCutsSequence(static_cast<uint8_t>(bytes[i]))) continue;
-        feedDecoder(bytes + start, i - start);
-        feedDecoder("x", 1);
-        start = i;
+        if (count + 2 > sizeof safe) {
+            feedDecoder(safe, count);
+            count = 0;
+        }
+        count += filterByte(static_cast<uint8_t>(bytes[i]), safe + count);
     }
-    feedDecoder(bytes + start, length - start);
+    feedDecoder(safe, count);
 }
 
 bool keyDecoderPending() { return decoder.termKey && decoder.partial; }

@@ -7,6 +7,7 @@
 // KOB_SOAK_STEPS sets the number of input events (default 20000),
 // KOB_SOAK_SEED the seed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -185,6 +186,8 @@ TEST(Soak, RandomSessionKeepsEveryDocumentAndTheHeapSound) {
     soak.random.seed(seedWanted());
     soak.limit = stepsWanted();
     writeStartFiles();
+    // New documents are saved in the current directory: keep them in the test's own.
+    ASSERT_EQ(chdir(soak.hostDirectory.c_str()), 0);
     harness::useConfiguration(soakConfiguration());
     harness::startEditor({soak.directory + "plain.txt"});
     mouseDriverSetAvailable(true);

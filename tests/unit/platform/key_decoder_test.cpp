@@ -197,11 +197,12 @@ TEST(KeyDecoder, KeysWithoutABiosCodeAreDropped) {
     }
 }
 
-// An Escape inside a control sequence starts the next one: the broken
-// sequence gives nothing, the key after it comes through, in one read or
-// split across two. (libtermkey alone crashes on the first two.)
-TEST(KeyDecoder, AnEscapeInsideASequenceEndsIt) {
-    const char* const broken[] = {"\x1b[1\"", "\x1b[ ", "\x1b[1$", "\x1b[?", "\x1b[=0;"};
+// A control sequence with an intermediate byte, or one that the Escape of the
+// next key breaks off, gives nothing; that key comes through, in one read or
+// split across two. (libtermkey alone crashes on the first five.)
+TEST(KeyDecoder, MalformedSequencesGiveNothing) {
+    const char* const broken[] = {"\x1b[1;+D", "\x1b[ A", "\x1b[1\"", "\x1b[ ",    "\x1b[1$",
+                                  "\x1b[1 ~",  "\x1b[?",  "\x1b[=0;"};
     const std::vector<Key> up = {{0, 0x48, none}};
     for (const char* start : broken) {
         headlessReset();
