@@ -50,14 +50,15 @@ mode_t newFileMode() {
 }
 
 // The mode the saved file gets: the old file's, or the usual one for a new
-// file. False when the target cannot be written as a file.
+// file. False when the target cannot be written as a file, or cannot be
+// read: the document cannot hold what it has, so it is not replaced.
 bool targetMode(const std::string& target, mode_t& mode, struct stat& old, bool& exists) {
     exists = stat(target.c_str(), &old) == 0;
     if (!exists) {
         mode = newFileMode();
         return true;
     }
-    if (!S_ISREG(old.st_mode) || access(target.c_str(), W_OK) != 0) return false;
+    if (!S_ISREG(old.st_mode) || access(target.c_str(), R_OK | W_OK) != 0) return false;
     mode = old.st_mode & 07777;
     return true;
 }

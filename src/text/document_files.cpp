@@ -151,11 +151,20 @@ bool writeLines(const Document* document) {
     return dosClose(file) && written;
 }
 
-void showSaveFailure(const Document* document) {
+// "Not saved: NAME" or "Not read: NAME" in the command-line field.
+void showFileFailure(const char* what, const Document* document) {
     char text[saveFailureWidth + 1];
-    std::snprintf(text, sizeof text, "Not saved: %-13.13s", shortNameOf(document->path));
+    std::snprintf(text, sizeof text, "%s%-13.13s", what, shortNameOf(document->path));
     putStatus(statusCommandLineColumn, pageColorBotAct, text);
     fileState.saveFailureShown = 0xFF;
+}
+
+// A name that exists although it could not be read: a directory, a device,
+// a file without read permission. Saving over it is then refused by the DOS
+// layer or would replace what the user could not see, so the user is told.
+bool existsOnDisk(const char* path) {
+    DosFindData found;
+    return dosFindFirst(path, dosAttrDirectory | dosAttrHidden | dosAttrSystem, &found);
 }
 
 void clearSaveFailure() {
@@ -223,11 +232,12 @@ void openDocument(EditWindow* window, char* name) {
     if (file) dosClose(file);
     showPosition(0, 0);
     showInWindow(window, document, false);
+    if (!file && existsOnDisk(path)) showFileFailure("Not read: ", document);
 }
 
 uint8_t saveDocument(Document* document) {
     if (!writeLines(document)) {
-        showSaveFailure(document);
+        showFileFailure("Not saved: ", document);
         return 0;
     }
     clearSaveFailure();
