@@ -19,6 +19,9 @@
 #include "platform/terminal/terminal_screen.h"
 #include "platform/video.h"
 
+// Last: its capability macros would clash with names above.
+#include <ncursesw/term.h>
+
 namespace {
 
 // Button-event tracking with SGR coordinates.
@@ -196,6 +199,20 @@ void restoreAtExit() {
     std::_Exit(128 + signalNumber);
 }
 
+// The screen needs a terminal that places the cursor: none when TERM is
+// missing or names one that cannot (dumb).
+const char* unusableTerminal() {
+    const char* type = std::getenv("TERM");
+    if (!type || !*type) return "TERM is not set";
+    int status = 0;
+    if (setupterm(type, STDOUT_FILENO, &status) == OK) {
+        bool addressable = capability("cup") != nullptr;
+        del_curterm(cur_term);
+        if (!addressable) return "the terminal cannot place the cursor (TERM)";
+    }
+    return nullptr;
+}
+
 bool openTerminal() {
     if (newterm(nullptr, stdout, stdin)) return true;
     // An unknown TERM: most terminals today understand xterm's controls.
@@ -208,6 +225,10 @@ void consoleStart() {
     if (session.started || session.ended) return;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("The editor needs a terminal for its input and output.\n", stderr);
+        std::exit(1);
+    }
+    if (const char* reason = unusableTerminal()) {
+        std::fprintf(stderr, "KOB-Editor needs a full-screen terminal: %s.\n", reason);
         std::exit(1);
     }
     session.started = true;
