@@ -20,6 +20,7 @@ struct KeyDecoder {
     TermKey* termKey = nullptr;
     Sequence sequence = Sequence::none;  // where the bytes fed last stand in an escape sequence
     bool intermediate = false;           // the control sequence has an intermediate byte
+    int utf8Continuations = 0;           // bytes still to come of a UTF-8 character
     bool partial = false;     // the last decode stopped in the middle of a sequence
     uint8_t mouseButtons = 0;  // the buttons the terminal has reported down
 };
@@ -158,27 +159,39 @@ void decodeBuffered() {
 // ("CSI 1 ; + D") and on some that an Escape breaks off ("CSI 1 \" ESC S").
 // No key is sent that way, so such a sequence is ended with a final byte that
 // means nothing: it replaces the final byte after an intermediate one, and
-// goes in before an Escape that starts a new sequence. Writes the one or two
-// bytes to pass on; returns how many.
+// goes in before an Escape or a CSI byte (0x9B, which libtermkey also takes as
+// a sequence's start) that begins a new sequence. Writes the one or two bytes
+// to pass on; returns how many.
 size_t filterByte(uint8_t byte, char* out) {
+    constexpr uint8_t escape = 0x1B, csi = 0x9B;
     size_t count = 0;
-    bool ended = false;
+    // Within a UTF-8 character 0x9B is a continuation byte ("\u255B" ends in it).
+    if (decoder.utf8Continuations > 0 && byte >= 0x80 && byte <= 0xBF) {
+        --decoder.utf8Continuations;
+        out[count++] = static_cast<char>(byte);
+        return count;
+    }
+    decoder.utf8Continuations = byte >= 0xC2 && byte <= 0xDF ? 1 : byte >= 0xE0 && byte <= 0xEF ? 2
+                                : byte >= 0xF0 && byte <= 0xF4 ? 3 : 0;
     if (decoder.sequence == Sequence::control) {
-        if (byte == 0x1B) {
+        if (byte == escape || byte == csi) {
             out[count++] = unknownFinal;
-            ended = true;
+            decoder.sequence = Sequence::none;
         } else if (byte >= 0x20 && byte <= 0x2F) {
             decoder.intermediate = true;
         } else if (byte >= 0x40 && byte <= 0x7E) {
             if (decoder.intermediate) byte = unknownFinal;
-            ended = true;
+            decoder.sequence = Sequence::none;
         }
     } else if (decoder.sequence == Sequence::escape) {
         decoder.sequence = byte == '[' ? Sequence::control : Sequence::none;
         decoder.intermediate = false;
     }
-    if (ended) decoder.sequence = Sequence::none;
-    if (byte == 0x1B) decoder.sequence = Sequence::escape;
+    if (byte == escape) decoder.sequence = Sequence::escape;
+    if (byte == csi) {
+        decoder.sequence = Sequence::control;
+        decoder.intermediate = false;
+    }
     out[count++] = static_cast<char>(byte);
     return count;
 }
@@ -215,6 +228,7 @@ void keyDecoderStart(const char* termType) {
     termkey_set_buffer_size(decoder.termKey, 4096);
     decoder.partial = false;
     decoder.sequence = Sequence::none;
+    decoder.utf8Continuations = 0;
     decoder.mouseButtons = 0;
 }
 

@@ -199,10 +199,10 @@ TEST(KeyDecoder, KeysWithoutABiosCodeAreDropped) {
 
 // A control sequence with an intermediate byte, or one that the Escape of the
 // next key breaks off, gives nothing; that key comes through, in one read or
-// split across two. (libtermkey alone crashes on the first five.)
+// split across two. (libtermkey alone crashes on most of them.)
 TEST(KeyDecoder, MalformedSequencesGiveNothing) {
     const char* const broken[] = {"\x1b[1;+D", "\x1b[ A", "\x1b[1\"", "\x1b[ ",    "\x1b[1$",
-                                  "\x1b[1 ~",  "\x1b[?",  "\x1b[=0;"};
+                                  "\x1b[1 ~",  "\x1b[?",  "\x1b[=0;", "\x9b" "1;+D", "\x9b=51"};
     const std::vector<Key> up = {{0, 0x48, none}};
     for (const char* start : broken) {
         headlessReset();
@@ -211,6 +211,13 @@ TEST(KeyDecoder, MalformedSequencesGiveNothing) {
         headlessPushBytes(start, std::strlen(start));
         EXPECT_EQ(decode("\x1b[A"), up) << "split after " << testing::PrintToString(std::string(start));
     }
+}
+
+// The byte 0x9B starts a control sequence only outside a UTF-8 character.
+TEST(KeyDecoder, AUtf8CharacterEndingIn0x9BIsNoControlSequence) {
+    headlessReset();
+    EXPECT_EQ(decode("\xE2\x95\x9B a\x1b[A"),  // ╛, a blank, a, Up
+              (std::vector<Key>{{0xBE, 0, none}, {0x20, 0x39, none}, {0x61, 0x1E, none}, {0, 0x48, none}}));
 }
 
 TEST(KeyDecoder, SeveralKeysInOneReadKeepTheirOrder) {
