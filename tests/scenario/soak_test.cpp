@@ -188,6 +188,7 @@ TEST(Soak, RandomSessionKeepsEveryDocumentAndTheHeapSound) {
     writeStartFiles();
     // New documents are saved in the current directory: keep them in the test's own.
     ASSERT_EQ(chdir(soak.hostDirectory.c_str()), 0);
+    setenv("COMSPEC", "/bin/true", 1);  // a menu's shell must not wait for a user
     harness::useConfiguration(soakConfiguration());
     harness::startEditor({soak.directory + "plain.txt"});
     mouseDriverSetAvailable(true);
