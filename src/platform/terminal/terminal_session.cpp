@@ -160,11 +160,15 @@ void runEndAction() {
     if (action) action();
 }
 
-// ncursesw draws the code page's glyphs only in a UTF-8 locale; without one
-// in the environment take C.UTF-8, as terminals today expect UTF-8.
+// ncursesw draws the code page's glyphs only in a UTF-8 locale; when the
+// environment chose none (C, POSIX) take C.UTF-8, as terminals today expect
+// UTF-8. A locale of another character set says the terminal uses that one:
+// it is kept, and what it cannot show is drawn in ASCII.
 void chooseUtf8Locale() {
-    std::setlocale(LC_CTYPE, "");
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    const char* chosen = std::setlocale(LC_CTYPE, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+    if (!chosen || std::strcmp(chosen, "C") == 0 || std::strcmp(chosen, "POSIX") == 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 void writeKeptStdout() {

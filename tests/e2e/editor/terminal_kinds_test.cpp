@@ -50,3 +50,23 @@ TEST(EditorTerminalKinds, ATerminalWithoutColoursShowsTheTextAndTheFrame) {
     t.send("x");
     EXPECT_TRUE(t.waitForText("xsome text")) << t.screenText();
 }
+
+// A locale of another character set says the terminal has no UTF-8: the frame
+// comes in ASCII, the text as it is.
+TEST(EditorTerminalKinds, ATerminalWithoutUtf8ShowsTheFrameInAscii) {
+    std::string dir = e2e::makeTempDir();
+    std::string build = "localedef -i en_US -f ISO-8859-1 '" + dir + "en_US.ISO-8859-1' >/dev/null 2>&1";
+    if (std::system(build.c_str()) != 0) GTEST_SKIP() << "no locale of another character set can be made here";
+    e2e::writeFile(dir + "notes.txt", "some text\r\n");
+    e2e::writeFile(dir + "e_config.dat", e2e::screenSettings);
+    PtyTerminal t;
+    std::string script = "cd '" + dir + "' && exec \"$0\" notes.txt";
+    ASSERT_TRUE(t.start({"/bin/sh", "-c", script, KOB_BINARY},
+                        {"EPATH=" + dir, "LOCPATH=" + dir, "LC_ALL=en_US.ISO-8859-1"}));
+    ASSERT_TRUE(t.waitForText("some text")) << t.screenText();
+    EXPECT_EQ(t.cell(0, 1).text, "+") << t.screenText();
+    EXPECT_EQ(t.cell(5, 1).text, "=");
+    EXPECT_EQ(t.cell(0, 3).text, "|");
+    t.send("x");
+    EXPECT_TRUE(t.waitForText("xsome text")) << t.screenText();
+}
