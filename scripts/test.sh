@@ -8,5 +8,5 @@ jobs=$(nproc)
 "$top/scripts/build.sh" "$top/build"
 (cd "$top/build" && ctest --output-on-failure -j"$jobs")
 "$top/scripts/build.sh" "$top/build-asan" -DKOB_SANITIZE=ON -DKOB_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-(cd "$top/build-asan" && KOB_HEAP=system ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs")
+(cd "$top/build-asan" && KOB_HEAP=system KOB_SOAK_STEPS=2000 ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs")
 "$top/tests/fuzz/run.sh" 5

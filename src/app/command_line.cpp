@@ -24,7 +24,7 @@ static_assert(fieldTextSize >= commandLineSize, "a word of the command line fits
 void showText() { showCommandLine(commandLineText, commandLineLength); }
 
 // A character beyond the 79 that fit is refused.
-void typeCharacter(uint8_t ch) {
+void appendCharacter(uint8_t ch) {
     if (ch == 0 || commandLineLength >= commandLineSize - 1) return;
     commandLineText[commandLineLength++] = static_cast<char>(ch);
     commandLineText[commandLineLength] = 0;
@@ -178,7 +178,7 @@ void openCommandLine(const char* text) {
 
 uint8_t commandLineKey(CommandCode code, EditWindow* window) {
     if (commandGroup(code) == 0x00) {
-        typeCharacter(commandItem(code));
+        appendCharacter(commandItem(code));
         return 0;
     }
     switch (code) {

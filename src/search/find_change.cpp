@@ -77,12 +77,6 @@ LineNode* nextLineWrapping(Document* d, LineNode* node, int32_t* line) {
     return d->firstLine;
 }
 
-int32_t lastLineIndex(Document* d) {
-    int32_t index = INT32_MAX;
-    lineAtClamped(d, &index);
-    return index;
-}
-
 bool isBefore(Match m, int32_t column, int32_t line) {
     return m.line < line || (m.line == line && m.column <= column);
 }
@@ -121,9 +115,6 @@ int32_t searchText(const char* text, const char* pattern) {
 
 uint8_t findFrom(EditWindow* window, const char* pattern, int32_t c0, int32_t l0, int32_t c, int32_t l) {
     Document* d = window->document;
-    int32_t last = lastLineIndex(d);
-    if (l0 > last) l0 = last;
-    if (l > last) l = last;
     LineNode* node = lineAt(d, l);
     if (c < node->length) {
         int32_t from = c + 1 > 0 ? c + 1 : 0;

@@ -18,7 +18,9 @@ extern uint8_t matchCase;
 void findNext(EditWindow* window);
 // Asks before each change when verify is set; 0xFF when something was changed.
 uint8_t changeText(EditWindow* window, uint8_t verify);
-// Records the first match after (column, line), wrapping, up to the stop position.
+// Records the first match after (column, line), wrapping, up to the stop
+// position. Both lines are indexes of lines of the document (never the
+// past-end row), or the search would not come back to its stop.
 uint8_t findFrom(EditWindow* window, const char* pattern, int32_t stopColumn, int32_t stopLine, int32_t column,
                  int32_t line);
 // The position of the first occurrence of the pattern in the text, or -1.

@@ -19,8 +19,8 @@ namespace {
 constexpr int entrySize = listEntryWidth + 1;
 const char entryBlank[entrySize] = "            ";
 
-// Enough for any partition: the smaller part is always sorted first, so each
-// range on the stack is at most half the one below it.
+// The smaller part of each partition is sorted first, so a range d places up
+// the stack holds at most 1/2^d of the entries: 32 places cover any count.
 constexpr int sortStackSize = 100;
 
 }  // namespace

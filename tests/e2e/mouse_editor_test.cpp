@@ -115,9 +115,10 @@ TEST_F(Mouse, RestingJustBelowTheWindowScrollsAndExtendsUntilTheRelease) {
 TEST_F(Mouse, ClicksOnFileAndHelpOpenThem) {
     start(5);
     t.send(click(3, 0));
-    ASSERT_TRUE(t.waitForText(" Open Source...  ")) << t.screenText();
-    EXPECT_EQ(t.cell(1, 1).text, "┌");
-    EXPECT_EQ(t.cell(19, 17).text, "┘");
+    // The frame from column 1, row 1 to column 19, row 17.
+    ASSERT_TRUE(t.waitFor([&] { return t.cell(1, 1).text == "┌" && t.cell(19, 17).text == "┘"; }))
+        << t.screenText();
+    EXPECT_TRUE(t.shows(" Open Source...  "));
     t.send(click(60, 20));
     ASSERT_TRUE(t.waitFor([&] { return !t.shows("Open Source"); })) << t.screenText();
 
@@ -137,6 +138,21 @@ TEST_F(Mouse, TheRightButtonPressedWhileTheLeftIsHeldGivesNoEvents) {
     ASSERT_TRUE(t.waitForText(" Open Source...  ")) << "the left button's release over File opens it";
     t.send(click(60, 20));
     ASSERT_TRUE(t.waitFor([&] { return !t.shows("Open Source"); }));
+}
+
+TEST_F(Mouse, WhileThePasteBufferIsEditedClicksDoNothing) {
+    start(20);
+    t.send("\x1bOS");  // F4: edit the paste buffer
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(windowTop).find("line 0") == std::string::npos; })) << t.screenText();
+    t.send(click(windowLeft + 10, windowTop + 4) + click(3, 0));
+    ASSERT_TRUE(t.waitForQuiet(300));
+    EXPECT_FALSE(t.shows("Open Source"));
+    EXPECT_EQ(position(), "00001:001");
+    t.send("\x1bOS");  // back to the file: the clicks are not taken up now either
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(windowTop).find("line 0") != std::string::npos; }));
+    ASSERT_TRUE(t.waitForQuiet(300));
+    EXPECT_FALSE(t.shows("Open Source"));
+    EXPECT_EQ(position(), "00001:001");
 }
 
 TEST_F(Mouse, ExitChosenInTheFileMenuEndsTheEditorFromKeysAsFromTheMouse) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/dispatcher.h"
+#include "edit/selection.h"
 #include "config/settings.h"
 #include "scenario/ui_scenario.h"
 #include "search/find_change.h"
@@ -175,7 +176,11 @@ TEST(UiMenus, ChangeAllFromTheMenuMarksTheDocumentModified) {
 }
 
 TEST(UiMenus, AMacroRecordsTheMenuAndTheChoiceAndReplaysBoth) {
-    startWith({{"a.txt", "x\nneedle\nneedle\nneedle\n"}}, "a.txt");
+    startWith({{"a.txt", "first line\nsecond line\n"}}, "a.txt");
+    auto markFour = [] {
+        for (int i = 0; i < 4; ++i) harness::queueKey(0, 0x4D, 0x02);  // Shift+Right
+    };
+    markFour();
     fkey(keyF9);
     fkey(keyF6);
     down();
@@ -185,15 +190,31 @@ TEST(UiMenus, AMacroRecordsTheMenuAndTheChoiceAndReplaysBoth) {
         ASSERT_EQ(macroState.macroLength, 2);
         EXPECT_EQ(macroState.macroBuffer[0], cmdMenu2);
         EXPECT_EQ(macroState.macroBuffer[1], cmdCopy);
+        ASSERT_NE(pasteBuffer, nullptr);
+        EXPECT_STREQ(pasteBuffer->firstLine->text, "first");  // columns 0 to 4
+        EXPECT_EQ(selectionActive, 0);
     });
+    down();
+    markFour();
+    fkey(keyF10);
+    // The menu opens again for a new choice; none is made, and the recorded
+    // Copy runs after it.
+    harness::queueStep([] { EXPECT_TRUE(inDialog(&editMenu)); });
+    click(60, 20);
+    harness::queueStep([] {
+        EXPECT_STREQ(pasteBuffer->firstLine->text, "nd li");  // columns 4 to 8 of the second line
+        EXPECT_EQ(selectionActive, 0);
+    });
+    EXPECT_TRUE(harness::runScript());
+}
 
-    // With Repeat Last Find the replay shows both: the menu opens again for
-    // a new choice, and the recorded choice runs after it.
+TEST(UiMenus, AReplayedMenuRunsTheNewChoiceAndThenTheRecordedOne) {
+    startWith({{"a.txt", "x\nneedle\nneedle\nneedle\n"}}, "a.txt");
     std::strcpy(findText, "needle");
     fkey(keyF9);
     fkey(keyF7);
     down();
-    enter();
+    enter();  // Repeat Last Find
     fkey(keyF9);
     harness::queueStep([] {
         EXPECT_EQ(shownLine(), 1);
@@ -326,4 +347,31 @@ TEST(UiMenus, AfterAMenuClosedByAClickTheNextClickOnATitleOpensIt) {
     harness::queueStep([] { EXPECT_TRUE(inDialog(&editMenu)); });
     click(60, 22);
     EXPECT_TRUE(harness::runScript());
+}
+
+TEST(UiMenus, SaveAsStartsWithTheDocumentsFileName) {
+    struct Case {
+        const char* file;
+        const char* name;
+    };
+    const Case cases[] = {{nullptr, "UNTITLED"}, {"notes.txt", "NOTES.TXT"}};
+    for (const Case& c : cases) {
+        startWith({{"notes.txt", "n\n"}}, c.file);
+        fkey(keyF5);
+        for (int i = 0; i < 7; ++i) down();  // Save As...
+        enter();
+        harness::queueStep([=] {
+            EXPECT_TRUE(inDialog(&saveAsDialog));
+            EXPECT_STREQ(fileNameText, c.name);
+            for (int i = 0; i < saveAsDialog.count; ++i) {
+                const Widget& w = saveAsDialog.widgets[i];
+                if (w.focusable && w.draw && w.content && std::strcmp(static_cast<const char*>(w.content), "< Cancel >") == 0) {
+                    harness::queueMouse(mouseLeft, saveAsDialog.x + w.x, saveAsDialog.y + w.y);
+                    harness::queueMouse(0, saveAsDialog.x + w.x, saveAsDialog.y + w.y);
+                }
+            }
+        });
+        EXPECT_TRUE(harness::runScript());
+        harness::shutDownEditor();
+    }
 }

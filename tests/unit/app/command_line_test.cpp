@@ -253,7 +253,7 @@ TEST_F(CommandLine, WhileOpenItTakesEveryCode) {
     placeCursor(&w, 2, 3);
     send(&w, {cmdCommand});
     send(&w, {cmdCurDown, cmdPageDown, cmdDelete, cmdSelDown, cmdAddBmrk, cmdEditpst, cmdPaste,
-              static_cast<CommandCode>(cmdMouseRow | 5), cmdRecord, cmdCommand, cmdGoto});
+              static_cast<CommandCode>(cmdMouseRow | 5), cmdMenu1, cmdMenu4, cmdRecord, cmdCommand, cmdGoto});
     EXPECT_TRUE(commandLineActive);
     EXPECT_EQ(commandLineLength, 0);
     EXPECT_EQ(rowIndex(d), 2);

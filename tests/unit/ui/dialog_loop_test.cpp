@@ -235,7 +235,8 @@ TEST_F(DialogLoop, TheOpenEntriesPrepareThePatternAndRunTheOpenDialogInTheMenusP
             ASSERT_NE(cancel, nullptr);
             pushClick(openDialog.x + cancel->x, openDialog.y + cancel->y);
         });
-        EXPECT_EQ(runDialog(&fileMenu, 0, 0), 0);
+        EXPECT_EQ(runDialog(&fileMenu, 0, 0), 0) << "Cancel: the menu closes with nothing to run";
+        EXPECT_STREQ(fileNameText, patterns[entry]) << "the name keeps the pattern";
         expectScreen(before);
     }
 }
