@@ -129,3 +129,12 @@ TEST_F(EditorSignals, ResizingShowsWhatFitsAndComesBack) {
     t.send("d");
     EXPECT_TRUE(t.waitForText("abcdold text")) << t.screenText();
 }
+
+// SIGQUIT takes its default action (a core dump) after the terminal is back.
+TEST_F(EditorSignals, AQuitSignalGivesTheTerminalBackFirst) {
+    startWithTypedText();
+    int status = endsBy(SIGQUIT);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGQUIT) << status;
+    expectUserTerminalBack();
+    EXPECT_EQ(e2e::readFile(dir + "notes.txt"), "old text\r\n");
+}
