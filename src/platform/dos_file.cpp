@@ -173,3 +173,16 @@ DosFile* dosCreateNew(const char* path) {
     }
     return new DosFile{stream, true, false, {}, {}};
 }
+
+bool dosFileStamp(const char* path, uint64_t* stamp) {
+    std::string hostPath;
+    struct stat status;
+    if (!resolveHostPath(path, hostPath) || stat(hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    uint64_t mixed = 1469598103934665603u;
+    for (uint64_t part : {uint64_t(status.st_mtim.tv_sec), uint64_t(status.st_mtim.tv_nsec), uint64_t(status.st_size),
+                          uint64_t(status.st_ino), uint64_t(status.st_dev)})
+        mixed = (mixed ^ part) * 1099511628211u;
+    *stamp = mixed | 1;  // never 0, which stands for no file
+    return true;
+}

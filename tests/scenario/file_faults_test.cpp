@@ -152,20 +152,39 @@ TEST(FileFaults, ASaveOnAFullDiskLeavesTheOldFileAndKeepsTheDocument) {
 }
 
 // The whole file is in memory: what happens to it on disk changes nothing in
-// the document, and a save writes the document.
-void expectNothingLostWhenTheFileChangesUnderneath(bool replaced) {
+// the document. A file deleted meanwhile is written again by a save; one that
+// another program changed is not replaced unseen: the first save says so and
+// leaves it, a second save writes the document.
+std::string changeUnderneath(bool replaced) {
     std::string dir = harness::makeTempDir();
     harness::writeFile(dir + "notes.txt", "first\r\nsecond\r\n");
     startOn(dir, "notes.txt");
     if (replaced) harness::writeFile(dir + "notes.txt", "someone else's\n");
-    else ASSERT_EQ(unlink((dir + "notes.txt").c_str()), 0);
+    else unlink((dir + "notes.txt").c_str());
     type("my ");
     EXPECT_EQ(std::string(shown()->firstLine->next->text), "second");
+    return dir;
+}
+
+TEST(FileFaults, AFileDeletedWhileOpenIsWrittenAgain) {
+    std::string dir = changeUnderneath(false);
     save();
     EXPECT_EQ(shown()->modified, 0);
     EXPECT_EQ(harness::readFile(dir + "notes.txt"), "my first\r\nsecond\r\n");
 }
 
-TEST(FileFaults, AFileDeletedWhileOpenLosesNothing) { expectNothingLostWhenTheFileChangesUnderneath(false); }
-
-TEST(FileFaults, AFileReplacedWhileOpenLosesNothing) { expectNothingLostWhenTheFileChangesUnderneath(true); }
+TEST(FileFaults, AFileChangedWhileOpenIsNotReplacedUnseen) {
+    std::string dir = changeUnderneath(true);
+    save();
+    EXPECT_EQ(statusField(), field("Changed: NOTES.TXT"));
+    EXPECT_EQ(shown()->modified, 0xFF);
+    EXPECT_EQ(harness::readFile(dir + "notes.txt"), "someone else's\n");
+    save();
+    EXPECT_EQ(shown()->modified, 0);
+    EXPECT_EQ(harness::readFile(dir + "notes.txt"), "my first\r\nsecond\r\n");
+    // A save of the editor's own is no change from outside.
+    type("x");
+    save();
+    EXPECT_EQ(shown()->modified, 0);
+    EXPECT_EQ(harness::readFile(dir + "notes.txt"), "my xfirst\r\nsecond\r\n");
+}
