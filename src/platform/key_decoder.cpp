@@ -259,7 +259,14 @@ int keyDecoderWaitTime() { return decoder.termKey ? termkey_get_waittime(decoder
 
 void keyDecoderForce() {
     if (!decoder.termKey || !decoder.partial) return;
+    // libtermkey would take a sequence with an intermediate byte as it
+    // stands, and crash: end it as filterByte does.
+    bool endOpenSequence = decoder.sequence == Sequence::control && decoder.intermediate;
     decoder.sequence = Sequence::none;
+    if (endOpenSequence && termkey_push_bytes(decoder.termKey, &unknownFinal, 1) == 1) {
+        decodeBuffered();
+        if (!decoder.partial) return;
+    }
     TermKeyKey key;
     if (termkey_getkey_force(decoder.termKey, &key) == TERMKEY_RES_KEY) translate(key);
     decodeBuffered();

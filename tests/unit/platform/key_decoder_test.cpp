@@ -213,6 +213,15 @@ TEST(KeyDecoder, MalformedSequencesGiveNothing) {
     }
 }
 
+// The timeout does not hand libtermkey such a sequence either.
+TEST(KeyDecoder, AMalformedSequenceCutByTheTimeoutGivesNothing) {
+    for (const char* start : {"\x1b[1;+", "\x9b" "1;+"}) {
+        headlessReset();
+        EXPECT_TRUE(decode(start).empty()) << testing::PrintToString(std::string(start));
+        EXPECT_EQ(decode("\x1b[A"), (std::vector<Key>{{0, 0x48, none}}));
+    }
+}
+
 // The byte 0x9B starts a control sequence only outside a UTF-8 character.
 TEST(KeyDecoder, AUtf8CharacterEndingIn0x9BIsNoControlSequence) {
     headlessReset();
