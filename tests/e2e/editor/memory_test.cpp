@@ -26,3 +26,17 @@ TEST(EditorMemory, AFileTooLargeForTheMemoryEndsTheRunCleanly) {
     EXPECT_TRUE(t.modes().c_lflag & ICANON);
     EXPECT_EQ(e2e::readFile(dir + "big.txt"), text);
 }
+
+TEST(EditorMemory, TooLittleMemoryToStartEndsTheRunCleanly) {
+    std::string dir = e2e::makeTempDir();
+    PtyTerminal t;
+    std::string script = "printf 'USER SCREEN\\n'; cd '" + dir + "' && exec \"$0\" new.txt";
+    ASSERT_TRUE(t.start({"/bin/sh", "-c", script, KOB_BINARY}, {"EPATH=" + dir, "KOB_DPMI_LIMIT=4096"}));
+    int status = -1;
+    ASSERT_TRUE(t.waitForExit(&status)) << t.screenText();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    EXPECT_TRUE(t.waitForText("out of memory")) << t.screenText();
+    EXPECT_TRUE(t.shows("USER SCREEN"));
+    EXPECT_FALSE(t.altScreen());
+    EXPECT_TRUE(t.modes().c_lflag & ICANON);
+}
