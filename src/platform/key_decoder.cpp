@@ -2,6 +2,7 @@
 
 #include <termkey.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,14 +14,19 @@
 
 namespace {
 
-enum class Sequence : uint8_t { none, escape, control };
+enum class Sequence : uint8_t { none, escape, control, mouseBytes };
 constexpr char unknownFinal = 'x';  // a control sequence's final byte that no key uses
+constexpr int forceLimit = 64;
 
 struct KeyDecoder {
     TermKey* termKey = nullptr;
     Sequence sequence = Sequence::none;  // where the bytes fed last stand in an escape sequence
     bool intermediate = false;           // the control sequence has an intermediate byte
-    int utf8Continuations = 0;           // bytes still to come of a UTF-8 character
+    bool marked = false;                 // ... or a private marker (< = > ?)
+    bool parameters = false;             // ... or any byte before its final one
+    int mouseBytesLeft = 0;
+    uint8_t utf8Held[4] = {};            // a UTF-8 character until its last byte
+    int utf8HeldCount = 0;
     bool partial = false;     // the last decode stopped in the middle of a sequence
     uint8_t mouseButtons = 0;  // the buttons the terminal has reported down
 };
@@ -155,42 +161,97 @@ void decodeBuffered() {
     }
 }
 
-// libtermkey 0.22 crashes on control sequences with intermediate bytes
-// ("CSI 1 ; + D") and on some that an Escape breaks off ("CSI 1 \" ESC S").
-// No key is sent that way, so such a sequence is ended with a final byte that
-// means nothing: it replaces the final byte after an intermediate one, and
-// goes in before an Escape or a CSI byte (0x9B, which libtermkey also takes as
-// a sequence's start) that begins a new sequence. Writes the one or two bytes
-// to pass on; returns how many.
+// libtermkey 0.22 crashes on some malformed input, so the bytes are brought
+// into the forms terminals send before it sees them:
+// - it indexes its table of cursor and function keys (the finals A..Z) with
+//   the whole command, private marker and intermediate bytes included
+//   ("CSI ? 5 A", "CSI 1 ; + D"): such a final byte is replaced by one that
+//   means nothing;
+// - it reads any byte inside a control sequence as a parameter: a byte that
+//   has no place there (a control byte, Escape, one beyond ASCII) ends the
+//   sequence with that meaningless final byte first;
+// - it reads Escape P and Escape ] (Alt+P, Alt+]) as the start of strings
+//   that end only at a string terminator: they go on as CSI u keys, and an
+//   Escape is held until the byte after it shows which it is;
+// - it takes C1 bytes (0x8F, 0x9B, ...) for control sequences and reads
+//   broken UTF-8 its own way: only whole, valid UTF-8 characters pass, a
+//   character being held until its last byte; other bytes beyond ASCII are
+//   no text and are dropped.
+// Writes the bytes to pass on (at most eight); returns how many.
+bool takenAsKeyFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x5A && byte != 'M'; }
+
+int utf8Length(uint8_t lead) { return lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                      : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0; }
+
+// The next byte of the held character, overlong forms and surrogates excluded.
+bool continuesCharacter(uint8_t byte) {
+    uint8_t low = 0x80, high = 0xBF;
+    if (decoder.utf8HeldCount == 1) {
+        uint8_t lead = decoder.utf8Held[0];
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    }
+    return byte >= low && byte <= high;
+}
+
 size_t filterByte(uint8_t byte, char* out) {
-    constexpr uint8_t escape = 0x1B, csi = 0x9B;
     size_t count = 0;
-    // Within a UTF-8 character 0x9B is a continuation byte ("\u255B" ends in it).
-    if (decoder.utf8Continuations > 0 && byte >= 0x80 && byte <= 0xBF) {
-        --decoder.utf8Continuations;
+    if (decoder.sequence == Sequence::mouseBytes) {
+        // The old mouse report "CSI M" and three bytes of any value: as they are.
+        if (--decoder.mouseBytesLeft == 0) decoder.sequence = Sequence::none;
         out[count++] = static_cast<char>(byte);
         return count;
     }
-    decoder.utf8Continuations = byte >= 0xC2 && byte <= 0xDF ? 1 : byte >= 0xE0 && byte <= 0xEF ? 2
-                                : byte >= 0xF0 && byte <= 0xF4 ? 3 : 0;
+    if (decoder.utf8HeldCount > 0) {
+        if (continuesCharacter(byte)) {
+            decoder.utf8Held[decoder.utf8HeldCount++] = byte;
+            if (decoder.utf8HeldCount < utf8Length(decoder.utf8Held[0])) return 0;
+            std::memcpy(out, decoder.utf8Held, static_cast<size_t>(decoder.utf8HeldCount));
+            count = static_cast<size_t>(decoder.utf8HeldCount);
+            decoder.utf8HeldCount = 0;
+            return count;
+        }
+        decoder.utf8HeldCount = 0;  // a broken character is dropped
+    }
     if (decoder.sequence == Sequence::control) {
-        if (byte == escape || byte == csi) {
+        if (byte < 0x20 || byte >= 0x7F) {
             out[count++] = unknownFinal;
             decoder.sequence = Sequence::none;
-        } else if (byte >= 0x20 && byte <= 0x2F) {
+        } else if (byte <= 0x2F) {
             decoder.intermediate = true;
-        } else if (byte >= 0x40 && byte <= 0x7E) {
-            if (decoder.intermediate) byte = unknownFinal;
+        } else if (byte >= 0x3C && byte <= 0x3F) {
+            decoder.marked = true;
+        } else if (byte >= 0x40) {
+            if (decoder.intermediate || (decoder.marked && takenAsKeyFinal(byte))) byte = unknownFinal;
             decoder.sequence = Sequence::none;
+            if (byte == 'M' && !decoder.parameters) {
+                decoder.sequence = Sequence::mouseBytes;
+                decoder.mouseBytesLeft = 3;
+            }
         }
+        decoder.parameters = true;
     } else if (decoder.sequence == Sequence::escape) {
         decoder.sequence = byte == '[' ? Sequence::control : Sequence::none;
-        decoder.intermediate = false;
+        decoder.intermediate = decoder.marked = decoder.parameters = false;
+        if (byte == 'P' || byte == ']') {
+            // libtermkey would wait for a string to end: Alt with the key, as CSI u says it.
+            int length = std::snprintf(out, 8, "\x1b[%d;3u", byte);
+            return static_cast<size_t>(length);
+        }
+        out[count++] = 0x1B;
     }
-    if (byte == escape) decoder.sequence = Sequence::escape;
-    if (byte == csi) {
-        decoder.sequence = Sequence::control;
-        decoder.intermediate = false;
+    if (byte >= 0x80) {
+        if (utf8Length(byte)) {
+            decoder.utf8Held[0] = byte;
+            decoder.utf8HeldCount = 1;
+        }
+        return count;
+    }
+    if (byte == 0x1B) {
+        decoder.sequence = Sequence::escape;  // held until the next byte says what it starts
+        return count;
     }
     out[count++] = static_cast<char>(byte);
     return count;
@@ -228,7 +289,7 @@ void keyDecoderStart(const char* termType) {
     termkey_set_buffer_size(decoder.termKey, 4096);
     decoder.partial = false;
     decoder.sequence = Sequence::none;
-    decoder.utf8Continuations = 0;
+    decoder.utf8HeldCount = 0;
     decoder.mouseButtons = 0;
 }
 
@@ -244,7 +305,7 @@ void keyDecoderFeed(const char* bytes, size_t length) {
     char safe[512];
     size_t count = 0;
     for (size_t i = 0; i < length; ++i) {
-        if (count + 2 > sizeof safe) {
+        if (count + 8 > sizeof safe) {
             feedDecoder(safe, count);
             count = 0;
         }
@@ -253,21 +314,33 @@ void keyDecoderFeed(const char* bytes, size_t length) {
     feedDecoder(safe, count);
 }
 
-bool keyDecoderPending() { return decoder.termKey && decoder.partial; }
+bool keyDecoderPending() { return decoder.termKey && (decoder.partial || decoder.sequence == Sequence::escape); }
 
 int keyDecoderWaitTime() { return decoder.termKey ? termkey_get_waittime(decoder.termKey) : 0; }
 
 void keyDecoderForce() {
-    if (!decoder.termKey || !decoder.partial) return;
-    // libtermkey would take a sequence with an intermediate byte as it
-    // stands, and crash: end it as filterByte does.
-    bool endOpenSequence = decoder.sequence == Sequence::control && decoder.intermediate;
+    if (!decoder.termKey) return;
+    if (decoder.sequence == Sequence::escape) {
+        // The Escape held alone: libtermkey makes it the Escape key.
+        decoder.sequence = Sequence::none;
+        feedDecoder("\x1b", 1);
+    }
+    if (!decoder.partial) return;
+    // libtermkey would take a sequence with an intermediate byte or a private
+    // marker as it stands, and may crash: end it as filterByte does.
+    bool endOpenSequence = decoder.sequence == Sequence::control && (decoder.intermediate || decoder.marked);
     decoder.sequence = Sequence::none;
     if (endOpenSequence && termkey_push_bytes(decoder.termKey, &unknownFinal, 1) == 1) {
         decodeBuffered();
         if (!decoder.partial) return;
     }
-    TermKeyKey key;
-    if (termkey_getkey_force(decoder.termKey, &key) == TERMKEY_RES_KEY) translate(key);
-    decodeBuffered();
+    // A forced key can leave the start of another sequence behind ("CSI M"
+    // cut after "ESC ["), which bytes still to come would complete unseen by
+    // the filter: force until nothing is left half read.
+    for (int i = 0; i < forceLimit && decoder.partial; ++i) {
+        TermKeyKey key;
+        if (termkey_getkey_force(decoder.termKey, &key) == TERMKEY_RES_KEY) translate(key);
+        decodeBuffered();
+    }
+    decoder.sequence = Sequence::none;
 }
