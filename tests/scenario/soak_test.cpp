@@ -7,6 +7,7 @@
 // KOB_SOAK_STEPS sets the number of input events (default 20000),
 // KOB_SOAK_SEED the seed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -189,6 +190,9 @@ TEST(Soak, RandomSessionKeepsEveryDocumentAndTheHeapSound) {
     soak.random.seed(seedWanted());
     soak.limit = stepsWanted();
     writeStartFiles();
+    // New documents are saved in the current directory: keep them in the test's own.
+    ASSERT_EQ(chdir(soak.hostDirectory.c_str()), 0);
+    setenv("COMSPEC", "/bin/true", 1);  // a menu's shell must not wait for a user
     harness::useConfiguration(soakConfiguration());
     ASSERT_TRUE(dosChangeDirectory(("C:" + soak.hostDirectory).c_str()));  // for a name such as C:X.TXT
     harness::startEditor({soak.directory + "plain.txt"});
