@@ -678,6 +678,9 @@ def main():
     write_document(args.out, report, setups, editors, args.runs, results)
 
 
+RESULTS_END = "<!-- end of the generated results -->\n"
+
+
 def write_document(path, report, setups, editors, runs, results):
     png = os.path.join(os.path.dirname(path), "performance.png")
     has_chart = chart(results, editors, png)
@@ -732,8 +735,17 @@ def write_document(path, report, setups, editors, runs, results):
         note = f" ({s['note']})" if s.get("note") else ""
         lines.append(f"| {editor} | {version} | `{command} FILE`{note} |")
     lines.append("")
+    generated = "\n".join(lines)
+    # What follows the results in the document (the profile, the notes) is
+    # written by hand and kept.
+    kept = ""
+    if os.path.exists(path):
+        with open(path) as existing:
+            text = existing.read()
+        if RESULTS_END in text:
+            kept = text[text.index(RESULTS_END) + len(RESULTS_END):]
     with open(path, "w") as out:
-        out.write("\n".join(lines))
+        out.write(generated + RESULTS_END + kept)
 
 
 if __name__ == "__main__":
