@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, when any is missing.
 set -eu
 packages=(build-essential cmake ninja-build pkg-config libncursesw5-dev libtermkey-dev
-          libvterm-dev libgtest-dev libgmock-dev googletest libbenchmark-dev)
+          libvterm-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+          clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")

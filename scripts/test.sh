@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # test.sh: builds and runs every test, then again under ASan and UBSan with the
-# editor's heap forwarding to the system allocator.
+# editor's heap forwarding to the system allocator, and every fuzz target for a few
+# seconds (tests/fuzz/README.md).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -8,3 +9,4 @@ jobs=$(nproc)
 (cd "$top/build" && ctest --output-on-failure -j"$jobs")
 "$top/scripts/build.sh" "$top/build-asan" -DKOB_SANITIZE=ON -DKOB_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd "$top/build-asan" && KOB_HEAP=system KOB_SOAK_STEPS=2000 ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs")
+"$top/tests/fuzz/run.sh" 5

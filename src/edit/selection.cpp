@@ -233,7 +233,7 @@ void pasteFromBuffer(EditWindow* window) {
 Document* createPasteBuffer() {
     Document* document = static_cast<Document*>(memAlloc(sizeof(Document)));
     LineNode* line = createLine(nullptr, 0);
-    *document = Document{line, copyOfText("paste"), line, 0, 0, 0, 0, 0, 0};
+    *document = Document{line, copyOfText("paste"), line, 0, 0, 0, 0, 0, 0, 0};
     return document;
 }
 

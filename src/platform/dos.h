@@ -33,6 +33,10 @@ DosFile* dosOpenWrite(const char* path);
 char* dosReadLine(DosFile* file, char* buffer, int size);  // null at end or on error
 bool dosWrite(DosFile* file, const char* text, int length);
 bool dosClose(DosFile* file);                               // false: the write failed
+// What identifies the file's present contents on disk (its time, size and
+// identity, as INT 21h 5700h reads the time and date); false when the name is
+// no file.
+bool dosFileStamp(const char* path, uint64_t* stamp);
 // Create New File (INT 21h 5Bh): a file of that name that did not exist
 // before, written directly; null when the name exists or cannot be made.
 DosFile* dosCreateNew(const char* path);

@@ -59,14 +59,15 @@ mode_t newFileMode() {
 }
 
 // The mode the saved file gets: the old file's, or the usual one for a new
-// file. False when the target cannot be written as a file.
+// file. False when the target cannot be written as a file, or cannot be
+// read: the document cannot hold what it has, so it is not replaced.
 bool targetMode(const std::string& target, mode_t& mode, struct stat& old, bool& exists) {
     exists = stat(target.c_str(), &old) == 0;
     if (!exists) {
         mode = newFileMode();
         return true;
     }
-    if (!S_ISREG(old.st_mode) || access(target.c_str(), W_OK) != 0) return false;
+    if (!S_ISREG(old.st_mode) || access(target.c_str(), R_OK | W_OK) != 0) return false;
     mode = old.st_mode & 07777;
     return true;
 }
@@ -221,4 +222,17 @@ DosFile* dosCreateNew(const char* path) {
         return nullptr;
     }
     return new DosFile{stream, true, false, {}, {}};
+}
+
+bool dosFileStamp(const char* path, uint64_t* stamp) {
+    std::string hostPath;
+    struct stat status;
+    if (!resolveHostPath(path, hostPath) || stat(hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    uint64_t mixed = 1469598103934665603u;
+    for (uint64_t part : {uint64_t(status.st_mtim.tv_sec), uint64_t(status.st_mtim.tv_nsec), uint64_t(status.st_size),
+                          uint64_t(status.st_ino), uint64_t(status.st_dev)})
+        mixed = (mixed ^ part) * 1099511628211u;
+    *stamp = mixed | 1;  // never 0, which stands for no file
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include <termkey.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,11 +14,19 @@
 
 namespace {
 
-enum class Sequence : uint8_t { none, escape, control };
+enum class Sequence : uint8_t { none, escape, control, mouseBytes };
+constexpr char unknownFinal = 'x';  // a control sequence's final byte that no key uses
+constexpr int forceLimit = 64;
 
 struct KeyDecoder {
     TermKey* termKey = nullptr;
     Sequence sequence = Sequence::none;  // where the bytes fed last stand in an escape sequence
+    bool intermediate = false;           // the control sequence has an intermediate byte
+    bool marked = false;                 // ... or a private marker (< = > ?)
+    bool parameters = false;             // ... or any byte before its final one
+    int mouseBytesLeft = 0;
+    uint8_t utf8Held[4] = {};            // a UTF-8 character until its last byte
+    int utf8HeldCount = 0;
     bool partial = false;     // the last decode stopped in the middle of a sequence
     uint8_t mouseButtons = 0;  // the buttons the terminal has reported down
 };
@@ -152,23 +161,100 @@ void decodeBuffered() {
     }
 }
 
-// Follows the bytes through the escape-sequence syntax; true when an Escape
-// arrives inside a control sequence.
-bool escapeCutsSequence(uint8_t byte) {
-    bool cuts = false;
-    switch (decoder.sequence) {
-    case Sequence::none:
-        break;
-    case Sequence::escape:
-        decoder.sequence = byte == '[' ? Sequence::control : Sequence::none;
-        break;
-    case Sequence::control:
-        if (byte >= 0x40 && byte <= 0x7E) decoder.sequence = Sequence::none;
-        cuts = byte == 0x1B;
-        break;
+// libtermkey 0.22 crashes on some malformed input, so the bytes are brought
+// into the forms terminals send before it sees them:
+// - it indexes its table of cursor and function keys (the finals A..Z) with
+//   the whole command, private marker and intermediate bytes included
+//   ("CSI ? 5 A", "CSI 1 ; + D"): such a final byte is replaced by one that
+//   means nothing;
+// - it reads any byte inside a control sequence as a parameter: a byte that
+//   has no place there (a control byte, Escape, one beyond ASCII) ends the
+//   sequence with that meaningless final byte first;
+// - it reads Escape P and Escape ] (Alt+P, Alt+]) as the start of strings
+//   that end only at a string terminator: they go on as CSI u keys, and an
+//   Escape is held until the byte after it shows which it is;
+// - it takes C1 bytes (0x8F, 0x9B, ...) for control sequences and reads
+//   broken UTF-8 its own way: only whole, valid UTF-8 characters pass, a
+//   character being held until its last byte; other bytes beyond ASCII are
+//   no text and are dropped.
+// Writes the bytes to pass on (at most eight); returns how many.
+bool takenAsKeyFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x5A && byte != 'M'; }
+
+int utf8Length(uint8_t lead) { return lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                      : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0; }
+
+// The next byte of the held character, overlong forms and surrogates excluded.
+bool continuesCharacter(uint8_t byte) {
+    uint8_t low = 0x80, high = 0xBF;
+    if (decoder.utf8HeldCount == 1) {
+        uint8_t lead = decoder.utf8Held[0];
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
     }
-    if (byte == 0x1B) decoder.sequence = Sequence::escape;
-    return cuts;
+    return byte >= low && byte <= high;
+}
+
+size_t filterByte(uint8_t byte, char* out) {
+    size_t count = 0;
+    if (decoder.sequence == Sequence::mouseBytes) {
+        // The old mouse report "CSI M" and three bytes of any value: as they are.
+        if (--decoder.mouseBytesLeft == 0) decoder.sequence = Sequence::none;
+        out[count++] = static_cast<char>(byte);
+        return count;
+    }
+    if (decoder.utf8HeldCount > 0) {
+        if (continuesCharacter(byte)) {
+            decoder.utf8Held[decoder.utf8HeldCount++] = byte;
+            if (decoder.utf8HeldCount < utf8Length(decoder.utf8Held[0])) return 0;
+            std::memcpy(out, decoder.utf8Held, static_cast<size_t>(decoder.utf8HeldCount));
+            count = static_cast<size_t>(decoder.utf8HeldCount);
+            decoder.utf8HeldCount = 0;
+            return count;
+        }
+        decoder.utf8HeldCount = 0;  // a broken character is dropped
+    }
+    if (decoder.sequence == Sequence::control) {
+        if (byte < 0x20 || byte >= 0x7F) {
+            out[count++] = unknownFinal;
+            decoder.sequence = Sequence::none;
+        } else if (byte <= 0x2F) {
+            decoder.intermediate = true;
+        } else if (byte >= 0x3C && byte <= 0x3F) {
+            decoder.marked = true;
+        } else if (byte >= 0x40) {
+            if (decoder.intermediate || (decoder.marked && takenAsKeyFinal(byte))) byte = unknownFinal;
+            decoder.sequence = Sequence::none;
+            if (byte == 'M' && !decoder.parameters) {
+                decoder.sequence = Sequence::mouseBytes;
+                decoder.mouseBytesLeft = 3;
+            }
+        }
+        decoder.parameters = true;
+    } else if (decoder.sequence == Sequence::escape) {
+        decoder.sequence = byte == '[' ? Sequence::control : Sequence::none;
+        decoder.intermediate = decoder.marked = decoder.parameters = false;
+        if (byte == 'P' || byte == ']') {
+            // libtermkey would wait for a string to end: Alt with the key, as CSI u says it.
+            int length = std::snprintf(out, 8, "\x1b[%d;3u", byte);
+            return static_cast<size_t>(length);
+        }
+        out[count++] = 0x1B;
+    }
+    if (byte >= 0x80) {
+        if (utf8Length(byte)) {
+            decoder.utf8Held[0] = byte;
+            decoder.utf8HeldCount = 1;
+        }
+        return count;
+    }
+    if (byte == 0x1B) {
+        decoder.sequence = Sequence::escape;  // held until the next byte says what it starts
+        return count;
+    }
+    out[count++] = static_cast<char>(byte);
+    return count;
 }
 
 void feedDecoder(const char* bytes, size_t length) {
@@ -203,6 +289,7 @@ void keyDecoderStart(const char* termType) {
     termkey_set_buffer_size(decoder.termKey, 4096);
     decoder.partial = false;
     decoder.sequence = Sequence::none;
+    decoder.utf8HeldCount = 0;
     decoder.mouseButtons = 0;
 }
 
@@ -215,27 +302,45 @@ void keyDecoderStop() {
 
 void keyDecoderFeed(const char* bytes, size_t length) {
     if (!decoder.termKey) return;
-    // An Escape inside a control sequence starts a new one, as terminals
-    // read it; libtermkey 0.22 crashes on some such inputs ("CSI 1 \" ESC S"),
-    // so the open sequence is ended first with a final byte that means nothing.
-    size_t start = 0;
+    char safe[512];
+    size_t count = 0;
     for (size_t i = 0; i < length; ++i) {
-        if (!escapeCutsSequence(static_cast<uint8_t>(bytes[i]))) continue;
-        feedDecoder(bytes + start, i - start);
-        feedDecoder("x", 1);
-        start = i;
+        if (count + 8 > sizeof safe) {
+            feedDecoder(safe, count);
+            count = 0;
+        }
+        count += filterByte(static_cast<uint8_t>(bytes[i]), safe + count);
     }
-    feedDecoder(bytes + start, length - start);
+    feedDecoder(safe, count);
 }
 
-bool keyDecoderPending() { return decoder.termKey && decoder.partial; }
+bool keyDecoderPending() { return decoder.termKey && (decoder.partial || decoder.sequence == Sequence::escape); }
 
 int keyDecoderWaitTime() { return decoder.termKey ? termkey_get_waittime(decoder.termKey) : 0; }
 
 void keyDecoderForce() {
-    if (!decoder.termKey || !decoder.partial) return;
+    if (!decoder.termKey) return;
+    if (decoder.sequence == Sequence::escape) {
+        // The Escape held alone: libtermkey makes it the Escape key.
+        decoder.sequence = Sequence::none;
+        feedDecoder("\x1b", 1);
+    }
+    if (!decoder.partial) return;
+    // libtermkey would take a sequence with an intermediate byte or a private
+    // marker as it stands, and may crash: end it as filterByte does.
+    bool endOpenSequence = decoder.sequence == Sequence::control && (decoder.intermediate || decoder.marked);
     decoder.sequence = Sequence::none;
-    TermKeyKey key;
-    if (termkey_getkey_force(decoder.termKey, &key) == TERMKEY_RES_KEY) translate(key);
-    decodeBuffered();
+    if (endOpenSequence && termkey_push_bytes(decoder.termKey, &unknownFinal, 1) == 1) {
+        decodeBuffered();
+        if (!decoder.partial) return;
+    }
+    // A forced key can leave the start of another sequence behind ("CSI M"
+    // cut after "ESC ["), which bytes still to come would complete unseen by
+    // the filter: force until nothing is left half read.
+    for (int i = 0; i < forceLimit && decoder.partial; ++i) {
+        TermKeyKey key;
+        if (termkey_getkey_force(decoder.termKey, &key) == TERMKEY_RES_KEY) translate(key);
+        decodeBuffered();
+    }
+    decoder.sequence = Sequence::none;
 }

@@ -14,6 +14,7 @@ struct Document {
     int32_t cursorRow;
     uint8_t modified;
     uint8_t pastEnd;
+    uint64_t diskStamp;  // the file as last read or written (dosFileStamp); 0: none
 };
 
 constexpr int shortNameSize = 13;

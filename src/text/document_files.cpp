@@ -151,11 +151,31 @@ bool writeLines(const Document* document) {
     return dosClose(file) && written;
 }
 
-void showSaveFailure(const Document* document) {
+// "Not saved: NAME" or "Not read: NAME" in the command-line field.
+void showFileFailure(const char* what, const Document* document) {
     char text[saveFailureWidth + 1];
-    std::snprintf(text, sizeof text, "Not saved: %-13.13s", shortNameOf(document->path));
+    std::snprintf(text, sizeof text, "%s%-13.13s", what, shortNameOf(document->path));
     putStatus(statusCommandLineColumn, pageColorBotAct, text);
     fileState.saveFailureShown = 0xFF;
+}
+
+void noteDiskStamp(Document* document) {
+    if (!dosFileStamp(document->path, &document->diskStamp)) document->diskStamp = 0;
+}
+
+// Another program wrote the file since the editor read or wrote it: saving
+// would throw that away unseen. A file deleted meanwhile is simply written.
+bool changedOnDisk(const Document* document) {
+    uint64_t now = 0;
+    return document->diskStamp && dosFileStamp(document->path, &now) && now != document->diskStamp;
+}
+
+// A name that exists although it could not be read: a directory, a device,
+// a file without read permission. Saving over it is then refused by the DOS
+// layer or would replace what the user could not see, so the user is told.
+bool existsOnDisk(const char* path) {
+    DosFindData found;
+    return dosFindFirst(path, dosAttrDirectory | dosAttrHidden | dosAttrSystem, &found);
 }
 
 void clearSaveFailure() {
@@ -223,13 +243,21 @@ void openDocument(EditWindow* window, char* name) {
     if (file) dosClose(file);
     showPosition(0, 0);
     showInWindow(window, document, false);
+    if (!file && existsOnDisk(path)) showFileFailure("Not read: ", document);
+    if (file) noteDiskStamp(document);
 }
 
 uint8_t saveDocument(Document* document) {
-    if (!writeLines(document)) {
-        showSaveFailure(document);
+    if (changedOnDisk(document)) {
+        showFileFailure("Changed: ", document);
+        noteDiskStamp(document);  // told once: the next save writes
         return 0;
     }
+    if (!writeLines(document)) {
+        showFileFailure("Not saved: ", document);
+        return 0;
+    }
+    noteDiskStamp(document);
     clearSaveFailure();
     showMemory();
     document->modified = 0;
@@ -238,6 +266,7 @@ uint8_t saveDocument(Document* document) {
 
 uint8_t saveDocumentAs(Document* document, const char* name) {
     memFree(document->path);
+    document->diskStamp = 0;  // a name chosen to be written
     document->path = resolvePath(name);
     renameDocument(document, shortNameOf(name));
     uint8_t saved = saveDocument(document);

@@ -4,6 +4,7 @@
 set -eu
 top=$(cd "$(dirname "$0")/../.." && pwd)
 dir=${1:-$top/build-fuzz}
+"$top/scripts/setup.sh"
 if [ ! -f "$dir/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$top/tests/fuzz" -B "$dir" -G Ninja >/dev/null
 fi

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzWriteFile(fuzzDirectory() + "e_config.dat", data, size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    fuzzWriteFile(fuzzDirectory() + "e_config.dat", bytes, size);
     loadConfiguration();
     if (menuON) {
         buildMenuBar();
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         matchKeyByte(static_cast<uint8_t>(b));
         matchKeyByte(static_cast<uint8_t>(b));
     }
-    for (size_t i = 0; i < size; ++i) matchKeyByte(data[i]);
+    for (size_t i = 0; i < size; ++i) matchKeyByte(bytes[i]);
     fuzzCheck(keyBindingTable.sequenceUnderWay >= -1 && keyBindingTable.sequenceUnderWay <= maxBindingKeys,
               "sequence position out of range");
     releaseKeyBindings();

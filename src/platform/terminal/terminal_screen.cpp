@@ -92,10 +92,31 @@ void setUpColours() {
     display.colours = foregrounds;
 }
 
+// Box drawing, blocks and arrows in ASCII, for a terminal whose character
+// set has no such glyphs.
+wchar_t asciiFallback(wchar_t glyph) {
+    static constexpr wchar_t horizontal[] = {0x2500, 0x2501, 0x2504, 0x2505, 0x2508, 0x2509, 0x254C, 0x254D};
+    static constexpr wchar_t vertical[] = {0x2502, 0x2503, 0x2506, 0x2507, 0x250A, 0x250B, 0x254E, 0x254F, 0x2551};
+    static constexpr struct {
+        wchar_t glyph, ascii;
+    } arrows[] = {{0x2190, L'<'}, {0x2191, L'^'}, {0x2192, L'>'}, {0x2193, L'v'}, {0x2194, L'-'},
+                  {0x2195, L'|'}, {0x25B2, L'^'}, {0x25BA, L'>'}, {0x25BC, L'v'}, {0x25C4, L'<'}};
+    if (glyph == 0x2550) return L'=';
+    for (wchar_t line : horizontal)
+        if (glyph == line) return L'-';
+    for (wchar_t line : vertical)
+        if (glyph == line) return L'|';
+    if (glyph >= 0x2500 && glyph <= 0x257F) return L'+';
+    if (glyph >= 0x2580 && glyph <= 0x259F) return L'#';
+    for (const auto& arrow : arrows)
+        if (glyph == arrow.glyph) return arrow.ascii;
+    return L'?';
+}
+
 void setUpGlyphs() {
     for (int byte = 0; byte < 256; ++byte) {
         wchar_t glyph = static_cast<wchar_t>(cp437Unicode[byte]);
-        display.glyphs[byte] = wcwidth(glyph) == 1 ? glyph : L'?';
+        display.glyphs[byte] = wcwidth(glyph) == 1 ? glyph : asciiFallback(glyph);
     }
 }
 

@@ -19,6 +19,9 @@
 #include "platform/terminal/terminal_screen.h"
 #include "platform/video.h"
 
+// Last: its capability macros would clash with names above.
+#include <ncursesw/term.h>
+
 namespace {
 
 // Button-event tracking with SGR coordinates.
@@ -157,11 +160,15 @@ void runEndAction() {
     if (action) action();
 }
 
-// ncursesw draws the code page's glyphs only in a UTF-8 locale; without one
-// in the environment take C.UTF-8, as terminals today expect UTF-8.
+// ncursesw draws the code page's glyphs only in a UTF-8 locale; when the
+// environment chose none (C, POSIX) take C.UTF-8, as terminals today expect
+// UTF-8. A locale of another character set says the terminal uses that one:
+// it is kept, and what it cannot show is drawn in ASCII.
 void chooseUtf8Locale() {
-    std::setlocale(LC_CTYPE, "");
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    const char* chosen = std::setlocale(LC_CTYPE, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+    if (!chosen || std::strcmp(chosen, "C") == 0 || std::strcmp(chosen, "POSIX") == 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 void writeKeptStdout() {
@@ -196,6 +203,20 @@ void restoreAtExit() {
     std::_Exit(128 + signalNumber);
 }
 
+// The screen needs a terminal that places the cursor: none when TERM is
+// missing or names one that cannot (dumb).
+const char* unusableTerminal() {
+    const char* type = std::getenv("TERM");
+    if (!type || !*type) return "TERM is not set";
+    int status = 0;
+    if (setupterm(type, STDOUT_FILENO, &status) == OK) {
+        bool addressable = capability("cup") != nullptr;
+        del_curterm(cur_term);
+        if (!addressable) return "the terminal cannot place the cursor (TERM)";
+    }
+    return nullptr;
+}
+
 bool openTerminal() {
     if (newterm(nullptr, stdout, stdin)) return true;
     // An unknown TERM: most terminals today understand xterm's controls.
@@ -208,6 +229,10 @@ void consoleStart() {
     if (session.started || session.ended) return;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("The editor needs a terminal for its input and output.\n", stderr);
+        std::exit(1);
+    }
+    if (const char* reason = unusableTerminal()) {
+        std::fprintf(stderr, "KOB-Editor needs a full-screen terminal: %s.\n", reason);
         std::exit(1);
     }
     session.started = true;

@@ -37,6 +37,13 @@ protected:
         return status;
     }
 
+    // The process state from /proc: 'T' once it has stopped.
+    char processState() const {
+        std::string stat = e2e::readFile("/proc/" + std::to_string(t.pid()) + "/stat");
+        size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+    }
+
     void expectUserTerminalBack() {
         EXPECT_TRUE(t.shows(marker)) << t.screenText();
         EXPECT_FALSE(t.altScreen());
@@ -99,7 +106,8 @@ TEST_F(EditorSignals, AnOutsideInterruptDoesNotEndTheEditor) {
 TEST_F(EditorSignals, StopAndContinueGiveTheTerminalBackAndRepaint) {
     startWithTypedText();
     t.signal(SIGTSTP);
-    EXPECT_TRUE(t.waitFor([&] { return !t.altScreen() && t.shows(marker); })) << t.screenText();
+    EXPECT_TRUE(t.waitFor([&] { return !t.altScreen() && t.shows(marker) && processState() == 'T'; }))
+        << t.screenText();
     EXPECT_TRUE(t.modes().c_lflag & ICANON);
     t.signal(SIGCONT);
     EXPECT_TRUE(t.waitFor([&] { return t.altScreen() && t.shows("abcold text"); })) << t.screenText();
@@ -111,7 +119,7 @@ TEST_F(EditorSignals, StopAndContinueGiveTheTerminalBackAndRepaint) {
 TEST_F(EditorSignals, AContinueAfterAnOutsideStopRepaints) {
     startWithTypedText();
     t.signal(SIGSTOP);
-    // What ran meanwhile drew over the editor's screen.
+    EXPECT_TRUE(t.waitFor([&] { return processState() == 'T'; }));
     t.signal(SIGCONT);
     t.send("d");
     EXPECT_TRUE(t.waitForText("abcdold text")) << t.screenText();
@@ -128,4 +136,13 @@ TEST_F(EditorSignals, ResizingShowsWhatFitsAndComesBack) {
         << t.screenText();
     t.send("d");
     EXPECT_TRUE(t.waitForText("abcdold text")) << t.screenText();
+}
+
+// SIGQUIT takes its default action (a core dump) after the terminal is back.
+TEST_F(EditorSignals, AQuitSignalGivesTheTerminalBackFirst) {
+    startWithTypedText();
+    int status = endsBy(SIGQUIT);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGQUIT) << status;
+    expectUserTerminalBack();
+    EXPECT_EQ(e2e::readFile(dir + "notes.txt"), "old text\r\n");
 }

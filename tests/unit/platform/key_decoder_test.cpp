@@ -197,11 +197,12 @@ TEST(KeyDecoder, KeysWithoutABiosCodeAreDropped) {
     }
 }
 
-// An Escape inside a control sequence starts the next one: the broken
-// sequence gives nothing, the key after it comes through, in one read or
-// split across two. (libtermkey alone crashes on the first two.)
-TEST(KeyDecoder, AnEscapeInsideASequenceEndsIt) {
-    const char* const broken[] = {"\x1b[1\"", "\x1b[ ", "\x1b[1$", "\x1b[?", "\x1b[=0;"};
+// A control sequence with an intermediate byte, or one that the Escape of the
+// next key breaks off, gives nothing; that key comes through, in one read or
+// split across two. (libtermkey alone crashes on most of them.)
+TEST(KeyDecoder, MalformedSequencesGiveNothing) {
+    const char* const broken[] = {"\x1b[1;+D", "\x1b[ A", "\x1b[?5A", "\x1b[1\"", "\x1b[ ", "\x1b[1$",
+                                  "\x1b[1 ~",  "\x1b[?",  "\x1b[=0;"};
     const std::vector<Key> up = {{0, 0x48, none}};
     for (const char* start : broken) {
         headlessReset();
@@ -210,6 +211,45 @@ TEST(KeyDecoder, AnEscapeInsideASequenceEndsIt) {
         headlessPushBytes(start, std::strlen(start));
         EXPECT_EQ(decode("\x1b[A"), up) << "split after " << testing::PrintToString(std::string(start));
     }
+}
+
+// Alt+P and Alt+] are keys, not the start of strings that never end.
+TEST(KeyDecoder, AltWithPAndBracketAreKeys) {
+    for (const auto& [bytes, csiU] : {std::pair{"\x1bP", "\x1b[80;3u"}, std::pair{"\x1b]", "\x1b[93;3u"}}) {
+        headlessReset();
+        std::vector<Key> keys = decode(bytes);
+        ASSERT_EQ(keys.size(), 1u) << bytes;
+        EXPECT_EQ(keys[0].shift & alt, alt);
+        headlessReset();
+        EXPECT_EQ(decode(csiU), keys);
+        EXPECT_EQ(decode("a"), (std::vector<Key>{{0x61, 0x1E, none}}));
+    }
+}
+
+// A byte with no place in a control sequence ends it and is a key itself.
+TEST(KeyDecoder, AByteThatCannotBeInASequenceEndsIt) {
+    headlessReset();
+    EXPECT_EQ(decode("\x1b[1\x01"), (std::vector<Key>{{0x01, 0x1E, ctrl}}));
+    headlessReset();
+    EXPECT_EQ(decode("\x1b[\xC3\xA9"), (std::vector<Key>{{0x82, 0, none}}));
+}
+
+// The timeout does not hand libtermkey such a sequence either.
+TEST(KeyDecoder, AMalformedSequenceCutByTheTimeoutGivesNothing) {
+    for (const char* start : {"\x1b[1;+", "\x1b[?5"}) {
+        headlessReset();
+        EXPECT_TRUE(decode(start).empty()) << testing::PrintToString(std::string(start));
+        EXPECT_EQ(decode("\x1b[A"), (std::vector<Key>{{0, 0x48, none}}));
+    }
+}
+
+// C1 bytes outside a UTF-8 character are dropped; inside one (╛ ends in
+// 0x9B) they are text.
+TEST(KeyDecoder, C1BytesAreNoControlSequences) {
+    headlessReset();
+    EXPECT_EQ(decode("\x9b" "A\x9d" "a\xE2\x95\x9B a\x1b[A"),
+              (std::vector<Key>{{0x41, 0x1E, shift}, {0x61, 0x1E, none}, {0xBE, 0, none}, {0x20, 0x39, none},
+                                {0x61, 0x1E, none}, {0, 0x48, none}}));
 }
 
 TEST(KeyDecoder, SeveralKeysInOneReadKeepTheirOrder) {

@@ -1,0 +1,42 @@
+// The real editor with too little memory for its file: it ends with a
+// message and status 3, the terminal back as it was, the file untouched.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <vterm.h>
+
+#include "e2e/editor/editor_terminal.h"
+
+TEST(EditorMemory, AFileTooLargeForTheMemoryEndsTheRunCleanly) {
+    std::string dir = e2e::makeTempDir();
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "line " + std::to_string(i) + "\r\n";
+    e2e::writeFile(dir + "big.txt", text);
+    e2e::writeFile(dir + "e_config.dat", e2e::screenSettings);
+    PtyTerminal t;
+    std::string script = "printf 'USER SCREEN\\n'; cd '" + dir + "' && exec \"$0\" big.txt";
+    ASSERT_TRUE(t.start({"/bin/sh", "-c", script, KOB_BINARY}, {"EPATH=" + dir, "KOB_DPMI_LIMIT=1048576"}));
+    int status = -1;
+    ASSERT_TRUE(t.waitForExit(&status, 30000)) << t.screenText();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    EXPECT_TRUE(t.waitForText("out of memory")) << t.screenText();
+    EXPECT_TRUE(t.shows("USER SCREEN"));
+    EXPECT_FALSE(t.altScreen());
+    EXPECT_EQ(t.mouseMode(), VTERM_PROP_MOUSE_NONE);
+    EXPECT_TRUE(t.modes().c_lflag & ICANON);
+    EXPECT_EQ(e2e::readFile(dir + "big.txt"), text);
+}
+
+TEST(EditorMemory, TooLittleMemoryToStartEndsTheRunCleanly) {
+    std::string dir = e2e::makeTempDir();
+    PtyTerminal t;
+    std::string script = "printf 'USER SCREEN\\n'; cd '" + dir + "' && exec \"$0\" new.txt";
+    ASSERT_TRUE(t.start({"/bin/sh", "-c", script, KOB_BINARY}, {"EPATH=" + dir, "KOB_DPMI_LIMIT=4096"}));
+    int status = -1;
+    ASSERT_TRUE(t.waitForExit(&status)) << t.screenText();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    EXPECT_TRUE(t.waitForText("out of memory")) << t.screenText();
+    EXPECT_TRUE(t.shows("USER SCREEN"));
+    EXPECT_FALSE(t.altScreen());
+    EXPECT_TRUE(t.modes().c_lflag & ICANON);
+}

@@ -1,0 +1,190 @@
+// Files that fail the editor: a directory as the file name, a file without
+// read permission, a disk that fills up during a save, a file deleted or
+// replaced while it is open. The bytes on disk are checked every time: the
+// old file stays as it was, the document keeps its text, the user is told.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <dirent.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/commands.h"
+#include "app/dispatcher.h"
+#include "edit/edit_window.h"
+#include "support/editor_harness.h"
+#include "unit/edit/edit_fixture.h"
+
+namespace {
+
+std::string statusField() { return harness::screenText(19, 24, 24); }
+
+// What the 24-cell field shows for a message.
+std::string field(const std::string& text) { return text + std::string(24 - text.size(), ' '); }
+
+Document* shown() { return editWindow->document; }
+
+void startOn(const std::string& dir, const std::string& name) {
+    harness::useConfiguration("statusON = 1\n");
+    editfix::enterHostDirectory(dir);
+    harness::startEditor({name});
+}
+
+void type(const std::string& text) {
+    harness::queueText(text);
+    harness::runScript();
+}
+
+void save() { dispatchCommand(cmdFileSave, editWindow); }
+
+// Names in the directory other than the test's own files: a save must leave
+// no temporary file behind.
+int entriesIn(const std::string& dir) {
+    int count = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* entry = readdir(d)) count += entry->d_name[0] != '.' || std::string(entry->d_name).size() > 2;
+        closedir(d);
+    }
+    return count;
+}
+
+std::string manyLines() {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i) + "\r\n";
+    return text;
+}
+
+}  // namespace
+
+TEST(FileFaults, ADirectoryAsTheFileNameIsReportedAndNeverSavedOver) {
+    std::string dir = harness::makeTempDir();
+    ASSERT_EQ(mkdir((dir + "sub").c_str(), 0755), 0);
+    harness::writeFile(dir + "sub/inside.txt", "kept\n");
+    startOn(dir, "sub");
+    EXPECT_EQ(statusField(), field("Not read: SUB"));
+    type("text");
+    save();
+    EXPECT_EQ(statusField(), field("Not saved: SUB"));
+    EXPECT_EQ(shown()->modified, 0xFF);
+    EXPECT_EQ(std::string(shown()->firstLine->text), "text");
+    struct stat status;
+    ASSERT_EQ(stat((dir + "sub").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(harness::readFile(dir + "sub/inside.txt"), "kept\n");
+}
+
+// Mode 0 and write-only: neither is read, neither is replaced by a save.
+void expectUnreadableFileReportedAndKept(mode_t mode) {
+    std::string dir = harness::makeTempDir();
+    harness::writeFile(dir + "secret.txt", "not for you\r\n");
+    ASSERT_EQ(chown((dir + "secret.txt").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod((dir + "secret.txt").c_str(), mode), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    std::string config = harness::useConfiguration("statusON = 1\n");
+    ASSERT_EQ(chmod(config.c_str(), 0755), 0);
+    // Permissions do not bind root: run the editor as nobody (real and
+    // effective, as access() checks the real one), keeping root as saved.
+    bool dropped = geteuid() == 0 && setresuid(65534, 65534, 0) == 0;
+    editfix::enterHostDirectory(dir);
+    harness::startEditor({"secret.txt"});
+    EXPECT_EQ(statusField(), field("Not read: SECRET.TXT"));
+    type("mine");
+    save();
+    EXPECT_EQ(statusField(), field("Not saved: SECRET.TXT"));
+    EXPECT_EQ(shown()->modified, 0xFF);
+    if (dropped) {
+        ASSERT_EQ(setresuid(0, 0, 0), 0);
+    }
+    EXPECT_EQ(harness::readFile(dir + "secret.txt"), "not for you\r\n");
+}
+
+TEST(FileFaults, AFileWithoutPermissionsIsReportedAndKeptAsItWas) { expectUnreadableFileReportedAndKept(0); }
+
+TEST(FileFaults, AWriteOnlyFileIsReportedAndKeptAsItWas) { expectUnreadableFileReportedAndKept(0200); }
+
+// The file-size limit makes the save's writes fail as on a full disk.
+TEST(FileFaults, ASaveThatRunsOutOfSpaceLeavesTheOldFileAndKeepsTheDocument) {
+    std::string dir = harness::makeTempDir();
+    std::string old = manyLines();
+    harness::writeFile(dir + "notes.txt", old);
+    startOn(dir, "notes.txt");
+    type("more ");
+    int entries = entriesIn(dir);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, RLIM_INFINITY};
+    rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    save();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    EXPECT_EQ(statusField(), field("Not saved: NOTES.TXT"));
+    EXPECT_EQ(shown()->modified, 0xFF);
+    EXPECT_EQ(harness::readFile(dir + "notes.txt"), old);
+    EXPECT_EQ(entriesIn(dir), entries);
+    save();
+    EXPECT_EQ(shown()->modified, 0);
+    EXPECT_EQ(harness::readFile(dir + "notes.txt"), "more " + old);
+}
+
+// A real full disk where the test may mount a small one.
+TEST(FileFaults, ASaveOnAFullDiskLeavesTheOldFileAndKeepsTheDocument) {
+    std::string dir = harness::makeTempDir();
+    if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=32k") != 0) GTEST_SKIP() << "cannot mount a small disk here";
+    std::string old = manyLines().substr(0, 12000);
+    harness::writeFile(dir + "notes.txt", old);
+    harness::writeFile(dir + "filler", std::string(16000, 'f'));
+    startOn(dir, "notes.txt");
+    type("more ");
+    save();
+    EXPECT_EQ(statusField(), field("Not saved: NOTES.TXT"));
+    EXPECT_EQ(shown()->modified, 0xFF);
+    EXPECT_EQ(harness::readFile(dir + "notes.txt"), old);
+    EXPECT_EQ(entriesIn(dir), 2);
+    ASSERT_EQ(unlink((dir + "filler").c_str()), 0);
+    save();
+    EXPECT_EQ(shown()->modified, 0);
+    EXPECT_EQ(harness::readFile(dir + "notes.txt").substr(0, 10), "more line ");
+    editfix::enterHostDirectory("/");
+    umount(dir.c_str());
+}
+
+// The whole file is in memory: what happens to it on disk changes nothing in
+// the document. A file deleted meanwhile is written again by a save; one that
+// another program changed is not replaced unseen: the first save says so and
+// leaves it, a second save writes the document.
+std::string changeUnderneath(bool replaced) {
+    std::string dir = harness::makeTempDir();
+    harness::writeFile(dir + "notes.txt", "first\r\nsecond\r\n");
+    startOn(dir, "notes.txt");
+    if (replaced) harness::writeFile(dir + "notes.txt", "someone else's\n");
+    else unlink((dir + "notes.txt").c_str());
+    type("my ");
+    EXPECT_EQ(std::string(shown()->firstLine->next->text), "second");
+    return dir;
+}
+
+TEST(FileFaults, AFileDeletedWhileOpenIsWrittenAgain) {
+    std::string dir = changeUnderneath(false);
+    save();
+    EXPECT_EQ(shown()->modified, 0);
+    EXPECT_EQ(harness::readFile(dir + "notes.txt"), "my first\r\nsecond\r\n");
+}
+
+TEST(FileFaults, AFileChangedWhileOpenIsNotReplacedUnseen) {
+    std::string dir = changeUnderneath(true);
+    save();
+    EXPECT_EQ(statusField(), field("Changed: NOTES.TXT"));
+    EXPECT_EQ(shown()->modified, 0xFF);
+    EXPECT_EQ(harness::readFile(dir + "notes.txt"), "someone else's\n");
+    save();
+    EXPECT_EQ(shown()->modified, 0);
+    EXPECT_EQ(harness::readFile(dir + "notes.txt"), "my first\r\nsecond\r\n");
+    // A save of the editor's own is no change from outside.
+    type("x");
+    save();
+    EXPECT_EQ(shown()->modified, 0);
+    EXPECT_EQ(harness::readFile(dir + "notes.txt"), "my xfirst\r\nsecond\r\n");
+}
