@@ -34,7 +34,7 @@ OTHERS = ["vim", "nano", "jed", "mg", "joe", "micro"]
 EDITORS = ["kob"] + OTHERS
 ROWS, COLUMNS = 25, 80
 ANSWER_WAIT = 0.25      # seconds to wait for the editor to answer a key
-EXIT_WAIT = 300         # seconds an editor may take for one run of a workload
+EXIT_WAIT = 120         # seconds an editor may take for one run of a workload
 
 W1_LINES = 100_000
 W3_LINES = 1_000_000
