@@ -6,7 +6,7 @@ keys of a workload are typed one key press at a time, as a terminal sends
 them, each after the editor has answered the one before (or after a short
 pause when it shows nothing). The child's CPU time (user + system) and peak
 the editor's peak memory (VmHWM) come from wait4 and /proc; wall time runs
-from the start to the exit, less the pauses on a silent editor. Every
+from the start to the exit, less the pauses after unanswered keys. Every
 figure is the median over the runs; ratios are to kob.
 
     python3 bench/compare.py            # builds kob, installs missing editors, writes docs/performance.md
@@ -352,9 +352,10 @@ class Run:
     def press(self, key):
         self.sample_peak()
         if key == SETTLE:
+            # Not left out of the wall time: the editor may still be working
+            # without showing it.
             while self.read_some(QUIET) > 0:
                 pass
-            self.waited += QUIET
             return
         self.drain()
         os.write(self.master, encode(key, self.application_keys))
@@ -692,7 +693,7 @@ def write_document(path, report, setups, editors, runs, results):
         "pseudo-terminal of 80×25 with `TERM=xterm-256color`; the keys of a workload are typed one key",
         "press at a time as xterm sends them, each after the editor has answered the one before.",
         f"Figures are medians over {runs} runs: CPU time (user + system of the editor, from `wait4`),",
-        "wall time from start to exit (less the pauses spent waiting on a silent editor), and peak",
+        "wall time from start to exit (less the pauses after keys the editor did not answer), and peak",
         "memory (the editor's `VmHWM`, read from `/proc` while it runs: `ru_maxrss` would include the",
         "script's own memory, which the child holds until it runs the editor); ×kob is the ratio to kob.",
         "",
