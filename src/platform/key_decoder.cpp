@@ -196,6 +196,7 @@ bool continuesCharacter(uint8_t byte) {
     return byte >= low && byte <= high;
 }
 
+// A byte dropped changes nothing: what comes after it must meet the same state.
 size_t filterByte(uint8_t byte, char* out) {
     size_t count = 0;
     if (decoder.sequence == Sequence::mouseBytes) {
@@ -208,15 +209,27 @@ size_t filterByte(uint8_t byte, char* out) {
         if (continuesCharacter(byte)) {
             decoder.utf8Held[decoder.utf8HeldCount++] = byte;
             if (decoder.utf8HeldCount < utf8Length(decoder.utf8Held[0])) return 0;
-            std::memcpy(out, decoder.utf8Held, static_cast<size_t>(decoder.utf8HeldCount));
-            count = static_cast<size_t>(decoder.utf8HeldCount);
+            if (decoder.sequence == Sequence::escape) out[count++] = 0x1B;  // Alt with the character
+            decoder.sequence = Sequence::none;
+            std::memcpy(out + count, decoder.utf8Held, static_cast<size_t>(decoder.utf8HeldCount));
+            count += static_cast<size_t>(decoder.utf8HeldCount);
             decoder.utf8HeldCount = 0;
             return count;
         }
         decoder.utf8HeldCount = 0;  // a broken character is dropped
     }
+    if (byte >= 0x80) {
+        if (!utf8Length(byte)) return 0;  // no text: a C1 byte, a stray continuation
+        if (decoder.sequence == Sequence::control) {
+            out[count++] = unknownFinal;
+            decoder.sequence = Sequence::none;
+        }
+        decoder.utf8Held[0] = byte;
+        decoder.utf8HeldCount = 1;
+        return count;
+    }
     if (decoder.sequence == Sequence::control) {
-        if (byte < 0x20 || byte >= 0x7F) {
+        if (byte < 0x20 || byte == 0x7F) {
             out[count++] = unknownFinal;
             decoder.sequence = Sequence::none;
         } else if (byte <= 0x2F) {
@@ -241,13 +254,6 @@ size_t filterByte(uint8_t byte, char* out) {
             return static_cast<size_t>(length);
         }
         out[count++] = 0x1B;
-    }
-    if (byte >= 0x80) {
-        if (utf8Length(byte)) {
-            decoder.utf8Held[0] = byte;
-            decoder.utf8HeldCount = 1;
-        }
-        return count;
     }
     if (byte == 0x1B) {
         decoder.sequence = Sequence::escape;  // held until the next byte says what it starts
