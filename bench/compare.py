@@ -5,7 +5,8 @@ Each editor runs in a pseudo-terminal of 80x25 with TERM=xterm-256color. The
 keys of a workload are typed one key press at a time, as a terminal sends
 them, each after the editor has answered the one before (or after a short
 pause when it shows nothing). The child's CPU time (user + system) and peak
-memory come from wait4; wall time runs from the start to the exit. Every
+the editor's peak memory (VmHWM) come from wait4 and /proc; wall time runs
+from the start to the exit, less the pauses on a silent editor. Every
 figure is the median over the runs; ratios are to kob.
 
     python3 bench/compare.py            # builds kob, installs missing editors, writes docs/performance.md
@@ -33,7 +34,7 @@ OTHERS = ["vim", "nano", "jed", "mg", "joe", "micro"]
 EDITORS = ["kob"] + OTHERS
 ROWS, COLUMNS = 25, 80
 ANSWER_WAIT = 0.25      # seconds to wait for the editor to answer a key
-EXIT_WAIT = 900         # seconds an editor may take to finish a workload
+EXIT_WAIT = 300         # seconds an editor may take for one run of a workload
 
 W1_LINES = 100_000
 W3_LINES = 1_000_000
@@ -61,6 +62,12 @@ CURSOR_KEYS = {"UP": "A", "DOWN": "B", "RIGHT": "C", "LEFT": "D", "HOME": "H", "
 CONTROL_END = "\x1b[1;5F"
 
 
+# Not a key: waits until the editor has been silent for QUIET seconds, so that
+# long work is done before the next key (some editors abort it on a key).
+SETTLE = "<settle>"
+QUIET = 0.3
+
+
 def typed(text):
     return list(text)
 
@@ -78,7 +85,7 @@ def write_w1(path):
     """7 MB of XML, 100 000 lines, "thing" once on each."""
     with open(path, "w") as out:
         for i in range(W1_LINES):
-            out.write(f'  <item id="L{i:06d}" kind="thing">value {i:06d} of the sample list, padded</item>\n')
+            out.write(f'  <item id="L{i:06d}" kind="thing">value {i:06d} of the sample list</item>\n')
 
 
 def write_w3(path):
@@ -131,7 +138,7 @@ def kob_workloads():
         "w1": [CONTROL_END, alt("x")],
         # Search menu, Change..., the two fields, the Change All button, the
         # "Change complete" box.
-        "w2": [alt("s"), "DOWN", "\r"] + typed("thing") + ["\t"] + typed("thang") + ["\t", "\t", "\t", "\r", "\r"]
+        "w2": [alt("s"), "DOWN", "DOWN", "\r"] + typed("thing") + ["\t"] + typed("thang") + ["\t", "\t", "\t", "\r", SETTLE, "\r"]
         + quit_unsaved,
         "w3": ["x"] + quit_unsaved,
         "w4": w4_keys("DOWN", "UP") + quit_unsaved,
@@ -142,8 +149,9 @@ def kob_workloads():
 
 
 def w4_keys(down, up, typing=True):
-    """One character, Left, then the next line: down the file, then up it."""
-    keys = []
+    """To the middle of the first line; then one character, Left, and the next
+    line: down the file, then up it."""
+    keys = ["RIGHT"] * 30
     for step in range(W4_CHARACTERS):
         forwards = step < W4_CHARACTERS // 2
         if typing:
@@ -154,8 +162,7 @@ def w4_keys(down, up, typing=True):
 
 def editor_setups(tmp, kob_binary):
     epath, shipped = kob_config(tmp)
-    micro_home = os.path.join(tmp, "micro-config")
-    os.makedirs(micro_home, exist_ok=True)
+
     vim_quit = typed(":q!\r")
     vim_insert_end = [ESC] + vim_quit
     mg_quit = [ctrl("x") + ctrl("c"), "n", *typed("yes\r")]
@@ -172,7 +179,7 @@ def editor_setups(tmp, kob_binary):
             "command": ["vim", "-N", "-u", "NONE", "-i", "NONE", "-n", "--cmd", "set ttimeout ttimeoutlen=100"],
             "keys": {
                 "w1": ["G"] + typed(":q\r"),
-                "w2": typed(":%s/thing/thang/g\r") + vim_quit,
+                "w2": typed(":%s/thing/thang/g\r") + [SETTLE] + vim_quit,
                 "w3": ["i", "x"] + vim_insert_end,
                 "w4": ["i"] + w4_keys("DOWN", "UP") + vim_insert_end,
                 "scroll": ["DOWN"] * SCROLL_LINES + typed(":q\r"),
@@ -184,7 +191,7 @@ def editor_setups(tmp, kob_binary):
             "command": ["nano", "--ignorercfiles"],
             "keys": {
                 "w1": [alt("/"), ctrl("x")],
-                "w2": [ctrl("\\")] + typed("thing\r") + typed("thang\r") + ["a", ctrl("x"), "n"],
+                "w2": [ctrl("\\")] + typed("thing\r") + typed("thang\r") + ["a", SETTLE, ctrl("x"), "n"],
                 "w3": ["x", ctrl("x"), "n"],
                 "w4": w4_keys("DOWN", "UP") + [ctrl("x"), "n"],
                 "scroll": ["DOWN"] * SCROLL_LINES + [ctrl("x")],
@@ -196,7 +203,7 @@ def editor_setups(tmp, kob_binary):
             "command": ["jed"],
             "keys": {
                 "w1": [alt(">"), ctrl("x") + ctrl("c")],
-                "w2": [alt("%")] + typed("thing\r") + typed("thang\r") + ["!", ctrl("x") + ctrl("c"), "n", *typed("yes\r")],
+                "w2": [alt("%")] + typed("thing\r") + typed("thang\r") + ["!", SETTLE, ctrl("x") + ctrl("c"), "n", *typed("yes\r")],
                 "w3": ["x", ctrl("x") + ctrl("c"), "n", *typed("yes\r")],
                 "w4": w4_keys("DOWN", "UP") + [ctrl("x") + ctrl("c"), "n", *typed("yes\r")],
                 "scroll": ["DOWN"] * SCROLL_LINES + [ctrl("x") + ctrl("c")],
@@ -208,7 +215,7 @@ def editor_setups(tmp, kob_binary):
             "command": ["mg", "-n"],
             "keys": {
                 "w1": [alt(">"), ctrl("x") + ctrl("c")],
-                "w2": [alt("%")] + typed("thing\r") + typed("thang\r") + ["!"] + mg_quit,
+                "w2": [alt("%")] + typed("thing\r") + typed("thang\r") + ["!", SETTLE] + mg_quit,
                 "w3": ["x"] + mg_quit,
                 "w4": w4_keys("DOWN", "UP") + mg_quit,
                 "scroll": ["DOWN"] * SCROLL_LINES + [ctrl("x") + ctrl("c")],
@@ -217,12 +224,12 @@ def editor_setups(tmp, kob_binary):
             },
         },
         "joe": {
-            "command": ["joe"],
+            "command": ["joe", "-nolocks"],
             "keys": {
                 "w1": [ctrl("k") + "v", ctrl("c")],
-                "w2": [ctrl("k") + "f"] + typed("thing\r") + typed("r\r") + typed("thang\r") + ["r", ctrl("c"), "y"],
-                "w3": ["x", ctrl("c"), "y"],
-                "w4": w4_keys("DOWN", "UP") + [ctrl("c"), "y"],
+                "w2": [ctrl("k") + "f"] + typed("thing\r") + typed("r\r") + typed("thang\r") + ["r", SETTLE, ctrl("k") + "q", "n"],
+                "w3": ["x", ctrl("k") + "q", "n"],
+                "w4": w4_keys("DOWN", "UP") + [ctrl("k") + "q", "n"],
                 "scroll": ["DOWN"] * SCROLL_LINES + [ctrl("c")],
                 "still": [ctrl("c")],
                 "w4base": w4_keys("DOWN", "UP", typing=False) + [ctrl("c")],
@@ -230,10 +237,9 @@ def editor_setups(tmp, kob_binary):
         },
         "micro": {
             "command": ["micro"],
-            "env": {"MICRO_CONFIG_HOME": micro_home},
             "keys": {
                 "w1": [CONTROL_END, ctrl("q")],
-                "w2": [ctrl("e")] + typed("replaceall thing thang\r") + [ctrl("q"), "n"],
+                "w2": [ctrl("e")] + typed("replaceall thing thang\r") + [SETTLE, ctrl("q"), "n"],
                 "w3": ["x", ctrl("q"), "n"],
                 "w4": w4_keys("DOWN", "UP") + [ctrl("q"), "n"],
                 "scroll": ["DOWN"] * SCROLL_LINES + [ctrl("q")],
@@ -243,6 +249,13 @@ def editor_setups(tmp, kob_binary):
         },
     }
     return setups
+
+
+def fresh_home(directory):
+    """A new home for each run: no editor finds the user's settings, nor a
+    position it remembered from the run before."""
+    home = tempfile.mkdtemp(prefix="home", dir=directory)
+    return {"HOME": home, "MICRO_CONFIG_HOME": os.path.join(home, "micro")}
 
 
 # --- running one editor in a pty ---------------------------------------------
@@ -282,7 +295,9 @@ class Run:
         self.output_bytes = 0
         self.tail = b""
         self.application_keys = False
-        self.status = None
+        self.marked = False
+        self.waited = 0.0  # time spent waiting on a silent editor, left out of the wall time
+        self.peak = 0  # VmHWM in kB, sampled while the editor runs
 
     def read_some(self, timeout):
         """Reads what the editor wrote within timeout; the number of bytes."""
@@ -303,8 +318,24 @@ class Run:
         modes = re.findall(rb"\x1b\[\?1([hl])", window)
         if modes:
             self.application_keys = modes[-1] == b"h"
+        self.marked = self.marked or self.mark in self.tail[-len(self.mark):] + data
         self.tail = (self.tail + data)[-4096:]
         return len(data)
+
+    def sample_peak(self):
+        """The editor's own high-water mark: ru_maxrss would also count this
+        script's memory, which the child had before it ran the editor. Read
+        only once the editor has drawn, so surely after the exec."""
+        if not self.marked:
+            return
+        try:
+            with open(f"/proc/{self.pid}/status") as status:
+                for line in status:
+                    if line.startswith("VmHWM:"):
+                        self.peak = max(self.peak, int(line.split()[1]))
+                        return
+        except OSError:
+            pass
 
     def drain(self):
         while self.read_some(0) > 0:
@@ -312,29 +343,39 @@ class Run:
 
     def wait_for_mark(self, limit):
         deadline = time.monotonic() + limit
-        while self.mark not in self.tail:
+        while not self.marked:
+            self.sample_peak()
             if time.monotonic() > deadline or self.read_some(0.5) < 0:
                 return False
         return True
 
     def press(self, key):
+        self.sample_peak()
+        if key == SETTLE:
+            while self.read_some(QUIET) > 0:
+                pass
+            self.waited += QUIET
+            return
         self.drain()
         os.write(self.master, encode(key, self.application_keys))
         if self.read_some(ANSWER_WAIT) > 0:
             self.drain()
+        else:
+            self.waited += ANSWER_WAIT
 
     def finish(self, limit):
         """Reads until the editor exits; returns (cpu, wall, peak KB) or None."""
         deadline = time.monotonic() + limit
         while True:
+            self.sample_peak()
             pid, status, usage = os.wait4(self.pid, os.WNOHANG)
             if pid:
-                wall = time.monotonic() - self.started
+                wall = time.monotonic() - self.started - self.waited
                 self.drain()
                 os.close(self.master)
                 if not os.WIFEXITED(status):
                     return None
-                return usage.ru_utime + usage.ru_stime, wall, usage.ru_maxrss
+                return usage.ru_utime + usage.ru_stime, wall, self.peak or usage.ru_maxrss
             if time.monotonic() > deadline:
                 os.kill(self.pid, signal.SIGKILL)
                 os.wait4(self.pid, 0)
@@ -352,7 +393,8 @@ class Run:
 def run_workload(setup, workload, path, mark):
     # A name relative to the file's directory: kob takes arguments that begin
     # with "/" for switches, as DOS programs do.
-    run = Run(setup["command"] + [os.path.basename(path)], setup.get("env", {}), mark, os.path.dirname(path))
+    env = {**fresh_home(os.path.dirname(path)), **setup.get("env", {})}
+    run = Run(setup["command"] + [os.path.basename(path)], env, mark, os.path.dirname(path))
     if not run.wait_for_mark(EXIT_WAIT):
         run.finish(1)
         return None
@@ -367,7 +409,8 @@ def run_workload(setup, workload, path, mark):
 
 def run_idle(setup, path, mark):
     """CPU share of an editor left alone for IDLE_SECONDS after it is ready."""
-    run = Run(setup["command"] + [os.path.basename(path)], setup.get("env", {}), mark, os.path.dirname(path))
+    env = {**fresh_home(os.path.dirname(path)), **setup.get("env", {})}
+    run = Run(setup["command"] + [os.path.basename(path)], env, mark, os.path.dirname(path))
     if not run.wait_for_mark(60):
         run.finish(1)
         return None
@@ -412,16 +455,18 @@ def fmt_mb(value):
     return "—" if value is None else f"{value / 1e6:.0f}"
 
 
-def table(results, editors):
+def table(results, editors, wanted):
     lines = []
     head = "| workload | editor | CPU s | ×kob | wall s | ×kob | peak MB | ×kob |"
     lines += [head, "|---|---|---:|---:|---:|---:|---:|---:|"]
     for key, title in WORKLOADS:
+        if key not in wanted:
+            continue
         base = results.get(("kob", key)) or {}
         for editor in editors:
             r = results.get((editor, key))
             if r is None:
-                lines.append(f"| {title} | {editor} | failed | | | | | |")
+                lines.append(f"| {title} | {editor} | failed or over {EXIT_WAIT} s | | | | | |")
                 continue
             lines.append(
                 f"| {title} | {editor} | {fmt_seconds(r['cpu'])} | {fmt_ratio(r['cpu'], base.get('cpu'))} "
@@ -571,7 +616,10 @@ def main():
     install_missing(editors)
     kob_binary = os.path.abspath(args.kob) if args.kob else build_kob()
 
-    tmp = tempfile.mkdtemp(prefix="kobcompare")
+    # /var/tmp: meant for large files and, unlike /tmp, not in memory on many
+    # systems (nor crowded with other programs' entries); TMPDIR overrides it.
+    base = os.environ.get("TMPDIR") or ("/var/tmp" if os.path.isdir("/var/tmp") else None)
+    tmp = tempfile.mkdtemp(prefix="kobcompare", dir=base)
     try:
         paths = {"w1": os.path.join(tmp, "items.xml"), "w3": os.path.join(tmp, "huge.txt"),
                  "w4": os.path.join(tmp, "lines.txt")}
@@ -581,17 +629,22 @@ def main():
             write_w3(paths["w3"])
         setups = editor_setups(tmp, kob_binary)
         files = {"w1": "w1", "w2": "w1", "w3": "w3", "w4": "w4"}
-        results, output, samples = {}, {}, {}
+        results, output, samples, failed = {}, {}, {}, set()
         for key, _ in WORKLOADS:
             if key not in wanted:
                 continue
             for run in range(args.runs):
                 for editor in editors:  # interleaved, so that a busy moment hurts every editor alike
+                    if (editor, key) in failed:
+                        continue  # one failed or overlong run is enough
                     f = files[key]
                     r = run_workload(setups[editor], key, paths[f], MARKS[f])
-                    print(f"{key} {editor} run {run + 1}: {r}", file=sys.stderr)
+                    print(f"{key} {editor} run {run + 1}: {r}", file=sys.stderr, flush=True)
                     if r:
                         samples.setdefault((editor, key), []).append(r)
+                    else:
+                        failed.add((editor, key))
+                        samples.pop((editor, key), None)
         for (editor, key), runs in samples.items():
             results[(editor, key)] = {field: median([r[field] for r in runs]) for field in runs[0]}
         if "w4" in wanted:
@@ -613,7 +666,7 @@ def main():
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 
-    main_table = table(results, editors)
+    main_table = table(results, editors, wanted)
     report = [
         main_table, "",
         output_table(output, editors), "",
@@ -636,7 +689,9 @@ def write_document(path, report, setups, editors, runs, results):
         "pseudo-terminal of 80×25 with `TERM=xterm-256color`; the keys of a workload are typed one key",
         "press at a time as xterm sends them, each after the editor has answered the one before.",
         f"Figures are medians over {runs} runs: CPU time (user + system of the editor, from `wait4`),",
-        "wall time from start to exit, and peak memory (`ru_maxrss`); ×kob is the ratio to kob.",
+        "wall time from start to exit (less the pauses spent waiting on a silent editor), and peak",
+        "memory (the editor's `VmHWM`, read from `/proc` while it runs: `ru_maxrss` would include the",
+        "script's own memory, which the child holds until it runs the editor); ×kob is the ratio to kob.",
         "",
         "Run it (builds kob in `build-bench/`, installs missing editors with apt-get, needs about 2 GB",
         "of space in the temporary directory and takes about half an hour):",

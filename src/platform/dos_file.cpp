@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos_names.h"
@@ -17,6 +21,11 @@ struct DosFile {
     bool failed;
     std::string temporary;  // writing: the new file
     std::string target;     // writing: what it replaces at close
+    // Reading: the bytes read ahead from the descriptor, [aheadStart, aheadEnd).
+    std::vector<char> ahead;
+    size_t aheadStart;
+    size_t aheadEnd;
+    bool atEnd;
 };
 
 namespace {
@@ -133,9 +142,50 @@ DosFile* dosOpenWrite(const char* path) {
     return new DosFile{stream, true, false, temporary, target};
 }
 
+namespace {
+
+constexpr size_t readAheadSize = 1 << 18;
+
+// False at the end of the file and on a read error (error set).
+bool readAhead(DosFile* file, bool* error) {
+    if (file->atEnd) return false;
+    if (file->ahead.empty()) file->ahead.resize(readAheadSize);
+    for (;;) {
+        ssize_t n = read(fileno(file->stream), file->ahead.data(), file->ahead.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            file->atEnd = true;
+            *error = n < 0;
+            return false;
+        }
+        file->aheadStart = 0;
+        file->aheadEnd = static_cast<size_t>(n);
+        return true;
+    }
+}
+
+}  // namespace
+
+// As fgets, over a large read-ahead of its own: files are read line by line
+// from start to end, and the stream's line read costs more than the lines.
 char* dosReadLine(DosFile* file, char* buffer, int size) {
     if (!file || file->writing || !buffer || size < 2) return nullptr;
-    return std::fgets(buffer, size, file->stream);
+    size_t wanted = static_cast<size_t>(size) - 1, produced = 0;
+    bool error = false;
+    while (produced < wanted) {
+        if (file->aheadStart == file->aheadEnd && !readAhead(file, &error)) break;
+        const char* from = file->ahead.data() + file->aheadStart;
+        size_t take = std::min(file->aheadEnd - file->aheadStart, wanted - produced);
+        const void* lineEnd = std::memchr(from, '\n', take);
+        if (lineEnd) take = static_cast<size_t>(static_cast<const char*>(lineEnd) - from) + 1;
+        std::memcpy(buffer + produced, from, take);
+        produced += take;
+        file->aheadStart += take;
+        if (lineEnd) break;
+    }
+    if (produced == 0 || error) return nullptr;
+    buffer[produced] = 0;
+    return buffer;
 }
 
 bool dosWrite(DosFile* file, const char* text, int length) {

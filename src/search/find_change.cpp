@@ -5,7 +5,6 @@
 #include "config/settings.h"
 #include "edit/motion.h"
 #include "edit/selection.h"
-#include "heap/heap.h"
 #include "text/document.h"
 #include "ui/message_boxes.h"
 
@@ -22,14 +21,22 @@ struct Match {
     int32_t column, line;
 };
 
-char* foldedCopy(const char* text) {
-    size_t length = std::strlen(text);
-    char* copy = static_cast<char*>(memAlloc(static_cast<uint32_t>(length + 1)));
-    for (size_t i = 0; i <= length; ++i) {
-        char c = text[i];
-        copy[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+char foldedChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// As strstr on copies of both texts in lower case, without the copies: a
+// search runs over every line of a document.
+int32_t firstFoldedOccurrence(const char* text, const char* pattern) {
+    if (!*pattern) return 0;
+    char first = foldedChar(*pattern);
+    for (const char* start = text; *start; ++start) {
+        if (foldedChar(*start) != first) continue;
+        const char* t = start + 1;
+        const char* p = pattern + 1;
+        while (*p && foldedChar(*t) == foldedChar(*p)) ++t, ++p;
+        if (!*p) return static_cast<int32_t>(start - text);
+        if (!*t) break;  // the text ran out: no later start can hold the pattern
     }
-    return copy;
+    return -1;
 }
 
 int32_t firstOccurrence(const char* text, const char* pattern) {
@@ -104,13 +111,7 @@ void replaceWithoutAsking(EditWindow* window, Match m) {
 }  // namespace
 
 int32_t searchText(const char* text, const char* pattern) {
-    if (matchCase) return firstOccurrence(text, pattern);
-    char* foldedText = foldedCopy(text);
-    char* foldedPattern = foldedCopy(pattern);
-    int32_t position = firstOccurrence(foldedText, foldedPattern);
-    memFree(foldedPattern);
-    memFree(foldedText);
-    return position;
+    return matchCase ? firstOccurrence(text, pattern) : firstFoldedOccurrence(text, pattern);
 }
 
 uint8_t findFrom(EditWindow* window, const char* pattern, int32_t c0, int32_t l0, int32_t c, int32_t l) {

@@ -143,14 +143,18 @@ void insertText(LineNode* line, int32_t position, const char* text) {
         appendText(line, text);
         return;
     }
+    // The tail waits on the stack when it fits: every change of a word goes
+    // through here, and a heap block taken and given back costs a rebuild.
     int32_t tailLength = line->length - position;
-    char* tail = static_cast<char*>(memAlloc(static_cast<uint32_t>(tailLength) + 1));
+    char shortTail[lineBufferSize];
+    bool onHeap = tailLength >= lineBufferSize;
+    char* tail = onHeap ? static_cast<char*>(memAlloc(static_cast<uint32_t>(tailLength) + 1)) : shortTail;
     if (!tail) return;
     std::memcpy(tail, line->text + position, static_cast<size_t>(tailLength) + 1);
     truncateLine(line, position);
     appendText(line, text);
     appendText(line, tail);
-    memFree(tail);
+    if (onHeap) memFree(tail);
 }
 
 void deleteChar(LineNode* line, int32_t position) {

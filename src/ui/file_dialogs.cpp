@@ -212,8 +212,9 @@ int drawReopenList(const void* widget, int x, int y) {
     return drawGrid(widget, x, y);
 }
 
+// "/" separates directories here as "\\" does, so it is refused with it.
 bool isAcceptableName(const char* name) {
-    if (std::strpbrk(name, "*?;\\")) return false;
+    if (std::strpbrk(name, "*?;\\/")) return false;
     size_t length = strnlen(name, fieldTextSize);
     const char* dot = std::strchr(name, '.');
     if (!dot) return length <= 8;

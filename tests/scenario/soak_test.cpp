@@ -21,6 +21,7 @@
 #include "edit/edit_window.h"
 #include "heap/heap_diagnostics.h"
 #include "platform/headless/headless.h"
+#include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "support/editor_harness.h"
@@ -40,7 +41,7 @@ bool drivenCommand(const CommandName& command) {
 }
 
 std::string soakConfiguration() {
-    std::string text = "menuON = 1\nstatusON = 1\nborderON = 1\ntabpos = 5.9.17.33\n"
+    std::string text = "menuON = 1\nstatusON = 1\nborderON = 1\ntabpos = 5.9.17.33\ndrives = D\n"
                        "Enter = 13\nBackSpc = 8\nTabFwd = 9\nescape = 27\n";
     for (int i = 0; i < commandNameCount; ++i) {
         if (!drivenCommand(commandNameTable[i])) continue;
@@ -170,7 +171,10 @@ unsigned seedWanted() {
 
 void writeStartFiles() {
     soak.hostDirectory = harness::makeTempDir();
-    soak.directory = "C:" + soak.hostDirectory;
+    // A drive of its own, and the only one offered: the file dialogs the
+    // session clicks through cannot take it out of its directory.
+    setenv("KOB_DRIVE_D", soak.hostDirectory.c_str(), 1);
+    soak.directory = "D:\\";
     harness::writeFile(soak.hostDirectory + "plain.txt", "alpha beta\ngamma\n\n  delta  \nepsilon\n");
     harness::writeFile(soak.hostDirectory + "crlf.txt", "one\r\ntwo\r\n\tthree\r\nfour\r\n");
     std::string longText;
@@ -190,7 +194,9 @@ TEST(Soak, RandomSessionKeepsEveryDocumentAndTheHeapSound) {
     ASSERT_EQ(chdir(soak.hostDirectory.c_str()), 0);
     setenv("COMSPEC", "/bin/true", 1);  // a menu's shell must not wait for a user
     harness::useConfiguration(soakConfiguration());
+    ASSERT_TRUE(dosChangeDirectory(("C:" + soak.hostDirectory).c_str()));  // for a name such as C:X.TXT
     harness::startEditor({soak.directory + "plain.txt"});
+    ASSERT_TRUE(dosSetDrive(4));  // after start-up, which reads EPATH on drive C:
     mouseDriverSetAvailable(true);
     resetMouse();
     headlessSetIdleHook(nextEvent);

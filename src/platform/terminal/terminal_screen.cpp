@@ -39,6 +39,26 @@ struct TerminalScreen {
 };
 TerminalScreen display;
 
+// Updates after the first paint are written by the backend itself, in one
+// write: ncurses flushes at every cursor motion, and its second diff of the
+// whole screen costs more than the change. A full paint (start, resize,
+// return from the shell) still goes through ncurses, which then finds the
+// attributes reset as it left them.
+struct DirectOutput {
+    bool usable = false;
+    const char *cup = nullptr, *sgr0 = nullptr, *setaf = nullptr, *setab = nullptr;
+    const char *bold = nullptr, *blink = nullptr, *reverse = nullptr, *rmam = nullptr, *smam = nullptr;
+    const char *csr = nullptr, *ind = nullptr, *ri = nullptr;
+    bool staleRow[videoRows] = {};  // rows the terminal no longer shows as `shown` says
+    char foreground[16][24] = {}, background[8][24] = {};  // setaf and setab of each PC colour
+    bool autoMargin = false;
+    char bytes[cellCount * 32];
+    size_t length = 0;
+    int row = -1, column = -1;  // the terminal's cursor; -1 when not known
+    int attribute = -1;         // the PC attribute in force; -1 for the terminal's normal one
+};
+DirectOutput direct;
+
 // PC colour order is blue, green, red in bits 0..2; ANSI's is red, green, blue.
 constexpr short ansiColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                                  COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -178,6 +198,217 @@ bool updateCursor(int* style) {
     return changed;
 }
 
+
+void emit(const char* text) {
+    if (!text) return;
+    size_t n = std::strlen(text);
+    if (direct.length + n > sizeof direct.bytes) return;
+    std::memcpy(direct.bytes + direct.length, text, n);
+    direct.length += n;
+}
+
+void emitGlyph(wchar_t glyph) {
+    auto code = static_cast<uint32_t>(glyph);
+    char utf8[4];
+    size_t n = 0;
+    if (code < 0x80) {
+        utf8[n++] = static_cast<char>(code);
+    } else if (code < 0x800) {
+        utf8[n++] = static_cast<char>(0xC0 | (code >> 6));
+        utf8[n++] = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        utf8[n++] = static_cast<char>(0xE0 | (code >> 12));
+        utf8[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        utf8[n++] = static_cast<char>(0x80 | (code & 0x3F));
+    }
+    if (direct.length + n > sizeof direct.bytes) return;
+    std::memcpy(direct.bytes + direct.length, utf8, n);
+    direct.length += n;
+}
+
+void setUpDirectOutput() {
+    direct = DirectOutput{};
+    direct.cup = capability("cup");
+    direct.sgr0 = capability("sgr0");
+    direct.setaf = capability("setaf");
+    direct.setab = capability("setab");
+    direct.bold = capability("bold");
+    direct.blink = capability("blink");
+    direct.reverse = capability("rev");
+    direct.rmam = capability("rmam");
+    direct.smam = capability("smam");
+    direct.autoMargin = tigetflag("am") > 0;
+    direct.csr = capability("csr");
+    direct.ind = capability("ind");
+    direct.ri = capability("ri");
+    bool coloursOk = display.colours == 0 || (direct.setaf && direct.setab);
+    // Padding ("$<5>") is understood only by the terminfo output routines.
+    bool padded = false;
+    const char* used[] = {direct.cup, direct.sgr0, direct.setaf, direct.setab};
+    for (const char* cap : used)
+        if (cap && std::strstr(cap, "$<")) padded = true;
+    direct.usable = direct.cup && direct.sgr0 && coloursOk && !padded;
+    if (!direct.usable || display.colours == 0) return;
+    for (int fg = 0; fg < 16; ++fg) {
+        int colour = display.colours == 16 ? ansiColour[fg & 7] + (fg & 8) : ansiColour[fg & 7];
+        std::snprintf(direct.foreground[fg], sizeof direct.foreground[fg], "%s", tiparm(direct.setaf, colour));
+    }
+    for (int bg = 0; bg < 8; ++bg)
+        std::snprintf(direct.background[bg], sizeof direct.background[bg], "%s", tiparm(direct.setab, ansiColour[bg]));
+}
+
+// xterm's cup, the one nearly every terminal has, without the terminfo interpreter.
+constexpr char ansiCup[] = "\033[%i%p1%d;%p2%dH";
+
+void emitNumber(int number) {
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number);
+    while (n && direct.length < sizeof direct.bytes) direct.bytes[direct.length++] = digits[--n];
+}
+
+void moveTo(int row, int column) {
+    if (direct.row == row && direct.column == column) return;
+    if (std::strcmp(direct.cup, ansiCup) == 0) {
+        emit("\033[");
+        emitNumber(row + 1);
+        emit(";");
+        emitNumber(column + 1);
+        emit("H");
+    } else {
+        emit(tiparm(direct.cup, row, column));
+    }
+    direct.row = row;
+    direct.column = column;
+}
+
+void resetAttribute() {
+    if (direct.attribute < 0) return;
+    emit(direct.sgr0);
+    direct.attribute = -1;
+}
+
+// The same rendition drawCell asks ncurses for.
+void setAttribute(uint8_t attribute) {
+    if (direct.attribute == attribute) return;
+    resetAttribute();
+    int fg = attribute & 0x0F, bg = (attribute >> 4) & 0x07;
+    if (attribute & 0x80) emit(direct.blink);
+    if (display.colours == 16) {
+        emit(direct.foreground[fg]);
+        emit(direct.background[bg]);
+    } else if (display.colours == 8) {
+        if (fg & 8) emit(direct.bold);
+        emit(direct.foreground[fg]);
+        emit(direct.background[bg]);
+    } else {
+        if (bg) emit(direct.reverse);
+        if (fg & 8) emit(direct.bold);
+    }
+    direct.attribute = attribute;
+}
+
+bool cellChanged(int index) {
+    return direct.staleRow[index / videoColumns] || display.shown[2 * index] != videoMemory[2 * index] ||
+           display.shown[2 * index + 1] != videoMemory[2 * index + 1];
+}
+
+void emitCell(int index) {
+    int row = index / videoColumns, column = index % videoColumns;
+    bool lastCell = row == videoRows - 1 && column == videoColumns - 1;
+    moveTo(row, column);
+    setAttribute(videoMemory[2 * index + 1]);
+    if (lastCell && direct.autoMargin) emit(direct.rmam);
+    emitGlyph(display.glyphs[videoMemory[2 * index]]);
+    if (lastCell && direct.autoMargin) emit(direct.smam);
+    // After the last column the terminal's cursor is wherever its margin put it.
+    if (column == videoColumns - 1) direct.row = direct.column = -1;
+    else ++direct.column;
+}
+
+// A short gap of unchanged cells is cheaper to send again than to jump over.
+bool changeFollowsClosely(int index) {
+    int rowEnd = (index / videoColumns + 1) * videoColumns;
+    for (int k = index + 1; k < rowEnd && k <= index + 3; ++k)
+        if (cellChanged(k)) return true;
+    return false;
+}
+
+constexpr int rowBytes = videoColumns * 2;
+
+bool sameRow(const uint8_t* a, int rowA, const uint8_t* b, int rowB) {
+    return std::memcmp(a + rowA * rowBytes, b + rowB * rowBytes, rowBytes) == 0;
+}
+
+// The longest band of rows whose text moved by one row (up when `up`): row r
+// now shows what row r + 1 showed (or r - 1). Returns its length in rows.
+int movedBand(bool up, int* first) {
+    int best = 0, run = 0;
+    for (int r = 0; r + 1 < videoRows; ++r) {
+        int now = up ? r : r + 1, before = up ? r + 1 : r;
+        bool moved = sameRow(videoMemory, now, display.shown, before) && !sameRow(display.shown, now, display.shown, before);
+        run = moved ? run + 1 : 0;
+        if (run > best) {
+            best = run;
+            *first = r - run + 1;
+        }
+    }
+    return best;
+}
+
+// A window scrolled by one line: the terminal moves the rows itself inside a
+// scroll region, and only the row that came in is sent.
+void scrollIfMoved() {
+    if (!direct.csr || !direct.ind || !direct.ri || LINES != videoRows) return;
+    for (int pass = 0; pass < 2; ++pass) {
+        bool up = pass == 0;
+        int first = 0;
+        int band = movedBand(up, &first);
+        if (band < 3) continue;
+        int top = first, bottom = first + band;  // the region holds the band and the row that enters
+        resetAttribute();
+        emit(tiparm(direct.csr, top, bottom));
+        direct.row = direct.column = -1;
+        moveTo(up ? bottom : top, 0);
+        emit(up ? direct.ind : direct.ri);
+        emit(tiparm(direct.csr, 0, videoRows - 1));
+        direct.row = direct.column = -1;
+        uint8_t* rows = display.shown;
+        if (up) std::memmove(rows + top * rowBytes, rows + (top + 1) * rowBytes, static_cast<size_t>(band) * rowBytes);
+        else std::memmove(rows + (top + 1) * rowBytes, rows + top * rowBytes, static_cast<size_t>(band) * rowBytes);
+        direct.staleRow[up ? bottom : top] = true;
+        return;
+    }
+}
+
+void sendChangedCellsDirectly() {
+    direct.length = 0;
+    scrollIfMoved();
+    for (int row = 0; row < videoRows; ++row) {
+        if (!direct.staleRow[row] && sameRow(videoMemory, row, display.shown, row)) continue;
+        for (int i = row * videoColumns; i < (row + 1) * videoColumns; ++i) {
+            bool here = direct.row == row && direct.column == i % videoColumns;
+            if (cellChanged(i) || (here && changeFollowsClosely(i))) emitCell(i);
+        }
+    }
+    std::memcpy(display.shown, videoMemory, sizeof display.shown);
+    std::memset(direct.staleRow, 0, sizeof direct.staleRow);
+}
+
+// The cursor where updateCursor left ncurses' one, then attributes back to
+// normal for whatever else writes to the terminal.
+void finishDirectOutput() {
+    uint8_t column, row;
+    biosReadCursor(&column, &row, nullptr, nullptr);
+    if (display.sentVisibility > 0) moveTo(row, column);
+    resetAttribute();
+    if (direct.length) terminalWriteBytes(direct.bytes, direct.length);
+    direct.length = 0;
+}
+
 bool drawChangedCells() {
     if (display.shownValid && std::memcmp(display.shown, videoMemory, sizeof display.shown) == 0) return false;
     for (int i = 0; i < cellCount; ++i) {
@@ -198,6 +429,7 @@ void terminalScreenOpen() {
     setUpColours();
     setUpGlyphs();
     setUpCursorStyle();
+    setUpDirectOutput();
     display.open = true;
     terminalScreenRepaint();
 }
@@ -225,9 +457,19 @@ void videoFlush() {
     consoleStart();
     if (!display.open || !terminalActive()) return;
     if (terminalTakeResize()) terminalScreenResize();
-    bool changed = drawChangedCells();
     int style;
+    if (direct.usable && display.shownValid && !tooSmall()) {
+        bool cellsChanged = std::memcmp(display.shown, videoMemory, sizeof display.shown) != 0;
+        if (cellsChanged) sendChangedCellsDirectly();
+        bool cursorChanged = updateCursor(&style);
+        if (cellsChanged || cursorChanged) finishDirectOutput();
+        if (style >= 0) terminalWriteControl(tiparm(display.cursorStyle, style));
+        display.lastFlush = monotonicMilliseconds();
+        return;
+    }
+    bool changed = drawChangedCells();
     changed |= updateCursor(&style);
+    direct.row = direct.column = -1;
     if (changed) {
         wnoutrefresh(stdscr);
         doupdate();

@@ -256,6 +256,8 @@ void consoleStart() {
     std::atexit(restoreAtExit);
 }
 
+void terminalWriteBytes(const char* bytes, size_t length) { writeAll(bytes, length); }
+
 void terminalWriteControl(const char* text) {
     char bytes[256];
     writeAll(bytes, appendWithoutPadding(text, bytes, 0, sizeof bytes));

@@ -1,6 +1,7 @@
 #pragma once
 // The terminal session: taking the terminal for the screen, giving it back
 // around the command interpreter and at exit, whatever way the process ends.
+#include <cstddef>
 #include <cstdint>
 
 // The editor's screen is up: the session has started, is not suspended and
@@ -9,6 +10,8 @@ bool terminalActive();
 // Writes a terminfo string (without its padding) straight to the terminal,
 // after ncurses has sent what it holds.
 void terminalWriteControl(const char* text);
+// Bytes as they stand, in one write where the terminal takes them.
+void terminalWriteBytes(const char* bytes, size_t length);
 // A resize was signalled since the last call.
 bool terminalTakeResize();
 // The terminal has gone (its input ended): end as on a hang-up.

@@ -26,17 +26,14 @@ using harness::screenText;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-using Codes = std::vector<CommandCode>;
+using editfix::Codes;
+using editfix::Lines;
+using editfix::send;
 
 Lines indentedLines(int count) {
     Lines lines;
     for (int i = 0; i < count; ++i) lines.push_back("  line " + std::to_string(i));
     return lines;
-}
-
-void send(EditWindow* w, const Codes& codes) {
-    for (CommandCode code : codes) dispatchCommand(code, w);
 }
 
 void type(EditWindow* w, const std::string& text) {

@@ -23,17 +23,14 @@ using editfix::textColumn;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-using Codes = std::vector<CommandCode>;
+using editfix::Codes;
+using editfix::Lines;
+using editfix::send;
 
 Lines numberedLines(int count) {
     Lines lines;
     for (int i = 0; i < count; ++i) lines.push_back("line " + std::to_string(i));
     return lines;
-}
-
-void send(EditWindow* w, const Codes& codes) {
-    for (CommandCode code : codes) dispatchCommand(code, w);
 }
 
 void mark(EditWindow* w, int line, int column) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dispatcher.h"
 #include "config/settings.h"
 #include "edit/edit_window.h"
 #include "edit/selection.h"
@@ -18,6 +19,14 @@
 #include "text/document.h"
 
 namespace editfix {
+
+using Lines = std::vector<std::string>;
+using Codes = std::vector<CommandCode>;
+
+// Dispatches the codes one after the other, as the main loop would.
+inline void send(EditWindow* w, const Codes& codes) {
+    for (CommandCode code : codes) dispatchCommand(code, w);
+}
 
 // An empty document table (what a test left there is dropped, not freed).
 inline void resetDocuments() { documentTable = DocumentTable{}; }

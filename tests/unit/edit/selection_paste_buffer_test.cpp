@@ -19,14 +19,11 @@ using harness::screenText;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-using Codes = std::vector<CommandCode>;
+using editfix::Codes;
+using editfix::Lines;
+using editfix::send;
 
 constexpr CommandCode cmdSelFileEnd = 0x020A;
-
-void send(EditWindow* w, const Codes& codes) {
-    for (CommandCode code : codes) dispatchCommand(code, w);
-}
 
 void resetBlocks() {
     selectionActive = selectionIsBox = 0;

@@ -18,8 +18,9 @@ using harness::attributeAt;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-using Codes = std::vector<CommandCode>;
+using editfix::Codes;
+using editfix::Lines;
+using editfix::send;
 
 constexpr CommandCode cmdSelFileEnd = 0x020A;
 
@@ -27,10 +28,6 @@ Lines numberedLines(int count) {
     Lines lines;
     for (int i = 0; i < count; ++i) lines.push_back("line " + std::to_string(i));
     return lines;
-}
-
-void send(EditWindow* w, const Codes& codes) {
-    for (CommandCode code : codes) dispatchCommand(code, w);
 }
 
 void resetBlocks() {

@@ -238,7 +238,7 @@ TEST_F(FileDialog, CheckOpenNameTakesDosNamesAndRefusesTheRestWithBoxFive) {
         {"", true},          {"A.C", true},      {"ABCDEFGH.TXT", true}, {"ABCDEFGH", true},
         {"A:X.C", true},     {"LONGNA~1.TXT", true},
         {"LONGNAME9.TXT", false}, {"A.TEXT", false}, {"ABCDEFGHI", false}, {"*.C", false},
-        {"A?.C", false},     {"A;B", false},     {"SRC\\A.C", false},
+        {"A?.C", false},     {"A;B", false},     {"SRC\\A.C", false}, {"SRC/A.C", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
