@@ -17,6 +17,8 @@ namespace {
 enum class Sequence : uint8_t { none, escape, control, mouseBytes };
 constexpr char unknownFinal = 'x';  // a control sequence's final byte that no key uses
 constexpr int forceLimit = 64;
+constexpr int maxDigits = 7;      // the largest number a key sends: a code point, 1114111
+constexpr int maxSeparators = 7;
 
 struct KeyDecoder {
     TermKey* termKey = nullptr;
@@ -24,6 +26,8 @@ struct KeyDecoder {
     bool intermediate = false;           // the control sequence has an intermediate byte
     bool marked = false;                 // ... or a private marker (< = > ?)
     bool parameters = false;             // ... or any byte before its final one
+    bool oversized = false;              // ... or a number or a list too long for a key
+    int digits = 0, separators = 0;
     int mouseBytesLeft = 0;
     uint8_t utf8Held[4] = {};            // a UTF-8 character until its last byte
     int utf8HeldCount = 0;
@@ -167,6 +171,8 @@ void decodeBuffered() {
 //   the whole command, private marker and intermediate bytes included
 //   ("CSI ? 5 A", "CSI 1 ; + D"): such a final byte is replaced by one that
 //   means nothing;
+// - numbers longer than any key's overflow it: such a sequence's final byte
+//   is replaced too;
 // - it reads any byte inside a control sequence as a parameter: a byte that
 //   has no place there (a control byte, Escape, one beyond ASCII) ends the
 //   sequence with that meaningless final byte first;
@@ -236,8 +242,14 @@ size_t filterByte(uint8_t byte, char* out) {
             decoder.intermediate = true;
         } else if (byte >= 0x3C && byte <= 0x3F) {
             decoder.marked = true;
+        } else if (byte >= 0x30 && byte <= 0x3B) {
+            // Numbers beyond what any key sends overflow libtermkey's.
+            decoder.digits = byte <= '9' ? decoder.digits + 1 : 0;
+            decoder.separators += byte > '9';
+            if (decoder.digits > maxDigits || decoder.separators > maxSeparators) decoder.oversized = true;
         } else if (byte >= 0x40) {
-            if (decoder.intermediate || (decoder.marked && takenAsKeyFinal(byte))) byte = unknownFinal;
+            if (decoder.intermediate || decoder.oversized || (decoder.marked && takenAsKeyFinal(byte)))
+                byte = unknownFinal;
             decoder.sequence = Sequence::none;
             if (byte == 'M' && !decoder.parameters) {
                 decoder.sequence = Sequence::mouseBytes;
@@ -247,7 +259,8 @@ size_t filterByte(uint8_t byte, char* out) {
         decoder.parameters = true;
     } else if (decoder.sequence == Sequence::escape) {
         decoder.sequence = byte == '[' ? Sequence::control : Sequence::none;
-        decoder.intermediate = decoder.marked = decoder.parameters = false;
+        decoder.intermediate = decoder.marked = decoder.parameters = decoder.oversized = false;
+        decoder.digits = decoder.separators = 0;
         if (byte == 'P' || byte == ']') {
             // libtermkey would wait for a string to end: Alt with the key, as CSI u says it.
             int length = std::snprintf(out, 8, "\x1b[%d;3u", byte);
@@ -334,7 +347,8 @@ void keyDecoderForce() {
     if (!decoder.partial) return;
     // libtermkey would take a sequence with an intermediate byte or a private
     // marker as it stands, and may crash: end it as filterByte does.
-    bool endOpenSequence = decoder.sequence == Sequence::control && (decoder.intermediate || decoder.marked);
+    bool endOpenSequence =
+        decoder.sequence == Sequence::control && (decoder.intermediate || decoder.marked || decoder.oversized);
     decoder.sequence = Sequence::none;
     if (endOpenSequence && termkey_push_bytes(decoder.termKey, &unknownFinal, 1) == 1) {
         decodeBuffered();
