@@ -25,8 +25,8 @@ struct KeyDecoder {
     Sequence sequence = Sequence::none;  // where the bytes fed last stand in an escape sequence
     bool intermediate = false;           // the control sequence has an intermediate byte
     bool marked = false;                 // ... or a private marker (< = > ?)
-    bool parameters = false;             // ... or any byte before its final one
     bool oversized = false;              // ... or a number or a list too long for a key
+    bool sgrMouse = false;               // its one marker is the mouse report's "<"
     int digits = 0, separators = 0;
     int mouseBytesLeft = 0;
     uint8_t utf8Held[4] = {};            // a UTF-8 character until its last byte
@@ -241,6 +241,7 @@ size_t filterByte(uint8_t byte, char* out) {
         } else if (byte <= 0x2F) {
             decoder.intermediate = true;
         } else if (byte >= 0x3C && byte <= 0x3F) {
+            decoder.sgrMouse = !decoder.marked && byte == '<';
             decoder.marked = true;
         } else if (byte >= 0x30 && byte <= 0x3B) {
             // Numbers beyond what any key sends overflow libtermkey's.
@@ -248,18 +249,20 @@ size_t filterByte(uint8_t byte, char* out) {
             decoder.separators += byte > '9';
             if (decoder.digits > maxDigits || decoder.separators > maxSeparators) decoder.oversized = true;
         } else if (byte >= 0x40) {
-            if (decoder.intermediate || decoder.oversized || (decoder.marked && takenAsKeyFinal(byte)))
+            bool mouseFinal = byte == 'M' || byte == 'm';
+            if (decoder.intermediate || decoder.oversized || (decoder.marked && takenAsKeyFinal(byte)) ||
+                (decoder.marked && mouseFinal && !decoder.sgrMouse))
                 byte = unknownFinal;
             decoder.sequence = Sequence::none;
-            if (byte == 'M' && !decoder.parameters) {
+            // libtermkey reads "CSI M" with fewer than three numbers as the old report.
+            if (byte == 'M' && !decoder.marked && decoder.separators < 2) {
                 decoder.sequence = Sequence::mouseBytes;
                 decoder.mouseBytesLeft = 3;
             }
         }
-        decoder.parameters = true;
     } else if (decoder.sequence == Sequence::escape) {
         decoder.sequence = byte == '[' ? Sequence::control : Sequence::none;
-        decoder.intermediate = decoder.marked = decoder.parameters = decoder.oversized = false;
+        decoder.intermediate = decoder.marked = decoder.oversized = decoder.sgrMouse = false;
         decoder.digits = decoder.separators = 0;
         if (byte == 'P' || byte == ']') {
             // libtermkey would wait for a string to end: Alt with the key, as CSI u says it.
