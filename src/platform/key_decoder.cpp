@@ -27,7 +27,8 @@ struct KeyDecoder {
     bool marked = false;                 // ... or a private marker (< = > ?)
     bool oversized = false;              // ... or a number or a list too long for a key
     bool sgrMouse = false;               // its one marker is the mouse report's "<"
-    int digits = 0, separators = 0;
+    int digits = 0, separators = 0, numbers = 0;
+    bool irregular = false;              // an empty number or a colon among the parameters
     int mouseBytesLeft = 0;
     uint8_t utf8Held[4] = {};            // a UTF-8 character until its last byte
     int utf8HeldCount = 0;
@@ -245,17 +246,26 @@ size_t filterByte(uint8_t byte, char* out) {
             decoder.marked = true;
         } else if (byte >= 0x30 && byte <= 0x3B) {
             // Numbers beyond what any key sends overflow libtermkey's.
-            decoder.digits = byte <= '9' ? decoder.digits + 1 : 0;
-            decoder.separators += byte > '9';
+            bool digit = byte <= '9';
+            if (digit && decoder.digits == 0) ++decoder.numbers;
+            if (!digit && (decoder.digits == 0 || byte == ':')) decoder.irregular = true;
+            decoder.digits = digit ? decoder.digits + 1 : 0;
+            decoder.separators += !digit;
             if (decoder.digits > maxDigits || decoder.separators > maxSeparators) decoder.oversized = true;
         } else if (byte >= 0x40) {
             bool mouseFinal = byte == 'M' || byte == 'm';
+            // Mouse reports come as "CSI M" and three bytes, "CSI < b ; x ; y M"
+            // or "CSI b ; x ; y M"; libtermkey reads any other "CSI ... M" as
+            // the first form.
+            bool bareM = byte == 'M' && !decoder.marked && decoder.numbers == 0 && decoder.separators == 0;
+            bool numberedM = byte == 'M' && !decoder.marked && decoder.numbers == 3 && decoder.separators == 2 &&
+                             !decoder.irregular;
             if (decoder.intermediate || decoder.oversized || (decoder.marked && takenAsKeyFinal(byte)) ||
-                (decoder.marked && mouseFinal && !decoder.sgrMouse))
+                (decoder.marked && mouseFinal && !decoder.sgrMouse) ||
+                (byte == 'M' && !decoder.marked && !bareM && !numberedM))
                 byte = unknownFinal;
             decoder.sequence = Sequence::none;
-            // libtermkey reads "CSI M" with fewer than three numbers as the old report.
-            if (byte == 'M' && !decoder.marked && decoder.separators < 2) {
+            if (bareM) {
                 decoder.sequence = Sequence::mouseBytes;
                 decoder.mouseBytesLeft = 3;
             }
@@ -263,7 +273,8 @@ size_t filterByte(uint8_t byte, char* out) {
     } else if (decoder.sequence == Sequence::escape) {
         decoder.sequence = byte == '[' ? Sequence::control : Sequence::none;
         decoder.intermediate = decoder.marked = decoder.oversized = decoder.sgrMouse = false;
-        decoder.digits = decoder.separators = 0;
+        decoder.digits = decoder.separators = decoder.numbers = 0;
+        decoder.irregular = false;
         if (byte == 'P' || byte == ']') {
             // libtermkey would wait for a string to end: Alt with the key, as CSI u says it.
             int length = std::snprintf(out, 8, "\x1b[%d;3u", byte);
