@@ -78,8 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         } else if (at + 1 < size) {
             CommandCode code = static_cast<CommandCode>(data[at] << 8 | data[at + 1]);
-            if (code) fieldKey(code, &field);
             at += 2;
+            if (!code) continue;
+            fieldKey(code, &field);
+        } else {
+            continue;
         }
         checkField();
     }
