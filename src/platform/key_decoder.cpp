@@ -17,13 +17,18 @@ namespace {
 enum class Sequence : uint8_t { none, escape, control, mouseBytes };
 constexpr char unknownFinal = 'x';  // a control sequence's final byte that no key uses
 constexpr int forceLimit = 64;
+constexpr int maxDigits = 7;      // the largest number a key sends: a code point, 1114111
+constexpr int maxSeparators = 7;
 
 struct KeyDecoder {
     TermKey* termKey = nullptr;
     Sequence sequence = Sequence::none;  // where the bytes fed last stand in an escape sequence
     bool intermediate = false;           // the control sequence has an intermediate byte
     bool marked = false;                 // ... or a private marker (< = > ?)
-    bool parameters = false;             // ... or any byte before its final one
+    bool oversized = false;              // ... or a number or a list too long for a key
+    bool sgrMouse = false;               // its one marker is the mouse report's "<"
+    int digits = 0, separators = 0, numbers = 0;
+    bool irregular = false;              // an empty number or a colon among the parameters
     int mouseBytesLeft = 0;
     uint8_t utf8Held[4] = {};            // a UTF-8 character until its last byte
     int utf8HeldCount = 0;
@@ -167,6 +172,8 @@ void decodeBuffered() {
 //   the whole command, private marker and intermediate bytes included
 //   ("CSI ? 5 A", "CSI 1 ; + D"): such a final byte is replaced by one that
 //   means nothing;
+// - numbers longer than any key's overflow it: such a sequence's final byte
+//   is replaced too;
 // - it reads any byte inside a control sequence as a parameter: a byte that
 //   has no place there (a control byte, Escape, one beyond ASCII) ends the
 //   sequence with that meaningless final byte first;
@@ -196,6 +203,7 @@ bool continuesCharacter(uint8_t byte) {
     return byte >= low && byte <= high;
 }
 
+// A byte dropped changes nothing: what comes after it must meet the same state.
 size_t filterByte(uint8_t byte, char* out) {
     size_t count = 0;
     if (decoder.sequence == Sequence::mouseBytes) {
@@ -208,46 +216,71 @@ size_t filterByte(uint8_t byte, char* out) {
         if (continuesCharacter(byte)) {
             decoder.utf8Held[decoder.utf8HeldCount++] = byte;
             if (decoder.utf8HeldCount < utf8Length(decoder.utf8Held[0])) return 0;
-            std::memcpy(out, decoder.utf8Held, static_cast<size_t>(decoder.utf8HeldCount));
-            count = static_cast<size_t>(decoder.utf8HeldCount);
+            if (decoder.sequence == Sequence::escape) out[count++] = 0x1B;  // Alt with the character
+            decoder.sequence = Sequence::none;
+            std::memcpy(out + count, decoder.utf8Held, static_cast<size_t>(decoder.utf8HeldCount));
+            count += static_cast<size_t>(decoder.utf8HeldCount);
             decoder.utf8HeldCount = 0;
             return count;
         }
         decoder.utf8HeldCount = 0;  // a broken character is dropped
     }
+    if (byte >= 0x80) {
+        if (!utf8Length(byte)) return 0;  // no text: a C1 byte, a stray continuation
+        if (decoder.sequence == Sequence::control) {
+            out[count++] = unknownFinal;
+            decoder.sequence = Sequence::none;
+        }
+        decoder.utf8Held[0] = byte;
+        decoder.utf8HeldCount = 1;
+        return count;
+    }
     if (decoder.sequence == Sequence::control) {
-        if (byte < 0x20 || byte >= 0x7F) {
+        if (byte < 0x20 || byte == 0x7F) {
             out[count++] = unknownFinal;
             decoder.sequence = Sequence::none;
         } else if (byte <= 0x2F) {
             decoder.intermediate = true;
         } else if (byte >= 0x3C && byte <= 0x3F) {
+            decoder.sgrMouse = !decoder.marked && byte == '<';
             decoder.marked = true;
+        } else if (byte >= 0x30 && byte <= 0x3B) {
+            // Numbers beyond what any key sends overflow libtermkey's.
+            bool digit = byte <= '9';
+            if (digit && decoder.digits == 0) ++decoder.numbers;
+            if (!digit && (decoder.digits == 0 || byte == ':')) decoder.irregular = true;
+            decoder.digits = digit ? decoder.digits + 1 : 0;
+            decoder.separators += !digit;
+            if (decoder.digits > maxDigits || decoder.separators > maxSeparators) decoder.oversized = true;
         } else if (byte >= 0x40) {
-            if (decoder.intermediate || (decoder.marked && takenAsKeyFinal(byte))) byte = unknownFinal;
+            bool mouseFinal = byte == 'M' || byte == 'm';
+            // Mouse reports come as "CSI M" and three bytes, "CSI < b ; x ; y M"
+            // or "CSI b ; x ; y M"; libtermkey reads any other "CSI ... M" as
+            // the first form.
+            bool bareM = byte == 'M' && !decoder.marked && decoder.numbers == 0 && decoder.separators == 0;
+            bool numberedM = byte == 'M' && !decoder.marked && decoder.numbers == 3 && decoder.separators == 2 &&
+                             !decoder.irregular;
+            if (decoder.intermediate || decoder.oversized || (decoder.marked && takenAsKeyFinal(byte)) ||
+                (decoder.marked && mouseFinal && !decoder.sgrMouse) ||
+                (byte == 'M' && !decoder.marked && !bareM && !numberedM))
+                byte = unknownFinal;
             decoder.sequence = Sequence::none;
-            if (byte == 'M' && !decoder.parameters) {
+            if (bareM) {
                 decoder.sequence = Sequence::mouseBytes;
                 decoder.mouseBytesLeft = 3;
             }
         }
-        decoder.parameters = true;
     } else if (decoder.sequence == Sequence::escape) {
         decoder.sequence = byte == '[' ? Sequence::control : Sequence::none;
-        decoder.intermediate = decoder.marked = decoder.parameters = false;
+        decoder.intermediate = decoder.marked = decoder.oversized = decoder.sgrMouse = false;
+        decoder.digits = decoder.separators = decoder.numbers = 0;
+        decoder.irregular = false;
         if (byte == 'P' || byte == ']') {
             // libtermkey would wait for a string to end: Alt with the key, as CSI u says it.
             int length = std::snprintf(out, 8, "\x1b[%d;3u", byte);
             return static_cast<size_t>(length);
         }
         out[count++] = 0x1B;
-    }
-    if (byte >= 0x80) {
-        if (utf8Length(byte)) {
-            decoder.utf8Held[0] = byte;
-            decoder.utf8HeldCount = 1;
-        }
-        return count;
     }
     if (byte == 0x1B) {
         decoder.sequence = Sequence::escape;  // held until the next byte says what it starts
@@ -328,7 +361,8 @@ void keyDecoderForce() {
     if (!decoder.partial) return;
     // libtermkey would take a sequence with an intermediate byte or a private
     // marker as it stands, and may crash: end it as filterByte does.
-    bool endOpenSequence = decoder.sequence == Sequence::control && (decoder.intermediate || decoder.marked);
+    bool endOpenSequence =
+        decoder.sequence == Sequence::control && (decoder.intermediate || decoder.marked || decoder.oversized);
     decoder.sequence = Sequence::none;
     if (endOpenSequence && termkey_push_bytes(decoder.termKey, &unknownFinal, 1) == 1) {
         decodeBuffered();

@@ -101,7 +101,18 @@ void moveFieldCaret(ItemGrid* g, uint8_t item) {
     placeCaret();
 }
 
+// The text can change under the field (a list choice is copied into it):
+// the caret and the marking are kept within it, so no key writes past it.
+void keepFieldStateInText(const ItemGrid* g) {
+    int length = textLength(g->items);
+    if (fieldState.caretIndex > length) fieldState.caretIndex = length;
+    if (fieldState.caretIndex < 0) fieldState.caretIndex = 0;
+    if (fieldState.markLast >= length) fieldState.markLast = length - 1;
+    if (fieldState.markFirst < 0) fieldState.markFirst = 0;
+}
+
 void textFieldKey(CommandCode key, ItemGrid* g) {
+    keepFieldStateInText(g);
     if (commandGroup(key) == 0x00) {
         typeIntoField(g, commandItem(key));
     } else if (commandGroup(key) == 0x01) {

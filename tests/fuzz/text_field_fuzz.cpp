@@ -1,5 +1,6 @@
 // The dialog text field: any text, then any mix of typed characters, caret
-// motions, Insert, Delete, Backspace and clicks into the field. The text
+// motions, Insert, Delete, Backspace, clicks into the field and new texts put
+// into it from outside (as a file list does). The text
 // must stay a zero-terminated string of at most 79 characters in its 80-byte
 // buffer and the caret within it; nothing may be drawn off the screen.
 #include <cstring>
@@ -65,12 +66,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fieldKey(b, &field);  // a typed character, control bytes included
         } else if (b < 0xF0) {
             fieldKey(fieldCommands[(b - 0xC0) % fieldCommandCount], &field);
-        } else if (b < 0xF8 && at < size) {
+        } else if (b < 0xF4 && at < size) {
             placeFieldFocus(field, false, data[at++] % 64, 0);  // a click, past the text too
+        } else if (b < 0xF8 && at < size) {
+            // A list choice copied into the field: the text changes under the caret.
+            size_t length = data[at++] % fieldTextSize;
+            if (length > size - at) length = size - at;
+            std::memset(findText, 0, fieldTextSize);
+            std::memcpy(findText, data + at, length);
+            at += length;
+            continue;
         } else if (at + 1 < size) {
             CommandCode code = static_cast<CommandCode>(data[at] << 8 | data[at + 1]);
-            if (code) fieldKey(code, &field);
             at += 2;
+            if (!code) continue;
+            fieldKey(code, &field);
+        } else {
+            continue;
         }
         checkField();
     }

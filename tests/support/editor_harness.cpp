@@ -13,6 +13,7 @@
 #include "platform/mouse.h"
 #include "platform/video.h"
 #include "ui/message_boxes.h"
+#include "support/scratch_dir.h"
 
 namespace harness {
 
@@ -30,11 +31,7 @@ bool runNextStep() {
 
 }  // namespace
 
-std::string makeTempDir() {
-    char pattern[] = "/tmp/kobtestXXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return dir ? std::string(dir) + "/" : std::string();
-}
+std::string makeTempDir() { return scratch::makeDir("kobtest"); }
 
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);

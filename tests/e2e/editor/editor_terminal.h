@@ -7,14 +7,11 @@
 #include <vector>
 
 #include "e2e/support/pty_terminal.h"
+#include "support/scratch_dir.h"
 
 namespace e2e {
 
-inline std::string makeTempDir() {
-    char pattern[] = "/tmp/kobe2eXXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return dir ? std::string(dir) + "/" : std::string();
-}
+inline std::string makeTempDir() { return scratch::makeDir("kobe2e"); }
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);

@@ -17,6 +17,7 @@
 #include "heap/heap_diagnostics.h"
 #include "heap/mini_heap.h"
 #include "platform/headless/headless.h"
+#include "support/scratch_dir.h"
 
 class FreshHeap : public testing::Test {
 protected:
@@ -45,10 +46,9 @@ protected:
     }
     void useOwnDirectory() {
         ASSERT_NE(getcwd(previousDirectory, sizeof previousDirectory), nullptr);
-        char pattern[] = "/tmp/kob-heap-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-        ASSERT_EQ(chdir(pattern), 0);
+        directory = scratch::makeDir("kheap");
+        ASSERT_FALSE(directory.empty());
+        ASSERT_EQ(chdir(directory.c_str()), 0);
     }
     static std::string heapLog() {
         std::ifstream file("heap.log", std::ios::binary);

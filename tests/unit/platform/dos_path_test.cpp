@@ -53,7 +53,9 @@ TEST_F(DosPath, ComponentsMatchExactFirstThenIgnoringCase) {
     for (const auto& [dosPath, hostRelative] : cases)
         EXPECT_EQ(hostPathOf(dosPath), host(hostRelative)) << dosPath;
     EXPECT_EQ(hostPathOf("C:\\"), "/");
-    EXPECT_EQ(hostPathOf(dosDir + "\\..\\.."), "/");
+    std::string upToRoot = dosDir;
+    for (size_t i = hostDir.find('/', 1); i != std::string::npos; i = hostDir.find('/', i + 1)) upToRoot += "\\..";
+    EXPECT_EQ(hostPathOf(upToRoot + "\\.."), "/");
 }
 
 TEST_F(DosPath, RefusedPathsAndBufferLimits) {

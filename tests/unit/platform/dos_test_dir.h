@@ -15,13 +15,14 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "support/scratch_dir.h"
 
 class DosTestDir : public testing::Test {
 protected:
     void SetUp() override {
-        char templ[] = "/tmp/kXXXXXX";  // 7 characters: a short name, shown in capitals
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        hostDir = templ;
+        hostDir = scratch::makeDir("k");  // 7 characters: a short name, shown in capitals
+        ASSERT_FALSE(hostDir.empty());
+        hostDir.pop_back();
         dosDir = "C:";
         for (char c : hostDir) dosDir += c == '/' ? '\\' : static_cast<char>(std::toupper(c));
         char resolved[dosPathSize];

@@ -202,7 +202,8 @@ TEST(KeyDecoder, KeysWithoutABiosCodeAreDropped) {
 // split across two. (libtermkey alone crashes on most of them.)
 TEST(KeyDecoder, MalformedSequencesGiveNothing) {
     const char* const broken[] = {"\x1b[1;+D", "\x1b[ A", "\x1b[?5A", "\x1b[1\"", "\x1b[ ", "\x1b[1$",
-                                  "\x1b[1 ~",  "\x1b[?",  "\x1b[=0;"};
+                                  "\x1b[1 ~",  "\x1b[?",  "\x1b[=0;", "\x1b[99999999999999999948;5u",
+                                  "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1D"};
     const std::vector<Key> up = {{0, 0x48, none}};
     for (const char* start : broken) {
         headlessReset();

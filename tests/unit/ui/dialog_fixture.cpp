@@ -14,6 +14,7 @@
 #include "screen/screen.h"
 #include "ui/dialog.h"
 #include "ui/widgets.h"
+#include "support/scratch_dir.h"
 
 namespace uitest {
 
@@ -45,9 +46,8 @@ const char bindings[] =
     "TabBak = 0 0x0F\n";
 
 void loadTestBindings() {
-    char dir[] = "/tmp/kobuiXXXXXX";
-    if (!mkdtemp(dir)) return;
-    std::string path = std::string(dir) + "/";
+    std::string path = scratch::makeDir("kobui");
+    if (path.empty()) return;
     std::ofstream(path + "e_config.dat") << bindings;
     setenv("EPATH", path.c_str(), 1);
     loadConfiguration();

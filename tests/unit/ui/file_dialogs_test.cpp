@@ -19,6 +19,7 @@
 #include "ui/message_boxes.h"
 #include "unit/ui/dialog_fixture.h"
 #include "unit/ui/file_dialogs_fixture.h"
+#include "support/scratch_dir.h"
 
 using filedialogs::entries;
 using filedialogs::useDrives;
@@ -70,10 +71,11 @@ protected:
     }
 
     std::string makeDirectory() {
-        char templ[] = "/tmp/kfdXXXXXX";
-        if (!mkdtemp(templ)) return "";
-        made.emplace_back(templ);
-        return templ;
+        std::string dir = scratch::makeDir("kfd");
+        if (dir.empty()) return "";
+        dir.pop_back();
+        made.push_back(dir);
+        return dir;
     }
 
     static void writeFile(const std::string& path) {
