@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <unistd.h>
 
@@ -78,6 +79,13 @@ std::string configText() {
     return text;
 }
 
+// The files go when the program ends; nothing else is written there.
+void removeFiles() {
+    for (const std::string* path : {&files.xml, &files.shortLines, &files.longLines}) std::remove(path->c_str());
+    std::remove((files.directory + "e_config.dat").c_str());
+    rmdir(files.directory.c_str());
+}
+
 // The DOS path of a host path: drive C: is the host's root.
 std::string dosName(const std::string& host) { return "C:" + host; }
 
@@ -88,6 +96,7 @@ void setUpOnce() {
     char pattern[] = "/tmp/kobbenchXXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     files.directory = std::string(pattern) + "/";
+    std::atexit(removeFiles);
     files.xml = files.directory + "items.xml";
     files.shortLines = files.directory + "short.txt";
     files.longLines = files.directory + "long.txt";

@@ -64,6 +64,7 @@ TEST(EditorTerminalKinds, ATerminalWithoutUtf8ShowsTheFrameInAscii) {
     ASSERT_TRUE(t.start({"/bin/sh", "-c", script, KOB_BINARY},
                         {"EPATH=" + dir, "LOCPATH=" + dir, "LC_ALL=en_US.ISO-8859-1"}));
     ASSERT_TRUE(t.waitForText("some text")) << t.screenText();
+    ASSERT_TRUE(t.waitForQuiet());  // the first paint comes in several writes: all of it
     EXPECT_EQ(t.cell(0, 1).text, "+") << t.screenText();
     EXPECT_EQ(t.cell(5, 1).text, "=");
     EXPECT_EQ(t.cell(0, 3).text, "|");
