@@ -6,7 +6,7 @@ keys of a workload are typed one key press at a time, as a terminal sends
 them, each after the editor has answered the one before (or after a short
 pause when it shows nothing). The child's CPU time (user + system) and peak
 the editor's peak memory (VmHWM) come from wait4 and /proc; wall time runs
-from the start to the exit, less the pauses on a silent editor. Every
+from the start to the exit, less the pauses after unanswered keys. Every
 figure is the median over the runs; ratios are to kob.
 
     python3 bench/compare.py            # builds kob, installs missing editors, writes docs/performance.md
@@ -34,7 +34,7 @@ OTHERS = ["vim", "nano", "jed", "mg", "joe", "micro"]
 EDITORS = ["kob"] + OTHERS
 ROWS, COLUMNS = 25, 80
 ANSWER_WAIT = 0.25      # seconds to wait for the editor to answer a key
-EXIT_WAIT = 300         # seconds an editor may take for one run of a workload
+EXIT_WAIT = 120         # seconds an editor may take for one run of a workload
 
 W1_LINES = 100_000
 W3_LINES = 1_000_000
@@ -352,9 +352,10 @@ class Run:
     def press(self, key):
         self.sample_peak()
         if key == SETTLE:
+            # Not left out of the wall time: the editor may still be working
+            # without showing it.
             while self.read_some(QUIET) > 0:
                 pass
-            self.waited += QUIET
             return
         self.drain()
         os.write(self.master, encode(key, self.application_keys))
@@ -678,6 +679,9 @@ def main():
     write_document(args.out, report, setups, editors, args.runs, results)
 
 
+RESULTS_END = "<!-- end of the generated results -->\n"
+
+
 def write_document(path, report, setups, editors, runs, results):
     png = os.path.join(os.path.dirname(path), "performance.png")
     has_chart = chart(results, editors, png)
@@ -689,7 +693,7 @@ def write_document(path, report, setups, editors, runs, results):
         "pseudo-terminal of 80×25 with `TERM=xterm-256color`; the keys of a workload are typed one key",
         "press at a time as xterm sends them, each after the editor has answered the one before.",
         f"Figures are medians over {runs} runs: CPU time (user + system of the editor, from `wait4`),",
-        "wall time from start to exit (less the pauses spent waiting on a silent editor), and peak",
+        "wall time from start to exit (less the pauses after keys the editor did not answer), and peak",
         "memory (the editor's `VmHWM`, read from `/proc` while it runs: `ru_maxrss` would include the",
         "script's own memory, which the child holds until it runs the editor); ×kob is the ratio to kob.",
         "",
@@ -732,8 +736,17 @@ def write_document(path, report, setups, editors, runs, results):
         note = f" ({s['note']})" if s.get("note") else ""
         lines.append(f"| {editor} | {version} | `{command} FILE`{note} |")
     lines.append("")
+    generated = "\n".join(lines)
+    # What follows the results in the document (the profile, the notes) is
+    # written by hand and kept.
+    kept = ""
+    if os.path.exists(path):
+        with open(path) as existing:
+            text = existing.read()
+        if RESULTS_END in text:
+            kept = text[text.index(RESULTS_END) + len(RESULTS_END):]
     with open(path, "w") as out:
-        out.write("\n".join(lines))
+        out.write(generated + RESULTS_END + kept)
 
 
 if __name__ == "__main__":

@@ -141,11 +141,25 @@ void BM_ReadTextLine_70(benchmark::State& state) { readAllLines(state, files.sho
 void BM_ReadTextLine_255(benchmark::State& state) { readAllLines(state, files.longLines); }
 
 // Opening a file: reading, the line store, painting and the position field
-// for every line; closing gives the memory back to the heap.
-void BM_LoadXmlFile(benchmark::State& state) {
+// for every line.
+void BM_OpenXmlFile(benchmark::State& state) {
     setUpOnce();
     for (auto _ : state) {
         openFile(files.xml);
+        state.PauseTiming();
+        closeDocument(editWindow);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * xmlLines);
+}
+
+// Closing it: every line given back to the heap.
+void BM_CloseXmlFile(benchmark::State& state) {
+    setUpOnce();
+    for (auto _ : state) {
+        state.PauseTiming();
+        openFile(files.xml);
+        state.ResumeTiming();
         closeDocument(editWindow);
     }
     state.SetItemsProcessed(state.iterations() * xmlLines);
@@ -218,7 +232,8 @@ void BM_RedrawWindow(benchmark::State& state) {
 
 BENCHMARK(BM_ReadTextLine_70)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadTextLine_255)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadXmlFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenXmlFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloseXmlFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineAt)->Arg(1)->Arg(1000)->Arg(xmlLines - 1);
 BENCHMARK(BM_MatchKeyByte);
 BENCHMARK(BM_SearchText)->ArgName("matchCase")->Arg(0)->Arg(1);

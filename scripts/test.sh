@@ -9,4 +9,5 @@ jobs=$(nproc)
 (cd "$top/build" && ctest --output-on-failure -j"$jobs")
 "$top/scripts/build.sh" "$top/build-asan" -DKOB_SANITIZE=ON -DKOB_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd "$top/build-asan" && KOB_HEAP=system KOB_SOAK_STEPS=2000 ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs")
-"$top/tests/fuzz/run.sh" 5
+# A fixed seed keeps the short runs the same from one run of the tests to the next.
+KOB_FUZZ_SEED=1 "$top/tests/fuzz/run.sh" 5

@@ -52,7 +52,11 @@ uint64_t spaceLimit() {
 uint64_t pagesFor(uint32_t size) { return (uint64_t{size} + pageSize - 1) & ~(pageSize - 1); }
 
 bool commit(uint64_t start, uint64_t length) {
-    return mprotect(dpmi.base + start, length, PROT_READ | PROT_WRITE) == 0;
+    if (mprotect(dpmi.base + start, length, PROT_READ | PROT_WRITE) != 0) return false;
+    // The heap fills a block from its start on: its pages are taken in one
+    // call rather than one fault each. Where the host cannot, faults do it.
+    madvise(dpmi.base + start, length, MADV_POPULATE_WRITE);
+    return true;
 }
 
 // Gives the pages back to the host and keeps the address range reserved.

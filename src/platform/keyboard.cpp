@@ -30,8 +30,8 @@ void biosKeyBufferPut(BiosKey key) {
 }
 
 bool dosKeyWaiting() {
-    if (keyboard.count == 0) consolePollInput(false);
-    if (keyboard.count == 0 && keyboard.lastAskFoundNothing) consolePollInput(true);
+    // The waiting poll looks first too: one look is enough.
+    if (keyboard.count == 0) consolePollInput(keyboard.lastAskFoundNothing != 0);
     keyboard.lastAskFoundNothing = keyboard.count == 0;
     return keyboard.count != 0;
 }

@@ -2,6 +2,7 @@
 # run.sh SECONDS [TARGET...]: runs each fuzz target (all by default) for the
 # given time on a copy of its seed corpus, in parallel; fails on a finding.
 # Findings are kept as crash-*/leak-*/timeout-* files in the run directory.
+# KOB_FUZZ_SEED fixes the random seed (0, the default, picks one).
 set -eu
 top=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-5}; shift || true
@@ -18,7 +19,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$work/corpus"
   [ -d "$top/tests/fuzz/corpus/$t" ] && cp -n "$top/tests/fuzz/corpus/$t"/* "$work/corpus/" 2>/dev/null || true
   (cd "$work" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-     "$build/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+     "$build/$t" -max_total_time="$seconds" -seed="${KOB_FUZZ_SEED:-0}" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
      corpus >"$work/log" 2>&1) &
   pids+=($!)
 done

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -207,22 +208,22 @@ void emit(const char* text) {
     direct.length += n;
 }
 
+// In the locale's encoding, as ncurses would send it (UTF-8 nearly always).
 void emitGlyph(wchar_t glyph) {
-    auto code = static_cast<uint32_t>(glyph);
-    char utf8[4];
-    size_t n = 0;
-    if (code < 0x80) {
-        utf8[n++] = static_cast<char>(code);
-    } else if (code < 0x800) {
-        utf8[n++] = static_cast<char>(0xC0 | (code >> 6));
-        utf8[n++] = static_cast<char>(0x80 | (code & 0x3F));
+    char bytes[MB_LEN_MAX];
+    size_t n = 1;
+    if (static_cast<uint32_t>(glyph) < 0x80) {
+        bytes[0] = static_cast<char>(glyph);
     } else {
-        utf8[n++] = static_cast<char>(0xE0 | (code >> 12));
-        utf8[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        utf8[n++] = static_cast<char>(0x80 | (code & 0x3F));
+        std::mbstate_t state{};
+        n = std::wcrtomb(bytes, glyph, &state);
+        if (n == static_cast<size_t>(-1)) {
+            bytes[0] = '?';
+            n = 1;
+        }
     }
     if (direct.length + n > sizeof direct.bytes) return;
-    std::memcpy(direct.bytes + direct.length, utf8, n);
+    std::memcpy(direct.bytes + direct.length, bytes, n);
     direct.length += n;
 }
 

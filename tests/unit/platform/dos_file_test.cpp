@@ -3,8 +3,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "unit/platform/dos_test_dir.h"
 
@@ -56,6 +58,35 @@ TEST_F(DosTextFile, LinesReadAsTheRuntimeReadsThem) {
     EXPECT_EQ(dosReadLine(file, buffer, sizeof buffer), nullptr);
     EXPECT_EQ(dosWrite(file, "x", 1), false);
     EXPECT_TRUE(dosClose(file));
+}
+
+// Lines of every length from empty to past the piece size, CR LF and LF,
+// no line end at the very end, and more bytes than one read-ahead holds:
+// piece by piece the same as the C runtime's fgets, whatever the buffer size.
+TEST_F(DosTextFile, LineReadsMatchTheRuntimeAcrossReadAheads) {
+    std::string text;
+    for (int i = 0; text.size() < 700000; ++i) {
+        text += std::string(static_cast<size_t>(i * 37 % 400), static_cast<char>('a' + i % 26));
+        text += i % 3 ? "\n" : "\r\n";
+    }
+    text += "no line end";
+    writeFile("big.txt", text);
+    for (int size : {2, 7, 256}) {
+        FILE* reference = std::fopen(host("big.txt").c_str(), "rb");
+        DosFile* file = dosOpenRead("BIG.TXT");
+        ASSERT_NE(reference, nullptr);
+        ASSERT_NE(file, nullptr);
+        std::vector<char> expected(static_cast<size_t>(size)), got(static_cast<size_t>(size));
+        for (int piece = 0;; ++piece) {
+            char* want = std::fgets(expected.data(), size, reference);
+            char* have = dosReadLine(file, got.data(), size);
+            ASSERT_EQ(want == nullptr, have == nullptr) << "size " << size << ", piece " << piece;
+            if (!want) break;
+            ASSERT_STREQ(have, want) << "size " << size << ", piece " << piece;
+        }
+        std::fclose(reference);
+        EXPECT_TRUE(dosClose(file));
+    }
 }
 
 TEST_F(DosTextFile, SaveWritesCrLfIntoANewFile) {

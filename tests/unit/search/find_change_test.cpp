@@ -94,6 +94,9 @@ TEST_F(Search, CaseIsFoldedOnlyForTheLettersAToZ) {
         {"xxABCxx", "abc", 0, 2},   {"aBc", "abc", 0, 0},       {"ABC", "abc", 0xFF, -1},
         {"ABCabc", "abc", 0xFF, 3}, {"[x", "{x", 0, -1},        {"\x8E", "\x84", 0, -1},
         {"@", "`", 0, -1},          {"anything", "", 0, 0},     {"", "a", 0, -1},
+        // A partial match gives way to one that starts inside it; the text may end first.
+        {"aaaB", "AAB", 0, 1},      {"thiTHING", "thing", 0, 3}, {"ab", "ABC", 0, -1},
+        {"xxThinG", "thing", 0, 2},
     };
     for (const Case& c : cases) {
         matchCase = c.matchCase;

@@ -115,6 +115,23 @@ TEST(Document, ThePositionFieldCountsFromOne) {
     EXPECT_EQ(harness::screenRow(statusRow), row);
 }
 
+// Loading shows each line one more than the last: counted on, the field must
+// read as if written anew, through carries and a digit more.
+TEST(Document, ThePositionFieldCountsOnLineByLine) {
+    editfix::layOutScreen();
+    const struct Case {
+        int32_t column, line;
+        const char* shown;
+    } cases[] = {{0, 98, "00099:001"}, {0, 99, "00100:001"},  {0, 99998, "99999:001"}, {0, 99999, "100000:001"},
+                 {0, 100000, "100001:001"}, {1, 100001, "100002:002"}, {1, 100001, "100002:002"},
+                 {1, 100002, "100003:002"}, {1, 8, "00009:002"}, {1, 9, "00010:002"}};
+    for (const Case& c : cases) {
+        showPosition(c.column, c.line);
+        EXPECT_EQ(harness::screenText(statusPositionColumn, statusRow, static_cast<int>(std::strlen(c.shown))), c.shown)
+            << c.line;
+    }
+}
+
 TEST(FullPath, NamesAreJoinedToTheCurrentDirectoryOrTakenAsTheyStand) {
     editfix::enterHostDirectory(harness::makeTempDir());
     std::string here = currentDirectory();
