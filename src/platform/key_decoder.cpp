@@ -420,7 +420,9 @@ bool keyDecoderPending() {
 int keyDecoderWaitTime() { return decoder.termKey ? termkey_get_waittime(decoder.termKey) : 0; }
 
 void keyDecoderForce() {
-    if (!decoder.termKey) return;
+    // With the key buffer full nothing can be taken now: what is held stays
+    // held, so that no lone Escape waits in libtermkey for a later byte.
+    if (!decoder.termKey || biosKeyBufferFull()) return;
     if (decoder.altPrefix && decoder.sequence != Sequence::none) feedDecoder("\x1b[27u", 6);
     decoder.altPrefix = false;
     if (decoder.sequence == Sequence::escape) {
