@@ -386,6 +386,7 @@ void keyDecoderStart(const char* termType) {
     termkey_set_buffer_size(decoder.termKey, 4096);
     decoder.partial = false;
     decoder.sequence = Sequence::none;
+    decoder.altPrefix = false;
     decoder.utf8HeldCount = 0;
     decoder.mouseButtons = 0;
 }
