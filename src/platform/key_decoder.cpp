@@ -14,9 +14,10 @@
 
 namespace {
 
-enum class Sequence : uint8_t { none, escape, control, mouseBytes };
-constexpr char unknownFinal = 'x';  // a control sequence's final byte that no key uses
+enum class Sequence : uint8_t { none, escape, control, ss3, mouseBytes };
 constexpr int forceLimit = 64;
+constexpr int heldSize = 40;
+constexpr size_t maxFilterOutput = heldSize + 16;  // what one byte can let go at once
 constexpr int maxDigits = 7;      // the largest number a key sends: a code point, 1114111
 constexpr int maxSeparators = 7;
 
@@ -30,6 +31,9 @@ struct KeyDecoder {
     int digits = 0, separators = 0, numbers = 0;
     bool irregular = false;              // an empty number or a colon among the parameters
     int mouseBytesLeft = 0;
+    char held[heldSize];                 // the control sequence until its final byte
+    bool altPrefix = false;              // an Escape before the one held
+    int heldCount = 0;
     uint8_t utf8Held[4] = {};            // a UTF-8 character until its last byte
     int utf8HeldCount = 0;
     bool partial = false;     // the last decode stopped in the middle of a sequence
@@ -166,25 +170,22 @@ void decodeBuffered() {
     }
 }
 
-// libtermkey 0.22 crashes on some malformed input, so the bytes are brought
-// into the forms terminals send before it sees them:
-// - it indexes its table of cursor and function keys (the finals A..Z) with
-//   the whole command, private marker and intermediate bytes included
-//   ("CSI ? 5 A", "CSI 1 ; + D"): such a final byte is replaced by one that
-//   means nothing;
-// - numbers longer than any key's overflow it: such a sequence's final byte
-//   is replaced too;
-// - it reads any byte inside a control sequence as a parameter: a byte that
-//   has no place there (a control byte, Escape, one beyond ASCII) ends the
-//   sequence with that meaningless final byte first;
-// - it reads Escape P and Escape ] (Alt+P, Alt+]) as the start of strings
-//   that end only at a string terminator: they go on as CSI u keys, and an
-//   Escape is held until the byte after it shows which it is;
-// - it takes C1 bytes (0x8F, 0x9B, ...) for control sequences and reads
-//   broken UTF-8 its own way: only whole, valid UTF-8 characters pass, a
-//   character being held until its last byte; other bytes beyond ASCII are
-//   no text and are dropped.
-// Writes the bytes to pass on (at most eight); returns how many.
+// libtermkey 0.22 crashes on some malformed input, so it sees only forms
+// terminals send. Escape sequences are held here until they are complete:
+// - a control sequence ("ESC [" ... final) goes on whole, or not at all when
+//   libtermkey would misread it: it indexes its table of cursor and function
+//   keys (the finals A..Z) with the whole command, private marker and
+//   intermediate bytes included ("CSI ? 5 A", "CSI 1 ; + D"), overflows on
+//   numbers longer than any key's, and reads "CSI ... M" in any but the three
+//   mouse forms as the old report; a byte with no place in a sequence (a
+//   control byte, one beyond ASCII) drops the sequence;
+// - "ESC O" and its final byte go on together;
+// - Escape P and Escape ] (Alt+P, Alt+]) would start strings that end only at
+//   a string terminator, and two Escapes would leave one that a later byte
+//   joins: they go on as CSI u keys;
+// - only whole, valid UTF-8 characters pass; C1 bytes (which libtermkey takes
+//   for control sequences) and other bytes beyond ASCII are dropped.
+// Writes the bytes to pass on; returns how many.
 bool takenAsKeyFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x5A && byte != 'M'; }
 
 int utf8Length(uint8_t lead) { return lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
@@ -203,6 +204,32 @@ bool continuesCharacter(uint8_t byte) {
     return byte >= low && byte <= high;
 }
 
+// The Escape key as CSI u says it: nothing that follows can join it.
+size_t putEscapeKey(char* out) {
+    std::memcpy(out, "\x1b[27u", 6);
+    return 6;
+}
+
+// Appends a byte of the control sequence being held; one too long for any key
+// is dropped at its end.
+void holdSequenceByte(uint8_t byte) {
+    if (decoder.heldCount < heldSize) decoder.held[decoder.heldCount++] = static_cast<char>(byte);
+    else decoder.oversized = true;
+}
+
+// The final byte of the held control sequence: whether it goes on.
+bool sequenceGoesOn(uint8_t final) {
+    bool mouseFinal = final == 'M' || final == 'm';
+    // Mouse reports come as "CSI M" and three bytes, "CSI < b ; x ; y M" or
+    // "CSI b ; x ; y M"; libtermkey reads any other "CSI ... M" as the first.
+    bool bareM = final == 'M' && decoder.heldCount == 2;
+    bool numberedM = final == 'M' && !decoder.marked && decoder.numbers == 3 && decoder.separators == 2 &&
+                     !decoder.irregular;
+    if (decoder.intermediate || decoder.oversized || (decoder.marked && takenAsKeyFinal(final))) return false;
+    if (decoder.marked && mouseFinal) return decoder.sgrMouse;
+    return final != 'M' || decoder.marked || bareM || numberedM;
+}
+
 // A byte dropped changes nothing: what comes after it must meet the same state.
 size_t filterByte(uint8_t byte, char* out) {
     size_t count = 0;
@@ -216,7 +243,11 @@ size_t filterByte(uint8_t byte, char* out) {
         if (continuesCharacter(byte)) {
             decoder.utf8Held[decoder.utf8HeldCount++] = byte;
             if (decoder.utf8HeldCount < utf8Length(decoder.utf8Held[0])) return 0;
-            if (decoder.sequence == Sequence::escape) out[count++] = 0x1B;  // Alt with the character
+            if (decoder.sequence == Sequence::escape) {
+                if (decoder.altPrefix) count = putEscapeKey(out);
+                out[count++] = 0x1B;  // Alt with the character
+            }
+            decoder.altPrefix = false;
             decoder.sequence = Sequence::none;
             std::memcpy(out + count, decoder.utf8Held, static_cast<size_t>(decoder.utf8HeldCount));
             count += static_cast<size_t>(decoder.utf8HeldCount);
@@ -225,61 +256,94 @@ size_t filterByte(uint8_t byte, char* out) {
         }
         decoder.utf8HeldCount = 0;  // a broken character is dropped
     }
-    if (byte >= 0x80) {
-        if (!utf8Length(byte)) return 0;  // no text: a C1 byte, a stray continuation
-        if (decoder.sequence == Sequence::control) {
-            out[count++] = unknownFinal;
-            decoder.sequence = Sequence::none;
-        }
-        decoder.utf8Held[0] = byte;
-        decoder.utf8HeldCount = 1;
-        return count;
-    }
     if (decoder.sequence == Sequence::control) {
-        if (byte < 0x20 || byte == 0x7F) {
-            out[count++] = unknownFinal;
+        if (byte >= 0x40 && byte <= 0x7E) {
             decoder.sequence = Sequence::none;
-        } else if (byte <= 0x2F) {
-            decoder.intermediate = true;
-        } else if (byte >= 0x3C && byte <= 0x3F) {
-            decoder.sgrMouse = !decoder.marked && byte == '<';
-            decoder.marked = true;
-        } else if (byte >= 0x30 && byte <= 0x3B) {
-            // Numbers beyond what any key sends overflow libtermkey's.
-            bool digit = byte <= '9';
-            if (digit && decoder.digits == 0) ++decoder.numbers;
-            if (!digit && (decoder.digits == 0 || byte == ':')) decoder.irregular = true;
-            decoder.digits = digit ? decoder.digits + 1 : 0;
-            decoder.separators += !digit;
-            if (decoder.digits > maxDigits || decoder.separators > maxSeparators) decoder.oversized = true;
-        } else if (byte >= 0x40) {
-            bool mouseFinal = byte == 'M' || byte == 'm';
-            // Mouse reports come as "CSI M" and three bytes, "CSI < b ; x ; y M"
-            // or "CSI b ; x ; y M"; libtermkey reads any other "CSI ... M" as
-            // the first form.
-            bool bareM = byte == 'M' && !decoder.marked && decoder.numbers == 0 && decoder.separators == 0;
-            bool numberedM = byte == 'M' && !decoder.marked && decoder.numbers == 3 && decoder.separators == 2 &&
-                             !decoder.irregular;
-            if (decoder.intermediate || decoder.oversized || (decoder.marked && takenAsKeyFinal(byte)) ||
-                (decoder.marked && mouseFinal && !decoder.sgrMouse) ||
-                (byte == 'M' && !decoder.marked && !bareM && !numberedM))
-                byte = unknownFinal;
-            decoder.sequence = Sequence::none;
-            if (bareM) {
+            bool alt = decoder.altPrefix;
+            decoder.altPrefix = false;
+            if (!sequenceGoesOn(byte)) return alt ? putEscapeKey(out) : 0;
+            if (alt) out[count++] = 0x1B;
+            std::memcpy(out + count, decoder.held, static_cast<size_t>(decoder.heldCount));
+            count += static_cast<size_t>(decoder.heldCount);
+            out[count++] = static_cast<char>(byte);
+            if (byte == 'M' && decoder.heldCount == 2) {
                 decoder.sequence = Sequence::mouseBytes;
                 decoder.mouseBytesLeft = 3;
             }
+            return count;
         }
-    } else if (decoder.sequence == Sequence::escape) {
-        decoder.sequence = byte == '[' ? Sequence::control : Sequence::none;
-        decoder.intermediate = decoder.marked = decoder.oversized = decoder.sgrMouse = false;
-        decoder.digits = decoder.separators = decoder.numbers = 0;
-        decoder.irregular = false;
+        if (byte >= 0x20 && byte < 0x40) {
+            if (byte <= 0x2F) {
+                decoder.intermediate = true;
+            } else if (byte >= 0x3C) {
+                decoder.sgrMouse = decoder.heldCount == 2 && byte == '<';
+                decoder.marked = true;
+            } else {
+                // Numbers beyond what any key sends overflow libtermkey's.
+                bool digit = byte <= '9';
+                if (digit && decoder.digits == 0) ++decoder.numbers;
+                if (!digit && (decoder.digits == 0 || byte == ':')) decoder.irregular = true;
+                decoder.digits = digit ? decoder.digits + 1 : 0;
+                decoder.separators += !digit;
+                if (decoder.digits > maxDigits || decoder.separators > maxSeparators) decoder.oversized = true;
+            }
+            holdSequenceByte(byte);
+            return 0;
+        }
+        decoder.sequence = Sequence::none;  // broken off: the held sequence is dropped
+        if (decoder.altPrefix) count = putEscapeKey(out);
+        decoder.altPrefix = false;
+    } else if (decoder.sequence == Sequence::ss3) {
+        decoder.sequence = Sequence::none;
+        if (decoder.altPrefix && !(byte >= 0x40 && byte <= 0x7E)) count = putEscapeKey(out);
+        if (decoder.altPrefix && byte >= 0x40 && byte <= 0x7E) out[count++] = 0x1B;
+        decoder.altPrefix = false;
+        if (byte >= 0x40 && byte <= 0x7E) {
+            out[count++] = 0x1B;
+            out[count++] = 'O';
+            out[count++] = static_cast<char>(byte);
+            return count;
+        }
+    }
+    if (byte >= 0x80) {
+        if (!utf8Length(byte)) return 0;  // no text: a C1 byte, a stray continuation
+        decoder.utf8Held[0] = byte;
+        decoder.utf8HeldCount = 1;
+        return 0;
+    }
+    if (decoder.sequence == Sequence::escape) {
+        decoder.sequence = Sequence::none;
+        if (byte == '[') {
+            decoder.sequence = Sequence::control;
+            decoder.intermediate = decoder.marked = decoder.oversized = decoder.sgrMouse = false;
+            decoder.irregular = false;
+            decoder.digits = decoder.separators = decoder.numbers = 0;
+            decoder.held[0] = 0x1B;
+            decoder.held[1] = '[';
+            decoder.heldCount = 2;
+            return 0;
+        }
+        if (byte == 'O') {
+            decoder.sequence = Sequence::ss3;
+            return 0;
+        }
         if (byte == 'P' || byte == ']') {
             // libtermkey would wait for a string to end: Alt with the key, as CSI u says it.
-            int length = std::snprintf(out, 8, "\x1b[%d;3u", byte);
-            return static_cast<size_t>(length);
+            if (decoder.altPrefix) count = putEscapeKey(out);
+            decoder.altPrefix = false;
+            int length = std::snprintf(out + count, 12, "\x1b[%d;3u", byte);
+            return count + static_cast<size_t>(length);
         }
+        if (byte == 0x1B) {
+            // Escape Escape: Alt with the sequence that follows (rxvt), or the
+            // Escape key. One Escape stays held; a third makes the first a key.
+            if (decoder.altPrefix) count = putEscapeKey(out);
+            decoder.altPrefix = true;
+            decoder.sequence = Sequence::escape;
+            return count;
+        }
+        if (decoder.altPrefix) count = putEscapeKey(out);
+        decoder.altPrefix = false;
         out[count++] = 0x1B;
     }
     if (byte == 0x1B) {
@@ -322,6 +386,7 @@ void keyDecoderStart(const char* termType) {
     termkey_set_buffer_size(decoder.termKey, 4096);
     decoder.partial = false;
     decoder.sequence = Sequence::none;
+    decoder.altPrefix = false;
     decoder.utf8HeldCount = 0;
     decoder.mouseButtons = 0;
 }
@@ -338,7 +403,7 @@ void keyDecoderFeed(const char* bytes, size_t length) {
     char safe[512];
     size_t count = 0;
     for (size_t i = 0; i < length; ++i) {
-        if (count + 8 > sizeof safe) {
+        if (count + maxFilterOutput > sizeof safe) {
             feedDecoder(safe, count);
             count = 0;
         }
@@ -347,34 +412,39 @@ void keyDecoderFeed(const char* bytes, size_t length) {
     feedDecoder(safe, count);
 }
 
-bool keyDecoderPending() { return decoder.termKey && (decoder.partial || decoder.sequence == Sequence::escape); }
+bool keyDecoderPending() {
+    return decoder.termKey &&
+           (decoder.partial || decoder.sequence == Sequence::escape || decoder.sequence == Sequence::control ||
+            decoder.sequence == Sequence::ss3);
+}
 
 int keyDecoderWaitTime() { return decoder.termKey ? termkey_get_waittime(decoder.termKey) : 0; }
 
 void keyDecoderForce() {
-    if (!decoder.termKey) return;
+    // With the key buffer full nothing can be taken now: what is held stays
+    // held, so that no lone Escape waits in libtermkey for a later byte.
+    if (!decoder.termKey || biosKeyBufferFull()) return;
+    if (decoder.altPrefix && decoder.sequence != Sequence::none) feedDecoder("\x1b[27u", 6);
+    decoder.altPrefix = false;
     if (decoder.sequence == Sequence::escape) {
         // The Escape held alone: libtermkey makes it the Escape key.
         decoder.sequence = Sequence::none;
         feedDecoder("\x1b", 1);
+    } else if (decoder.sequence == Sequence::control) {
+        // A sequence cut off by the wait: "ESC [" alone is Alt+[, the rest is dropped.
+        decoder.sequence = Sequence::none;
+        if (decoder.heldCount == 2) feedDecoder(decoder.held, 2);
+    } else if (decoder.sequence == Sequence::ss3) {
+        decoder.sequence = Sequence::none;
+        feedDecoder("\x1bO", 2);  // Alt+O
     }
-    if (!decoder.partial) return;
-    // libtermkey would take a sequence with an intermediate byte or a private
-    // marker as it stands, and may crash: end it as filterByte does.
-    bool endOpenSequence =
-        decoder.sequence == Sequence::control && (decoder.intermediate || decoder.marked || decoder.oversized);
     decoder.sequence = Sequence::none;
-    if (endOpenSequence && termkey_push_bytes(decoder.termKey, &unknownFinal, 1) == 1) {
-        decodeBuffered();
-        if (!decoder.partial) return;
-    }
-    // A forced key can leave the start of another sequence behind ("CSI M"
-    // cut after "ESC ["), which bytes still to come would complete unseen by
-    // the filter: force until nothing is left half read.
+    // A forced key can leave the start of another sequence behind, which
+    // bytes still to come would complete unseen by the filter: force until
+    // nothing is left half read.
     for (int i = 0; i < forceLimit && decoder.partial; ++i) {
         TermKeyKey key;
         if (termkey_getkey_force(decoder.termKey, &key) == TERMKEY_RES_KEY) translate(key);
         decodeBuffered();
     }
-    decoder.sequence = Sequence::none;
 }

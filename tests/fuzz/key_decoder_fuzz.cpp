@@ -44,6 +44,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // A fresh decoder for every input, so that a finding replays on its own.
+    keyDecoderStop();
+    keyDecoderStart("xterm");
     biosKeyBufferClear();
     size_t at = 0;
     while (at < size) {

@@ -64,10 +64,10 @@ TEST(EditorTerminalKinds, ATerminalWithoutUtf8ShowsTheFrameInAscii) {
     ASSERT_TRUE(t.start({"/bin/sh", "-c", script, KOB_BINARY},
                         {"EPATH=" + dir, "LOCPATH=" + dir, "LC_ALL=en_US.ISO-8859-1"}));
     ASSERT_TRUE(t.waitForText("some text")) << t.screenText();
-    ASSERT_TRUE(t.waitForQuiet());  // the first paint comes in several writes: all of it
-    EXPECT_EQ(t.cell(0, 1).text, "+") << t.screenText();
-    EXPECT_EQ(t.cell(5, 1).text, "=");
-    EXPECT_EQ(t.cell(0, 3).text, "|");
+    // The frame's corner, top and side.
+    EXPECT_TRUE(t.waitFor([&] {
+        return t.cell(0, 1).text == "+" && t.cell(5, 1).text == "=" && t.cell(0, 3).text == "|";
+    })) << t.screenText();
     t.send("x");
     EXPECT_TRUE(t.waitForText("xsome text")) << t.screenText();
 }
