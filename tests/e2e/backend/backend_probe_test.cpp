@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/support/pty_terminal.h"
+#include "e2e/support/user_terminal.h"
 
 namespace {
 
@@ -77,19 +78,6 @@ protected:
         return status;
     }
 
-    // The user's screen and the terminal's own modes are back.
-    void expectUserTerminalBack() {
-        EXPECT_TRUE(terminal.shows(marker)) << terminal.screenText();
-        EXPECT_FALSE(terminal.altScreen());
-        EXPECT_TRUE(terminal.cursorVisible());
-        EXPECT_EQ(terminal.mouseMode(), VTERM_PROP_MOUSE_NONE);
-        termios modes = terminal.modes();
-        EXPECT_TRUE(modes.c_lflag & ICANON);
-        EXPECT_TRUE(modes.c_lflag & ECHO);
-        EXPECT_TRUE(modes.c_lflag & ISIG);
-        EXPECT_TRUE(modes.c_iflag & IXON);
-        EXPECT_TRUE(modes.c_iflag & ICRNL);
-    }
 };
 
 TEST_F(BackendProbe, GlyphsOfTheCodePage) {
@@ -245,7 +233,7 @@ TEST_F(BackendProbe, ExitGivesTheUserScreenBack) {
     terminal.send("\x11");
     int status = exitStatus();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    expectUserTerminalBack();
+    e2e::expectUserTerminalBack(terminal, marker);
     EXPECT_TRUE(terminal.shows("probe stdout after exit")) << terminal.screenText();
     EXPECT_EQ(terminal.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
 }
@@ -263,7 +251,7 @@ TEST_P(BackendProbeCrash, GivesTheUserScreenBack) {
     terminal.send("\x18");
     int status = exitStatus();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << status;
-    expectUserTerminalBack();
+    e2e::expectUserTerminalBack(terminal, marker);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, BackendProbeCrash,

@@ -8,6 +8,7 @@
 #include <vterm.h>
 
 #include "e2e/editor/editor_terminal.h"
+#include "e2e/support/user_terminal.h"
 
 namespace {
 
@@ -44,16 +45,6 @@ protected:
         return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
     }
 
-    void expectUserTerminalBack() {
-        EXPECT_TRUE(t.shows(marker)) << t.screenText();
-        EXPECT_FALSE(t.altScreen());
-        EXPECT_TRUE(t.cursorVisible());
-        EXPECT_EQ(t.mouseMode(), VTERM_PROP_MOUSE_NONE);
-        termios modes = t.modes();
-        EXPECT_TRUE(modes.c_lflag & ICANON);
-        EXPECT_TRUE(modes.c_lflag & ECHO);
-        EXPECT_TRUE(modes.c_lflag & ISIG);
-    }
 };
 
 class EndingSignal : public EditorSignals, public testing::WithParamInterface<int> {};
@@ -67,7 +58,7 @@ TEST_P(EndingSignal, WritesTheModifiedTextToARecoveryFileAndGivesTheTerminalBack
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
     EXPECT_EQ(e2e::readFile(dir + "notes.txt"), "old text\r\n");
     EXPECT_EQ(e2e::readFile(dir + "notes.txt.kob-recovered"), "abcold text\r\n");
-    expectUserTerminalBack();
+    e2e::expectUserTerminalBack(t, marker);
     EXPECT_TRUE(t.shows("its text is in")) << t.screenText();
 }
 
@@ -143,6 +134,6 @@ TEST_F(EditorSignals, AQuitSignalGivesTheTerminalBackFirst) {
     startWithTypedText();
     int status = endsBy(SIGQUIT);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGQUIT) << status;
-    expectUserTerminalBack();
+    e2e::expectUserTerminalBack(t, marker);
     EXPECT_EQ(e2e::readFile(dir + "notes.txt"), "old text\r\n");
 }

@@ -6,6 +6,7 @@
 #include <vterm.h>
 
 #include "e2e/editor/editor_terminal.h"
+#include "e2e/support/user_terminal.h"
 
 namespace {
 
@@ -28,16 +29,6 @@ protected:
         EXPECT_FALSE(t.shows(marker));
     }
 
-    void expectUserTerminalBack() {
-        EXPECT_TRUE(t.shows(marker)) << t.screenText();
-        EXPECT_FALSE(t.altScreen());
-        EXPECT_TRUE(t.cursorVisible());
-        EXPECT_EQ(t.mouseMode(), VTERM_PROP_MOUSE_NONE);
-        termios modes = t.modes();
-        EXPECT_TRUE(modes.c_lflag & ICANON);
-        EXPECT_TRUE(modes.c_lflag & ECHO);
-        EXPECT_TRUE(modes.c_lflag & ISIG);
-    }
 };
 
 }  // namespace
@@ -48,7 +39,7 @@ TEST_F(EditorRestore, AfterANormalExit) {
     int status = -1;
     ASSERT_TRUE(t.waitForExit(&status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    expectUserTerminalBack();
+    e2e::expectUserTerminalBack(t, marker);
 }
 
 TEST_F(EditorRestore, AfterACrashSignal) {
@@ -57,5 +48,5 @@ TEST_F(EditorRestore, AfterACrashSignal) {
     int status = -1;
     ASSERT_TRUE(t.waitForExit(&status));
     EXPECT_TRUE(WIFSIGNALED(status));
-    expectUserTerminalBack();
+    e2e::expectUserTerminalBack(t, marker);
 }
