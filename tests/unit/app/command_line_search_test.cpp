@@ -50,17 +50,6 @@ protected:
         dispatchCommand(cmdEnter, &window);
     }
 
-    static void answer(int box, int code) {
-        step([=] { ASSERT_EQ(dialogLoop.currentDialog, &messageBoxTable[box]) << "box " << box; });
-        const Dialog& d = messageBoxTable[box];
-        for (int i = 0; i < d.count; ++i) {
-            if (d.widgets[i].focusable && d.widgets[i].code == code) {
-                click(d.x + d.widgets[i].x, d.y + d.widgets[i].y);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no such button";
-    }
 
     Document* doc() { return window.document; }
 

@@ -43,20 +43,6 @@ protected:
         return &window;
     }
 
-    // The next box shown must be this one; it is answered with the button
-    // that gives the answer.
-    static void answer(int box, int code) {
-        step([=] { ASSERT_EQ(dialogLoop.currentDialog, &messageBoxTable[box]) << "box " << box; });
-        const Dialog& d = messageBoxTable[box];
-        for (int i = 0; i < d.count; ++i) {
-            if (d.widgets[i].focusable && d.widgets[i].code == code) {
-                click(d.x + d.widgets[i].x, d.y + d.widgets[i].y);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no such button";
-    }
-    static void acknowledge(int box) { answer(box, 0); }
 
     Document* doc() { return window.document; }
     void expectCursor(int line, int column) {

@@ -12,9 +12,10 @@
 #include "platform/mouse.h"
 #include "platform/video.h"
 #include "screen/screen.h"
-#include "ui/dialog.h"
-#include "ui/widgets.h"
 #include "support/scratch_dir.h"
+#include "ui/dialog.h"
+#include "ui/message_boxes.h"
+#include "ui/widgets.h"
 
 namespace uitest {
 
@@ -103,6 +104,18 @@ void DialogTest::click(int column, int row, uint8_t button) {
     // The release in a step of its own: the step after it sees the hit done.
     step([=] { headlessPushMouse(button, column, row); });
     step([=] { headlessPushMouse(0, column, row); });
+}
+
+void DialogTest::answer(int box, int code) {
+    step([=] { ASSERT_EQ(dialogLoop.currentDialog, &messageBoxTable[box]) << "box " << box; });
+    const Dialog& d = messageBoxTable[box];
+    for (int i = 0; i < d.count; ++i) {
+        if (d.widgets[i].focusable && d.widgets[i].code == code) {
+            click(d.x + d.widgets[i].x, d.y + d.widgets[i].y);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no such button";
 }
 
 void DialogTest::pushClick(int column, int row) {

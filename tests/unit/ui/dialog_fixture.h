@@ -52,6 +52,10 @@ public:
     static void click(int column, int row, uint8_t button = 1);
     static void press(int column, int row, uint8_t button = 1);
     static void release(int column, int row);
+    // The next box shown must be message box `box`; it is answered with the
+    // button that gives `code`.
+    static void answer(int box, int code);
+    static void acknowledge(int box) { answer(box, 0); }
     // A click queued at once, from inside a step.
     static void pushClick(int column, int row);
 
