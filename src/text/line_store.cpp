@@ -49,8 +49,9 @@ bool isLoneLineEnd(const char* piece) {
 
 // The runtime's line read straight into the buffer, with the line end of an
 // over-long piece joined to it; its length, or -1 at the end. At the end the
-// buffer holds what it held before.
-int32_t readPiece(DosFile* file, char* buffer) {
+// buffer holds what it held before. stop: where the first TAB or CR stands,
+// or the length; one scan finds both for the usual line without them.
+int32_t readPiece(DosFile* file, char* buffer, int32_t* stop) {
     bool continues = lineRead.pieceUnended && lineRead.file == file;
     char kept[3];
     if (continues) std::memcpy(kept, buffer, sizeof kept);
@@ -63,7 +64,8 @@ int32_t readPiece(DosFile* file, char* buffer) {
         lineRead = LineReadState{};
         return -1;
     }
-    auto length = static_cast<int32_t>(std::strlen(buffer));
+    *stop = static_cast<int32_t>(std::strcspn(buffer, "\t\r"));
+    int32_t length = *stop + (buffer[*stop] ? static_cast<int32_t>(std::strlen(buffer + *stop)) : 0);
     lineRead.file = file;
     lineRead.pieceUnended = length == maxLineLength && buffer[length - 1] != '\n';
     return length;
@@ -198,13 +200,17 @@ void truncateLine(LineNode* line, int32_t length) {
 // The piece is read into the buffer itself; only one with a TAB is copied.
 // An LF can only be its last byte.
 int32_t readTextLine(DosFile* file, char* buffer) {
-    int32_t end = readPiece(file, buffer);
+    int32_t stop = 0;
+    int32_t end = readPiece(file, buffer, &stop);
     if (end < 0) return -1;
     if (end > 0 && buffer[end - 1] == '\n') --end;
-    const void* cr = std::memchr(buffer, '\r', static_cast<size_t>(end));
-    if (cr) end = static_cast<int32_t>(static_cast<const char*>(cr) - buffer);
-    const void* tab = std::memchr(buffer, '\t', static_cast<size_t>(end));
-    if (tab) end = expandTabs(buffer, static_cast<int32_t>(static_cast<const char*>(tab) - buffer), end);
+    if (buffer[stop] == '\t') {
+        const void* cr = std::memchr(buffer + stop, '\r', static_cast<size_t>(end - stop));
+        if (cr) end = static_cast<int32_t>(static_cast<const char*>(cr) - buffer);
+        end = expandTabs(buffer, stop, end);
+    } else if (stop < end) {
+        end = stop;  // a CR
+    }
     if (end > maxLineLength) end = maxLineLength;
     buffer[end] = 0;
     return end;
