@@ -37,14 +37,14 @@ const CommandName* findCommandName(const char* name) {
 }
 
 // An empty record agrees only with an empty sequence, so that one binding line
-// without values does not swallow every binding line after it.
-// Every line of the configuration is held against every binding: the first
-// byte, which tells most of them apart, is compared before the call.
+// without values does not swallow every binding line after it. Every line of
+// the configuration is held against every record: the first byte, which tells
+// most of them apart, is looked at first.
 bool agreesWith(const KeyBinding& binding, const uint8_t* keys, int32_t length) {
-    if (binding.length == 0 && length != 0) return false;
+    if (length == 0) return true;
+    if (binding.keys[0] != keys[0] || binding.length == 0) return false;
     int32_t shorter = binding.length < length ? binding.length : length;
-    if (shorter == 0) return true;
-    return binding.keys[0] == keys[0] && std::memcmp(binding.keys, keys, static_cast<size_t>(shorter)) == 0;
+    return std::memcmp(binding.keys, keys, static_cast<size_t>(shorter)) == 0;
 }
 
 int32_t findAgreeingBinding(const uint8_t* keys, int32_t length) {
