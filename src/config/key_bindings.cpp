@@ -77,16 +77,16 @@ struct LevelRecords {
 // The first record in list order for every distinct byte at position d
 // (counted from 1) among the records that share the reference's first d - 1.
 void collectLevel(const KeyBinding& reference, int d, LevelRecords* level) {
+    uint8_t seen[256] = {};
     level->count = 0;
     for (int32_t i = 0; i < bindingList.count; ++i) {
         const KeyBinding& candidate = bindingAt(i);
-        if (candidate.length < d) continue;
+        if (candidate.length < d || candidate.keys[0] != reference.keys[0]) continue;
         if (std::memcmp(candidate.keys, reference.keys, static_cast<size_t>(d - 1)) != 0) continue;
         uint8_t key = candidate.keys[d - 1];
-        bool seen = false;
-        for (int32_t j = 0; j < level->count && !seen; ++j)
-            seen = bindingAt(level->index[j]).keys[d - 1] == key;
-        if (!seen) level->index[level->count++] = i;
+        if (seen[key]) continue;
+        seen[key] = 0xFF;
+        level->index[level->count++] = i;
     }
 }
 
