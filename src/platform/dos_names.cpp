@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,10 +11,24 @@
 
 namespace {
 
-// The names one host directory shows, both ways round.
+// What a directory's status says about its entries: any entry made,
+// removed or renamed changes its times.
+struct DirectoryStamp {
+    timespec modified;
+    timespec changed;
+    off_t size;
+    nlink_t links;
+};
+
+// The names one host directory shows, both ways round, and its entries as
+// last read. Reading it again while its stamp stays the same would give the
+// same entries and, naming them again, the same tables.
 struct DirectoryNames {
     std::map<std::string, std::string> dosOf;   // host name -> DOS name
     std::map<std::string, std::string> hostOf;  // DOS name -> host name
+    std::vector<std::string> names;             // visible entries, sorted
+    DirectoryStamp stamp;
+    bool reusable = false;
 };
 
 // Keyed by device and inode, so a directory reached through a link shows
@@ -75,16 +90,41 @@ void makeNameFields(const std::string& dosName, char fields[11]) {
     fillTemplateField(dot == std::string::npos ? std::string() : dosName.substr(dot + 1), fields + 8, 3);
 }
 
-bool readVisibleNames(const std::string& hostDir, std::vector<std::string>& names,
-                      std::pair<dev_t, ino_t>& key) {
+std::pair<dev_t, ino_t> directoryKey(const struct stat& status) { return {status.st_dev, status.st_ino}; }
+
+DirectoryStamp stampOf(const struct stat& status) {
+    return {status.st_mtim, status.st_ctim, status.st_size, status.st_nlink};
+}
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool sameStamp(const DirectoryStamp& a, const DirectoryStamp& b) {
+    return sameTime(a.modified, b.modified) && sameTime(a.changed, b.changed) && a.size == b.size &&
+           a.links == b.links;
+}
+
+// A change made after the read must give the directory other times. File
+// times come from a clock that ticks coarsely and are cut to what the file
+// system keeps (whole seconds where it keeps no fraction), so a change in
+// the same tick as the last one before the read could leave them as they
+// were: the listing is only reused when the directory was last changed well
+// before it was read.
+bool settledBefore(const struct stat& status, const timespec& readStart) {
+    bool wholeSeconds = status.st_ctim.tv_nsec == 0 && status.st_mtim.tv_nsec == 0;
+    int64_t marginNs = wholeSeconds ? 3'000'000'000 : 100'000'000;
+    auto ns = [](const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+    return ns(status.st_ctim) < ns(readStart) - marginNs && ns(status.st_mtim) < ns(readStart) - marginNs;
+}
+
+// The directory's status is taken before its entries are read: a change
+// while they are read leaves a newer stamp than the one kept.
+bool readVisibleNames(const std::string& hostDir, std::vector<std::string>& names, struct stat& status) {
     DIR* dir = opendir(hostDir.c_str());
     if (!dir) return false;
-    struct stat status;
     if (fstat(dirfd(dir), &status) != 0) {
         closedir(dir);
         return false;
     }
-    key = {status.st_dev, status.st_ino};
     while (dirent* entry = readdir(dir))
         if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
     closedir(dir);
@@ -145,12 +185,30 @@ void nameNewEntries(DirectoryNames& table, const std::vector<std::string>& names
     }
 }
 
-DirectoryNames* scanDirectory(const std::string& hostDir, std::vector<std::string>& names) {
-    std::pair<dev_t, ino_t> key;
-    if (!readVisibleNames(hostDir, names, key)) return nullptr;
-    DirectoryNames& table = dosNames.directories[key];
+DirectoryNames* unchangedDirectory(const std::string& hostDir) {
+    struct stat status;
+    if (stat(hostDir.c_str(), &status) != 0) return nullptr;
+    auto it = dosNames.directories.find(directoryKey(status));
+    if (it == dosNames.directories.end()) return nullptr;
+    DirectoryNames& table = it->second;
+    return table.reusable && sameStamp(table.stamp, stampOf(status)) ? &table : nullptr;
+}
+
+// The directory's names brought up to date with its entries; null when it
+// cannot be read.
+DirectoryNames* scanDirectory(const std::string& hostDir) {
+    if (DirectoryNames* unchanged = unchangedDirectory(hostDir)) return unchanged;
+    timespec readStart;
+    clock_gettime(CLOCK_REALTIME, &readStart);
+    std::vector<std::string> names;
+    struct stat status;
+    if (!readVisibleNames(hostDir, names, status)) return nullptr;
+    DirectoryNames& table = dosNames.directories[directoryKey(status)];
     dropStaleNames(table, names);
     nameNewEntries(table, names);
+    table.names = std::move(names);
+    table.stamp = stampOf(status);
+    table.reusable = settledBefore(status, readStart);
     return &table;
 }
 
@@ -216,12 +274,11 @@ bool matchesPatternTemplate(const char templ[11], const std::string& dosName) {
 }
 
 bool listDirectoryNames(const std::string& hostDir, std::vector<DosEntryName>& entries) {
-    std::vector<std::string> names;
-    DirectoryNames* table = scanDirectory(hostDir, names);
+    DirectoryNames* table = scanDirectory(hostDir);
     if (!table) return false;
     entries.clear();
-    entries.reserve(names.size());
-    for (const std::string& name : names) entries.push_back({name, table->dosOf[name]});
+    entries.reserve(table->names.size());
+    for (const std::string& name : table->names) entries.push_back({name, table->dosOf[name]});
     return true;
 }
 
@@ -231,15 +288,14 @@ bool findHostName(const std::string& hostDir, const std::string& component, std:
         hostName = component;
         return true;
     }
-    std::vector<std::string> names;
-    DirectoryNames* table = scanDirectory(hostDir, names);
+    DirectoryNames* table = scanDirectory(hostDir);
     if (!table) return false;
     auto shown = table->hostOf.find(upperCase(component));
     if (shown != table->hostOf.end()) {
         hostName = shown->second;
         return true;
     }
-    for (const std::string& name : names) {
+    for (const std::string& name : table->names) {
         if (equalIgnoringCase(name, component)) {
             hostName = name;
             return true;
@@ -253,8 +309,7 @@ std::string dosNameOf(const std::string& hostDir, const std::string& hostName) {
         auto it = known->dosOf.find(hostName);
         if (it != known->dosOf.end()) return it->second;
     }
-    std::vector<std::string> names;
-    if (DirectoryNames* table = scanDirectory(hostDir, names)) {
+    if (DirectoryNames* table = scanDirectory(hostDir)) {
         auto it = table->dosOf.find(hostName);
         if (it != table->dosOf.end()) return it->second;
     }

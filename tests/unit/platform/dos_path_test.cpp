@@ -1,4 +1,5 @@
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -128,6 +129,34 @@ TEST_F(DosPath, EachDriveKeepsItsDirectory) {
     EXPECT_TRUE(dosSetDrive(3));
     EXPECT_EQ(currentDirectory(), dosDir);
     EXPECT_EQ(hostWorkingDirectory(), hostDir);
+}
+
+// A directory's names are not read again while it stays as it was; one that
+// another program changed in between must resolve as freshly read. The pause
+// lets the directory's times settle, so that its listing would be reused.
+TEST_F(DosPath, AnotherProgramChangesTheDirectoryBetweenResolutions) {
+    makeDir("box");
+    writeFile("box/Notes.txt", "");
+    writeFile("box/notes.txt", "");
+    writeFile("box/Old Name.txt", "");
+    usleep(250 * 1000);
+    const std::pair<const char*, const char*> before[] = {
+        {"BOX\\NOTES.TXT", "box/Notes.txt"},  {"BOX\\NOTES~1.TXT", "box/Notes.txt"},
+        {"BOX\\NOTES~2.TXT", "box/notes.txt"}, {"BOX\\OLDNAM~1.TXT", "box/Old Name.txt"},
+        {"BOX\\NEW.TXT", "box/new.txt"},
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& [dosPath, hostRelative] : before) EXPECT_EQ(hostPathOf(dosPath), host(hostRelative)) << dosPath;
+
+    ASSERT_EQ(std::remove(host("box/Notes.txt").c_str()), 0);
+    ASSERT_EQ(std::rename(host("box/Old Name.txt").c_str(), host("box/Other.txt").c_str()), 0);
+    writeFile("box/New.txt", "");
+    const std::pair<const char*, const char*> after[] = {
+        {"BOX\\NOTES.TXT", "box/notes.txt"},  {"BOX\\NOTES~2.TXT", "box/notes.txt"},
+        {"BOX\\OLDNAM~1.TXT", "box/oldnam~1.txt"}, {"BOX\\OTHER.TXT", "box/Other.txt"},
+        {"BOX\\NEW.TXT", "box/New.txt"},
+    };
+    for (const auto& [dosPath, hostRelative] : after) EXPECT_EQ(hostPathOf(dosPath), host(hostRelative)) << dosPath;
 }
 
 }  // namespace
