@@ -8,8 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/dos.h"
 #include "platform/dos_names.h"
@@ -22,7 +26,7 @@ struct DosFile {
     std::string temporary;  // writing: the new file
     std::string target;     // writing: what it replaces at close
     // Reading: the bytes read ahead from the descriptor, [aheadStart, aheadEnd).
-    std::vector<char> ahead;
+    std::unique_ptr<char[]> ahead;
     size_t aheadStart;
     size_t aheadEnd;
     bool atEnd;
@@ -149,9 +153,9 @@ constexpr size_t readAheadSize = 1 << 18;
 // False at the end of the file and on a read error (error set).
 bool readAhead(DosFile* file, bool* error) {
     if (file->atEnd) return false;
-    if (file->ahead.empty()) file->ahead.resize(readAheadSize);
+    if (!file->ahead) file->ahead.reset(new char[readAheadSize]);
     for (;;) {
-        ssize_t n = read(fileno(file->stream), file->ahead.data(), file->ahead.size());
+        ssize_t n = read(fileno(file->stream), file->ahead.get(), readAheadSize);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             file->atEnd = true;
@@ -164,6 +168,45 @@ bool readAhead(DosFile* file, bool* error) {
     }
 }
 
+size_t copyThroughLineEndBytewise(char* to, const char* from, size_t count, bool* ended) {
+    const void* lineEnd = std::memchr(from, '\n', count);
+    if (lineEnd) count = static_cast<size_t>(static_cast<const char*>(lineEnd) - from) + 1;
+    std::memcpy(to, from, count);
+    *ended = lineEnd != nullptr;
+    return count;
+}
+
+// At most count bytes, up to and including the first LF; the bytes after it
+// in to are left as they were. Looking for the LF and copying in one pass
+// halves the work on the usual short line.
+size_t copyThroughLineEnd(char* to, const char* from, size_t count, bool* ended) {
+#if defined(__SSE2__)
+    const __m128i lineFeeds = _mm_set1_epi8('\n');
+    size_t i = 0;
+    for (; count - i >= 16; i += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds));
+        if (!found) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), bytes);
+            continue;
+        }
+        size_t end = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(found))) + 1;
+        *ended = true;
+        if (end < 16) {
+            std::memcpy(to, from, end);
+        } else {
+            // The last 16 bytes of the line, over what is already copied.
+            __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + end - 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + end - 16), last);
+        }
+        return end;
+    }
+    return i + copyThroughLineEndBytewise(to + i, from + i, count - i, ended);
+#else
+    return copyThroughLineEndBytewise(to, from, count, ended);
+#endif
+}
+
 }  // namespace
 
 // As fgets, over a large read-ahead of its own: files are read line by line
@@ -171,17 +214,13 @@ bool readAhead(DosFile* file, bool* error) {
 char* dosReadLine(DosFile* file, char* buffer, int size) {
     if (!file || file->writing || !buffer || size < 2) return nullptr;
     size_t wanted = static_cast<size_t>(size) - 1, produced = 0;
-    bool error = false;
-    while (produced < wanted) {
+    bool error = false, ended = false;
+    while (produced < wanted && !ended) {
         if (file->aheadStart == file->aheadEnd && !readAhead(file, &error)) break;
-        const char* from = file->ahead.data() + file->aheadStart;
-        size_t take = std::min(file->aheadEnd - file->aheadStart, wanted - produced);
-        const void* lineEnd = std::memchr(from, '\n', take);
-        if (lineEnd) take = static_cast<size_t>(static_cast<const char*>(lineEnd) - from) + 1;
-        std::memcpy(buffer + produced, from, take);
-        produced += take;
-        file->aheadStart += take;
-        if (lineEnd) break;
+        size_t count = std::min(file->aheadEnd - file->aheadStart, wanted - produced);
+        size_t taken = copyThroughLineEnd(buffer + produced, file->ahead.get() + file->aheadStart, count, &ended);
+        produced += taken;
+        file->aheadStart += taken;
     }
     if (produced == 0 || error) return nullptr;
     buffer[produced] = 0;

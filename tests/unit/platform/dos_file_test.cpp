@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -62,7 +63,8 @@ TEST_F(DosTextFile, LinesReadAsTheRuntimeReadsThem) {
 
 // Lines of every length from empty to past the piece size, CR LF and LF,
 // no line end at the very end, and more bytes than one read-ahead holds:
-// piece by piece the same as the C runtime's fgets, whatever the buffer size.
+// piece by piece the same as the C runtime's fgets, whatever the buffer size,
+// and like it leaving the buffer after the piece's terminator untouched.
 TEST_F(DosTextFile, LineReadsMatchTheRuntimeAcrossReadAheads) {
     std::string text;
     for (int i = 0; text.size() < 700000; ++i) {
@@ -78,11 +80,14 @@ TEST_F(DosTextFile, LineReadsMatchTheRuntimeAcrossReadAheads) {
         ASSERT_NE(file, nullptr);
         std::vector<char> expected(static_cast<size_t>(size)), got(static_cast<size_t>(size));
         for (int piece = 0;; ++piece) {
+            std::fill(expected.begin(), expected.end(), '#');
+            std::fill(got.begin(), got.end(), '#');
             char* want = std::fgets(expected.data(), size, reference);
             char* have = dosReadLine(file, got.data(), size);
             ASSERT_EQ(want == nullptr, have == nullptr) << "size " << size << ", piece " << piece;
             if (!want) break;
             ASSERT_STREQ(have, want) << "size " << size << ", piece " << piece;
+            ASSERT_EQ(got, expected) << "size " << size << ", piece " << piece;
         }
         std::fclose(reference);
         EXPECT_TRUE(dosClose(file));
