@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -24,9 +25,9 @@ struct DirectoryStamp {
 // last read. Reading it again while its stamp stays the same would give the
 // same entries and, naming them again, the same tables.
 struct DirectoryNames {
-    std::map<std::string, std::string> dosOf;   // host name -> DOS name
-    std::map<std::string, std::string> hostOf;  // DOS name -> host name
-    std::vector<std::string> names;             // visible entries, sorted
+    std::unordered_map<std::string, std::string> dosOf;   // host name -> DOS name
+    std::unordered_map<std::string, std::string> hostOf;  // DOS name -> host name
+    std::vector<std::string> names;                       // visible entries, sorted
     DirectoryStamp stamp;
     bool reusable = false;
 };
@@ -64,6 +65,30 @@ std::string aliasPart(const std::string& text) {
         part += isShortNameChar(c) ? upperChar(c) : '_';
     }
     return part;
+}
+
+// What every alias of a host name is made of, whatever its number.
+struct AliasParts {
+    std::string base;
+    std::string extension;
+};
+
+AliasParts aliasPartsOf(const std::string& hostName) {
+    size_t dot = hostName.rfind('.');
+    if (dot == 0 || dot == std::string::npos) dot = hostName.size();
+    AliasParts parts{aliasPart(hostName.substr(0, dot)),
+                     dot < hostName.size() ? aliasPart(hostName.substr(dot + 1)) : std::string()};
+    if (parts.base.empty()) parts.base = "_";
+    parts.extension.resize(std::min<size_t>(parts.extension.size(), 3));
+    return parts;
+}
+
+std::string aliasWithNumber(const AliasParts& parts, int n) {
+    std::string tail = "~" + std::to_string(n);
+    std::string alias(parts.base, 0, std::min(parts.base.size(), 8 - tail.size()));
+    alias += tail;
+    if (!parts.extension.empty()) alias += "." + parts.extension;
+    return alias;
 }
 
 void fillTemplateField(const std::string& part, char* field, size_t width) {
@@ -160,7 +185,7 @@ void giveName(DirectoryNames& table, const std::string& host, const std::string&
 // short name in capitals; their capitals when they are a short name no
 // other entry matches ignoring case; otherwise the lowest free alias.
 void nameNewEntries(DirectoryNames& table, const std::vector<std::string>& names) {
-    std::map<std::string, int> capitalsCount;
+    std::unordered_map<std::string, int> capitalsCount;
     for (const std::string& name : names) ++capitalsCount[upperCase(name)];
     auto isFree = [&](const std::string& dos) { return table.hostOf.count(dos) == 0; };
     for (const std::string& name : names)
@@ -171,12 +196,13 @@ void nameNewEntries(DirectoryNames& table, const std::vector<std::string>& names
         std::string capitals = upperCase(name);
         if (capitalsCount[capitals] == 1 && isFree(capitals)) giveName(table, name, capitals);
     }
-    std::map<std::string, int> nextNumber;  // by first alias: skips numbers known to be taken
+    std::unordered_map<std::string, int> nextNumber;  // by first alias: skips numbers known to be taken
     for (const std::string& name : names) {
         if (table.dosOf.count(name)) continue;
-        int& n = nextNumber.emplace(makeAlias(name, 1), 1).first->second;
+        AliasParts parts = aliasPartsOf(name);
+        int& n = nextNumber.emplace(aliasWithNumber(parts, 1), 1).first->second;
         for (; n <= aliasNumberLimit; ++n) {
-            std::string alias = makeAlias(name, n);
+            std::string alias = aliasWithNumber(parts, n);
             if (isFree(alias) && !capitalsCount.count(alias)) {
                 giveName(table, name, alias);
                 break;
@@ -244,17 +270,7 @@ bool isShortName(const std::string& name) {
     return isShortPart(name, 0, dot, 8) && isShortPart(name, dot + 1, name.size(), 3);
 }
 
-std::string makeAlias(const std::string& hostName, int n) {
-    size_t dot = hostName.rfind('.');
-    if (dot == 0 || dot == std::string::npos) dot = hostName.size();
-    std::string base = aliasPart(hostName.substr(0, dot));
-    std::string extension = dot < hostName.size() ? aliasPart(hostName.substr(dot + 1)) : std::string();
-    std::string tail = "~" + std::to_string(n);
-    if (base.empty()) base = "_";
-    base.resize(std::min(base.size(), 8 - tail.size()));
-    extension.resize(std::min<size_t>(extension.size(), 3));
-    return base + tail + (extension.empty() ? "" : "." + extension);
-}
+std::string makeAlias(const std::string& hostName, int n) { return aliasWithNumber(aliasPartsOf(hostName), n); }
 
 bool makePatternTemplate(const std::string& pattern, char templ[11]) {
     if (pattern.empty()) return false;
