@@ -74,6 +74,24 @@ void feedPass(const uint8_t* data, size_t size) {
     }
 }
 
+// Key strings of a terminal's own description, as the terminal backend adds
+// them: one the common forms also read, one they read otherwise, one byte.
+void addKeyStrings() {
+    struct KeyString {
+        const char* bytes;
+        TerminalKeySym sym;
+        uint8_t modifiers;
+    };
+    static constexpr KeyString keyStrings[] = {
+        {"\x1b[1;2D", TerminalKeySym::left, terminalShift},
+        {"\x1bOw", TerminalKeySym::home, 0},
+        {"\x7f", TerminalKeySym::deleteKey, 0},
+    };
+    for (const KeyString& k : keyStrings)
+        keyDecoderAddKeyString(k.bytes, TerminalEvent{TerminalEventKind::symbol, k.modifiers, static_cast<uint32_t>(k.sym),
+                                                      TerminalMouseAction::press, 0, 0});
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -86,6 +104,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     keyDecoderStop();
     keyDecoderStart("xterm");
+    addKeyStrings();
     biosKeyBufferClear();
     for (int pass = 0; pass < passes; ++pass) feedPass(data, size);
     settle();
