@@ -199,7 +199,7 @@ TEST(KeyDecoder, KeysWithoutABiosCodeAreDropped) {
 
 // A control sequence with an intermediate byte, or one that the Escape of the
 // next key breaks off, gives nothing; that key comes through, in one read or
-// split across two. (libtermkey alone crashes on most of them.)
+// split across two.
 TEST(KeyDecoder, MalformedSequencesGiveNothing) {
     const char* const broken[] = {"\x1b[1;+D", "\x1b[ A", "\x1b[?5A", "\x1b[1\"", "\x1b[ ", "\x1b[1$",
                                   "\x1b[1 ~",  "\x1b[?",  "\x1b[=0;", "\x1b[99999999999999999948;5u",
@@ -235,7 +235,7 @@ TEST(KeyDecoder, AByteThatCannotBeInASequenceEndsIt) {
     EXPECT_EQ(decode("\x1b[\xC3\xA9"), (std::vector<Key>{{0x82, 0, none}}));
 }
 
-// The timeout does not hand libtermkey such a sequence either.
+// Nor does such a sequence give a key when the timeout cuts it off.
 TEST(KeyDecoder, AMalformedSequenceCutByTheTimeoutGivesNothing) {
     for (const char* start : {"\x1b[1;+", "\x1b[?5"}) {
         headlessReset();
