@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/commands.h"
@@ -146,6 +147,50 @@ void readAllLines(benchmark::State& state, const std::string& host) {
     state.SetItemsProcessed(lines);
 }
 
+// A directory of 700 long names, as a crowded temporary directory is, made
+// once and left to settle.
+constexpr int crowdedEntries = 700;
+
+std::string crowdedDirectory() {
+    static std::string directory;
+    if (!directory.empty()) return directory;
+    setUpOnce();
+    directory = files.directory + "crowded";
+    if (mkdir(directory.c_str(), 0755) != 0) std::abort();
+    char name[64];
+    for (int i = 0; i < crowdedEntries; ++i) {
+        std::snprintf(name, sizeof name, "/entry-%04d.data", i);
+        writeText(directory + name, "");
+    }
+    std::atexit([] {
+        char entry[64];
+        for (int i = 0; i < crowdedEntries; ++i) {
+            std::snprintf(entry, sizeof entry, "/entry-%04d.data", i);
+            std::remove((directory + entry).c_str());
+        }
+        std::remove((directory + "/.busy").c_str());
+        rmdir(directory.c_str());
+    });
+    usleep(300 * 1000);
+    return directory;
+}
+
+// A name in capitals, as the editor asks for it, found among the 700; with
+// changed 1 another program changes the directory before every resolution.
+void BM_ResolveDosPath(benchmark::State& state) {
+    std::string directory = crowdedDirectory();
+    std::string dosPath = dosName(directory + "/ENTRY-0350.DATA");
+    std::string busy = directory + "/.busy";
+    char hostPath[dosPathSize];
+    for (auto _ : state) {
+        if (state.range(0)) {
+            writeText(busy, "");
+            std::remove(busy.c_str());
+        }
+        if (!dosHostPath(dosPath.c_str(), hostPath, sizeof hostPath)) std::abort();
+    }
+}
+
 void BM_ReadTextLine_70(benchmark::State& state) { readAllLines(state, files.shortLines); }
 void BM_ReadTextLine_255(benchmark::State& state) { readAllLines(state, files.longLines); }
 
@@ -239,6 +284,7 @@ void BM_RedrawWindow(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_ResolveDosPath)->ArgName("changed")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadTextLine_70)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadTextLine_255)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenXmlFile)->Unit(benchmark::kMillisecond);
