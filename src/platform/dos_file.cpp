@@ -201,7 +201,20 @@ size_t copyThroughLineEnd(char* to, const char* from, size_t count, bool* ended)
         }
         return end;
     }
-    return i + copyThroughLineEndBytewise(to + i, from + i, count - i, ended);
+    if (i == count || count < 16) return i + copyThroughLineEndBytewise(to + i, from + i, count - i, ended);
+    // The rest in the 16 bytes that end at count; those before i hold no LF.
+    size_t last = count - 16;
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + last));
+    int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds));
+    *ended = found != 0;
+    if (!found) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + last), bytes);
+        return count;
+    }
+    size_t end = last + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(found))) + 1;
+    __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + end - 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + end - 16), tail);
+    return end;
 #else
     return copyThroughLineEndBytewise(to, from, count, ended);
 #endif
