@@ -11,10 +11,6 @@
 #include <memory>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
@@ -168,58 +164,6 @@ bool readAhead(DosFile* file, bool* error) {
     }
 }
 
-size_t copyThroughLineEndBytewise(char* to, const char* from, size_t count, bool* ended) {
-    const void* lineEnd = std::memchr(from, '\n', count);
-    if (lineEnd) count = static_cast<size_t>(static_cast<const char*>(lineEnd) - from) + 1;
-    std::memcpy(to, from, count);
-    *ended = lineEnd != nullptr;
-    return count;
-}
-
-// At most count bytes, up to and including the first LF; the bytes after it
-// in to are left as they were. Looking for the LF and copying in one pass
-// halves the work on the usual short line.
-size_t copyThroughLineEnd(char* to, const char* from, size_t count, bool* ended) {
-#if defined(__SSE2__)
-    const __m128i lineFeeds = _mm_set1_epi8('\n');
-    size_t i = 0;
-    for (; count - i >= 16; i += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds));
-        if (!found) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), bytes);
-            continue;
-        }
-        size_t end = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(found))) + 1;
-        *ended = true;
-        if (end < 16) {
-            std::memcpy(to, from, end);
-        } else {
-            // The last 16 bytes of the line, over what is already copied.
-            __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + end - 16));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + end - 16), last);
-        }
-        return end;
-    }
-    if (i == count || count < 16) return i + copyThroughLineEndBytewise(to + i, from + i, count - i, ended);
-    // The rest in the 16 bytes that end at count; those before i hold no LF.
-    size_t last = count - 16;
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + last));
-    int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds));
-    *ended = found != 0;
-    if (!found) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + last), bytes);
-        return count;
-    }
-    size_t end = last + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(found))) + 1;
-    __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + end - 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + end - 16), tail);
-    return end;
-#else
-    return copyThroughLineEndBytewise(to, from, count, ended);
-#endif
-}
-
 }  // namespace
 
 // As fgets, over a large read-ahead of its own: files are read line by line
@@ -227,13 +171,17 @@ size_t copyThroughLineEnd(char* to, const char* from, size_t count, bool* ended)
 char* dosReadLine(DosFile* file, char* buffer, int size) {
     if (!file || file->writing || !buffer || size < 2) return nullptr;
     size_t wanted = static_cast<size_t>(size) - 1, produced = 0;
-    bool error = false, ended = false;
-    while (produced < wanted && !ended) {
+    bool error = false;
+    while (produced < wanted) {
         if (file->aheadStart == file->aheadEnd && !readAhead(file, &error)) break;
-        size_t count = std::min(file->aheadEnd - file->aheadStart, wanted - produced);
-        size_t taken = copyThroughLineEnd(buffer + produced, file->ahead.get() + file->aheadStart, count, &ended);
-        produced += taken;
-        file->aheadStart += taken;
+        const char* from = file->ahead.get() + file->aheadStart;
+        size_t take = std::min(file->aheadEnd - file->aheadStart, wanted - produced);
+        const void* lineEnd = std::memchr(from, '\n', take);
+        if (lineEnd) take = static_cast<size_t>(static_cast<const char*>(lineEnd) - from) + 1;
+        std::memcpy(buffer + produced, from, take);
+        produced += take;
+        file->aheadStart += take;
+        if (lineEnd) break;
     }
     if (produced == 0 || error) return nullptr;
     buffer[produced] = 0;
