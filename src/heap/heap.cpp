@@ -52,9 +52,8 @@ void* copyingRealloc(void* address, uint32_t size) {
     return fresh;
 }
 
-}  // namespace
-
-void* memAlloc(uint32_t size) {
+// memAlloc, every step; out of line, so that the common case saves no registers.
+[[gnu::noinline]] void* allocateAndObserve(uint32_t size) {
     if (heapOptions.walk) checkHeap(heapList(), nullptr);
     if (heapOptions.log) heapTrace("malloc(0x%8.8X)", size);
     void* result;
@@ -68,6 +67,17 @@ void* memAlloc(uint32_t size) {
     if (heapOptions.walk) checkHeap(heapList(), result);
     if (heapOptions.log) traceResult(result);
     return failedUnlessServed(result, size);
+}
+
+}  // namespace
+
+// The common case, no option on and a request that the current Mini-Heap's
+// rover serves, is over before the rest is looked at.
+void* memAlloc(uint32_t size) {
+    if (!(heapOptions.walk | heapOptions.log | heapOptions.system) && size != 0 && size <= largestRequest) {
+        if (void* payload = carveFromRover(blockSizeFor(size))) return payload;
+    }
+    return allocateAndObserve(size);
 }
 
 void memFree(void* address) {
