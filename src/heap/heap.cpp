@@ -62,7 +62,7 @@ void* copyingRealloc(void* address, uint32_t size) {
     } else {
         if (size == 0 || size > largestRequest) return nullptr;
         result = hostAddress(allocateBlock(blockSizeFor(size)));
-        rebuildIfDirty();
+        if (heap.holesDirty) rebuildAfterCarve();  // the list was clean before this request
     }
     if (heapOptions.walk) checkHeap(heapList(), result);
     if (heapOptions.log) traceResult(result);

@@ -151,6 +151,28 @@ void rebuildHoles() {
     heap.holesDirty = 0;
 }
 
+// One carve in a Mini-Heap as a rebuild left it leaves a hole list that is
+// already what the rebuild would make (in address order, no two holes side
+// by side): only rover and BigHole are to be found again, and the list
+// holds them. A list that does not close after Unused holes gets the rebuild.
+void rebuildAfterCarve() {
+    uint32_t miniHeap = heap.currentMiniHeap, sentinel = sentinelOf(miniHeap), unused = currentField(miniHeapUnused);
+    uint32_t last = sentinel, bigHole = 0, count = 0;
+    for (uint32_t hole = loadWord(sentinel + holeNext); hole != sentinel; hole = loadWord(hole + holeNext)) {
+        if (++count > unused) break;
+        uint32_t size = loadWord(hole);
+        if (loadWord(hole + size) != terminatorWord) bigHole = std::max(bigHole, size);
+        last = hole;
+    }
+    if (count != unused || loadWord(sentinel + holePrev) != last) {
+        rebuildHoles();
+        return;
+    }
+    setCurrentField(miniHeapRover, last);
+    setCurrentField(miniHeapBigHole, bigHole);
+    heap.holesDirty = 0;
+}
+
 uint32_t findHole(uint32_t size) {
     if (!heap.firstMiniHeap) {
         heap.firstMiniHeap = newMiniHeap(0, size);
