@@ -86,8 +86,9 @@ void memFree(void* address) {
     if (heapOptions.system) {
         std::free(address);
     } else {
-        releaseBlock(linearAddress(address));
-        rebuildIfDirty();
+        uint32_t linear = linearAddress(address);
+        releaseBlock(linear);
+        if (heap.holesDirty) rebuildAfterRelease(linear - 4);  // the list was clean before this request
     }
     if (heapOptions.walk) checkHeap(heapList(), nullptr);
     if (heapOptions.log) {

@@ -151,26 +151,82 @@ void rebuildHoles() {
     heap.holesDirty = 0;
 }
 
-// One carve in a Mini-Heap as a rebuild left it leaves a hole list that is
-// already what the rebuild would make (in address order, no two holes side
-// by side): only rover and BigHole are to be found again, and the list
-// holds them. A list that does not close after Unused holes gets the rebuild.
-void rebuildAfterCarve() {
-    uint32_t miniHeap = heap.currentMiniHeap, sentinel = sentinelOf(miniHeap), unused = currentField(miniHeapUnused);
-    uint32_t last = sentinel, bigHole = 0, count = 0;
+namespace {
+
+// Rover and BigHole as the rebuild finds them, from a hole list that is
+// what the rebuild would make (in address order, no two holes side by
+// side), with `merged` the largest size the rebuild would have counted while
+// merging. 0, with nothing changed, when the list does not close after the
+// holes that Unused counts.
+uint8_t settleFromList(uint32_t merged) {
+    uint32_t sentinel = sentinelOf(heap.currentMiniHeap), unused = currentField(miniHeapUnused);
+    uint32_t last = sentinel, bigHole = merged, count = 0;
     for (uint32_t hole = loadWord(sentinel + holeNext); hole != sentinel; hole = loadWord(hole + holeNext)) {
-        if (++count > unused) break;
+        if (++count > unused) return 0;
         uint32_t size = loadWord(hole);
         if (loadWord(hole + size) != terminatorWord) bigHole = std::max(bigHole, size);
         last = hole;
     }
-    if (count != unused || loadWord(sentinel + holePrev) != last) {
-        rebuildHoles();
-        return;
-    }
+    if (count != unused || loadWord(sentinel + holePrev) != last) return 0;
     setCurrentField(miniHeapRover, last);
     setCurrentField(miniHeapBigHole, bigHole);
     heap.holesDirty = 0;
+    return 0xFF;
+}
+
+}  // namespace
+
+void rebuildAfterCarve() {
+    if (!settleFromList(0)) rebuildHoles();
+}
+
+// The released block joins the holes beside it and takes its place in the
+// list, as the rebuild's walk would make it; nothing else changes. The words
+// this relies on are checked first: the list in address order and as long
+// as Unused says, and the block where the blocks after the hole before it
+// lead. Anything else gets the rebuild.
+void rebuildAfterRelease(uint32_t block) {
+    uint32_t miniHeap = heap.currentMiniHeap, sentinel = sentinelOf(miniHeap);
+    uint32_t unused = currentField(miniHeapUnused), before = sentinel, count = 0, last = sentinel;
+    for (uint32_t hole = loadWord(sentinel + holeNext); hole != sentinel; hole = loadWord(hole + holeNext)) {
+        if (++count >= unused || hole == block || (last != sentinel && hole <= last)) return rebuildHoles();
+        if (hole < block) before = hole;
+        last = hole;
+    }
+    if (count + 1 != unused || loadWord(sentinel + holePrev) != last) return rebuildHoles();
+    uint32_t size = loadWord(block), end = miniHeap + currentField(miniHeapSize);
+    uint32_t at = before == sentinel ? miniHeap + miniHeapHeaderSize : before + loadWord(before);
+    while (at < block) {
+        uint32_t word = loadWord(at);
+        if (word == terminatorWord || !(word & blockInUse) || (word & ~blockFlags) == 0) return rebuildHoles();
+        at += word & ~blockFlags;
+    }
+    if (at != block || (size & blockFlags) || size < smallestBlock || size > end - block) return rebuildHoles();
+    uint32_t after = loadWord(before + holeNext), next = loadWord(block + size);
+    uint8_t joinsAfter = next != terminatorWord && !(next & blockInUse);
+    if (joinsAfter && after != block + size) return rebuildHoles();
+    // The rebuild counts a run of holes at every merge, before the merge.
+    uint32_t survivor = block, total = size, lastPiece = size;
+    if (before != sentinel && before + loadWord(before) == block) {
+        survivor = before;
+        total += loadWord(before);
+        --unused;
+    } else {
+        storeWord(before + holeNext, block);
+        storeWord(block + holePrev, before);
+    }
+    if (joinsAfter) {
+        lastPiece = next;
+        total += next;
+        after = loadWord(after + holeNext);
+        --unused;
+    }
+    storeWord(survivor, total);
+    storeWord(survivor + holeNext, after);
+    storeWord(after + holePrev, survivor);
+    setCurrentField(miniHeapUnused, unused);
+    uint32_t merged = total != size || joinsAfter ? total - lastPiece : 0;
+    if (!settleFromList(merged)) rebuildHoles();
 }
 
 uint32_t findHole(uint32_t size) {

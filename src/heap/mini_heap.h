@@ -72,8 +72,10 @@ uint8_t ownedByMiniHeap(uint32_t address);
 
 uint32_t newMiniHeap(uint32_t previous, uint32_t request);
 void rebuildHoles();
-// The rebuild after one carve from a Mini-Heap with a clean hole list.
+// The rebuild after one carve or one release in a Mini-Heap whose hole
+// list was clean: what rebuildHoles would make, without its walk.
 void rebuildAfterCarve();
+void rebuildAfterRelease(uint32_t block);
 uint32_t findHole(uint32_t size);
 uint32_t carveBlock(uint32_t hole, uint32_t size);
 // Loading a file: a request that the search would serve from the current

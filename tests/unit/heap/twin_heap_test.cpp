@@ -1,6 +1,8 @@
-// memAlloc carves most requests without the search. Two heaps side by side
-// get the same requests, one through memAlloc and one through the search and
-// carve it would otherwise make, and must end up word for word alike.
+// memAlloc carves most requests without the search, and memAlloc and memFree
+// mostly settle the hole list without the rebuild's walk over every block.
+// Two heaps side by side get the same requests, one through memAlloc and
+// memFree and one through the search, carve, release and rebuild they would
+// otherwise make, and must end up word for word alike.
 #include <random>
 #include <utility>
 #include <vector>
@@ -15,6 +17,11 @@ void* searchedAlloc(uint32_t n) {
     void* payload = hole ? hostAddress(carveBlock(hole, size)) : nullptr;
     if (heap.holesDirty) rebuildHoles();
     return payload;
+}
+
+void searchedFree(void* payload) {
+    releaseBlock(linearAddress(payload));
+    if (heap.holesDirty) rebuildHoles();
 }
 
 // A Mini-Heap as words that do not depend on where it lies: its header,
@@ -80,27 +87,37 @@ protected:
     Heap searched;
     std::vector<void*> live, searchedLive;
 
+    struct Way {
+        void* (*alloc)(uint32_t);
+        void (*free)(void*);
+    };
     template <class Request>
     void both(Request request) {
-        request(live, memAlloc);
+        request(live, Way{memAlloc, memFree});
         std::swap(heap, searched);
-        request(searchedLive, searchedAlloc);
+        request(searchedLive, Way{searchedAlloc, searchedFree});
         std::swap(heap, searched);
     }
     void allocate(uint32_t n) {
-        both([n](std::vector<void*>& blocks, void* (*alloc)(uint32_t)) { blocks.push_back(alloc(n)); });
+        both([n](std::vector<void*>& blocks, Way way) { blocks.push_back(way.alloc(n)); });
     }
     void release(size_t which) {
-        both([which](std::vector<void*>& blocks, void* (*)(uint32_t)) {
-            memFree(blocks[which]);
+        both([which](std::vector<void*>& blocks, Way way) {
+            way.free(blocks[which]);
             blocks[which] = blocks.back();
             blocks.pop_back();
         });
     }
-    void resize(size_t which, uint32_t n) {
-        both([which, n](std::vector<void*>& blocks, void* (*)(uint32_t)) {
-            blocks[which] = memRealloc(blocks[which], n);
+    // Releases what lies `offset` bytes into the payload of the `which`-th
+    // block and keeps the list of blocks as it is, so that tables can name
+    // blocks by the order of their requests.
+    void releaseAt(size_t which, uint32_t offset = 0) {
+        both([which, offset](std::vector<void*>& blocks, Way way) {
+            way.free(static_cast<uint8_t*>(blocks[which]) + offset);
         });
+    }
+    void resize(size_t which, uint32_t n) {
+        both([which, n](std::vector<void*>& blocks, Way) { blocks[which] = memRealloc(blocks[which], n); });
     }
     // Alike, and the last requests' answers lie at the same places.
     void expectAlike(bool everyMiniHeap, const char* step) {
@@ -165,6 +182,77 @@ TEST_F(TwinHeapTest, RequestsAtTheLimitsOfTheRover) {
         ASSERT_EQ(heap.bestBefore, 300u);
         expectAlike(true, c.name);
         for (uint32_t n : c.requests) {
+            allocate(n);
+            expectAlike(true, c.name);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Releases of every kind of neighbourhood: between blocks in use, after a
+// hole, before one, between two, at the end hole, before the terminator, the
+// only block; in the first Mini-Heap while the second is current.
+TEST_F(TwinHeapTest, ReleasesBesideHolesAndBlocks) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> requests;  // allocations, then these blocks released in turn
+        std::vector<size_t> releases;    // by the order of their requests
+    } cases[] = {
+        {"between blocks in use", {100, 100, 100}, {1}},
+        {"after a hole", {100, 100, 100, 100}, {1, 2}},
+        {"before a hole", {100, 100, 100, 100}, {2, 1}},
+        {"between two holes", {100, 100, 100, 100, 100}, {1, 3, 2}},
+        {"before the end hole", {100, 100, 100}, {2}},
+        {"between a hole and the end hole", {100, 100, 100}, {1, 2}},
+        {"the first block", {100, 100}, {0}},
+        {"the only block", {100}, {0}},
+        {"every block, from the first", {40, 72, 40, 72, 40, 72}, {0, 1, 2, 3, 4, 5}},
+        {"every block, from the last", {40, 72, 40, 72, 40, 72}, {5, 4, 3, 2, 1, 0}},
+        {"before the terminator", {32708}, {0}},
+        {"a hole, then before the terminator", {100, 32604}, {0, 1}},
+        {"in an earlier Mini-Heap", {30000, 100, 100, 2000, 5000}, {1, 3, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        startOver();
+        searched = Heap();
+        live.clear();
+        searchedLive.clear();
+        for (uint32_t n : c.requests) allocate(n);
+        for (size_t which : c.releases) {
+            releaseAt(which);
+            expectAlike(true, c.name);
+            if (HasFatalFailure()) return;
+        }
+        for (uint32_t n : {1u, 100u, 300u}) {
+            allocate(n);
+            expectAlike(true, c.name);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// A block released twice, or an address inside a block, puts the counts
+// wrong; the heaps still go wrong alike.
+TEST_F(TwinHeapTest, MisusedReleasesGoWrongAlike) {
+    struct Case {
+        const char* name;
+        size_t which;
+        uint32_t offset;
+    } cases[] = {{"a hole between blocks", 1, 0}, {"a hole merged into the one before", 2, 0}, {"inside a block", 3, 8}};
+    for (const Case& c : cases) {
+        startOver();
+        searched = Heap();
+        live.clear();
+        searchedLive.clear();
+        for (uint32_t n : {100u, 100u, 100u, 100u, 100u}) allocate(n);
+        if (c.offset == 0) {
+            if (c.which == 2) releaseAt(1);
+            releaseAt(c.which);
+        }
+        releaseAt(c.which, c.offset);
+        expectAlike(true, c.name);
+        if (HasFatalFailure()) return;
+        for (uint32_t n : {1u, 100u, 300u}) {
             allocate(n);
             expectAlike(true, c.name);
             if (HasFatalFailure()) return;
