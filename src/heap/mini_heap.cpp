@@ -205,7 +205,6 @@ void rebuildAfterRelease(uint32_t block) {
     uint32_t after = loadWord(before + holeNext), next = loadWord(block + size);
     uint8_t joinsAfter = next != terminatorWord && !(next & blockInUse);
     if (joinsAfter && after != block + size) return rebuildHoles();
-    // The rebuild counts a run of holes at every merge, before the merge.
     uint32_t survivor = block, total = size, lastPiece = size;
     if (before != sentinel && before + loadWord(before) == block) {
         survivor = before;
@@ -225,7 +224,10 @@ void rebuildAfterRelease(uint32_t block) {
     storeWord(survivor + holeNext, after);
     storeWord(after + holePrev, survivor);
     setCurrentField(miniHeapUnused, unused);
-    uint32_t merged = total != size || joinsAfter ? total - lastPiece : 0;
+    // The rebuild counts a run of holes at each merge, before the merge: the
+    // run short of its last piece counts even where the whole run, ending at
+    // the terminator, does not.
+    uint32_t merged = total != size ? total - lastPiece : 0;
     if (!settleFromList(merged)) rebuildHoles();
 }
 
