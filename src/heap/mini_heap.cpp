@@ -153,48 +153,60 @@ void rebuildHoles() {
 
 namespace {
 
-// Rover and BigHole as the rebuild finds them, from a hole list that is
-// what the rebuild would make (in address order, no two holes side by
-// side), with `merged` the largest size the rebuild would have counted while
-// merging. 0, with nothing changed, when the list does not close after the
-// holes that Unused counts.
-uint8_t settleFromList(uint32_t merged) {
-    uint32_t sentinel = sentinelOf(heap.currentMiniHeap), unused = currentField(miniHeapUnused);
-    uint32_t last = sentinel, bigHole = merged, count = 0;
+// A walk along a hole list that the rebuild would make as it is: in address
+// order, no two holes side by side, so that only the last can end at the
+// terminator and the rebuild counts every other in BigHole. `holes` is
+// brokenList when the list is not in address order, holds the address
+// given, or does not close after at most `limit` holes.
+constexpr uint32_t brokenList = 0xFFFFFFFF;
+struct HoleWalk {
+    uint32_t holes, last, bigHole, below;  // below: the last hole below the address, or the sentinel
+};
+HoleWalk walkHoles(uint32_t limit, uint32_t address) {
+    uint32_t sentinel = sentinelOf(heap.currentMiniHeap);
+    HoleWalk walk{0, sentinel, 0, sentinel};
+    uint32_t size = 0;
     for (uint32_t hole = loadWord(sentinel + holeNext); hole != sentinel; hole = loadWord(hole + holeNext)) {
-        if (++count > unused) return 0;
-        uint32_t size = loadWord(hole);
-        if (loadWord(hole + size) != terminatorWord) bigHole = std::max(bigHole, size);
-        last = hole;
+        if (++walk.holes > limit || hole == address || (walk.last != sentinel && hole <= walk.last)) {
+            return HoleWalk{brokenList, 0, 0, 0};
+        }
+        walk.bigHole = std::max(walk.bigHole, size);
+        if (hole < address) walk.below = hole;
+        walk.last = hole;
+        size = loadWord(hole);
     }
-    if (count != unused || loadWord(sentinel + holePrev) != last) return 0;
-    setCurrentField(miniHeapRover, last);
+    if (loadWord(sentinel + holePrev) != walk.last) return HoleWalk{brokenList, 0, 0, 0};
+    if (walk.last != sentinel && loadWord(walk.last + size) != terminatorWord) walk.bigHole = std::max(walk.bigHole, size);
+    return walk;
+}
+
+void setRoverAndBigHole(uint32_t rover, uint32_t bigHole) {
+    setCurrentField(miniHeapRover, rover);
     setCurrentField(miniHeapBigHole, bigHole);
     heap.holesDirty = 0;
-    return 0xFF;
 }
 
 }  // namespace
 
+// After a carve the list is as the rebuild makes it: only rover and BigHole
+// are to be found again.
 void rebuildAfterCarve() {
-    if (!settleFromList(0)) rebuildHoles();
+    uint32_t unused = currentField(miniHeapUnused);
+    HoleWalk walk = walkHoles(unused, 0);
+    if (walk.holes != unused) return rebuildHoles();
+    setRoverAndBigHole(walk.last, walk.bigHole);
 }
 
 // The released block joins the holes beside it and takes its place in the
 // list, as the rebuild's walk would make it; nothing else changes. The words
-// this relies on are checked first: the list in address order and as long
-// as Unused says, and the block where the blocks after the hole before it
-// lead. Anything else gets the rebuild.
+// this relies on are checked first: the list as above and as long as Unused
+// says, and the block where the blocks after the hole before it lead.
+// Anything else gets the rebuild.
 void rebuildAfterRelease(uint32_t block) {
-    uint32_t miniHeap = heap.currentMiniHeap, sentinel = sentinelOf(miniHeap);
-    uint32_t unused = currentField(miniHeapUnused), before = sentinel, count = 0, last = sentinel;
-    for (uint32_t hole = loadWord(sentinel + holeNext); hole != sentinel; hole = loadWord(hole + holeNext)) {
-        if (++count >= unused || hole == block || (last != sentinel && hole <= last)) return rebuildHoles();
-        if (hole < block) before = hole;
-        last = hole;
-    }
-    if (count + 1 != unused || loadWord(sentinel + holePrev) != last) return rebuildHoles();
-    uint32_t size = loadWord(block), end = miniHeap + currentField(miniHeapSize);
+    uint32_t miniHeap = heap.currentMiniHeap, sentinel = sentinelOf(miniHeap), unused = currentField(miniHeapUnused);
+    HoleWalk walk = walkHoles(unused - 1, block);
+    if (unused == 0 || walk.holes == brokenList || walk.holes + 1 != unused) return rebuildHoles();
+    uint32_t before = walk.below, size = loadWord(block), end = miniHeap + currentField(miniHeapSize);
     uint32_t at = before == sentinel ? miniHeap + miniHeapHeaderSize : before + loadWord(before);
     while (at < block) {
         uint32_t word = loadWord(at);
@@ -226,9 +238,11 @@ void rebuildAfterRelease(uint32_t block) {
     setCurrentField(miniHeapUnused, unused);
     // The rebuild counts a run of holes at each merge, before the merge: the
     // run short of its last piece counts even where the whole run, ending at
-    // the terminator, does not.
-    uint32_t merged = total != size ? total - lastPiece : 0;
-    if (!settleFromList(merged)) rebuildHoles();
+    // the terminator, does not. The holes that joined counted no more than
+    // the run does.
+    uint32_t bigHole = std::max(walk.bigHole, total != size ? total - lastPiece : 0);
+    if (loadWord(survivor + total) != terminatorWord) bigHole = std::max(bigHole, total);
+    setRoverAndBigHole(loadWord(sentinel + holePrev), bigHole);
 }
 
 uint32_t findHole(uint32_t size) {
