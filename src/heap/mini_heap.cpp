@@ -204,8 +204,9 @@ void rebuildAfterCarve() {
 // Anything else gets the rebuild.
 void rebuildAfterRelease(uint32_t block) {
     uint32_t miniHeap = heap.currentMiniHeap, sentinel = sentinelOf(miniHeap), unused = currentField(miniHeapUnused);
+    if (unused == 0) return rebuildHoles();
     HoleWalk walk = walkHoles(unused - 1, block);
-    if (unused == 0 || walk.holes == brokenList || walk.holes + 1 != unused) return rebuildHoles();
+    if (walk.holes == brokenList || walk.holes + 1 != unused) return rebuildHoles();
     uint32_t before = walk.below, size = loadWord(block), end = miniHeap + currentField(miniHeapSize);
     uint32_t at = before == sentinel ? miniHeap + miniHeapHeaderSize : before + loadWord(before);
     while (at < block) {
