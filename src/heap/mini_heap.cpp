@@ -201,10 +201,13 @@ void rebuildAfterCarve() {
 // list, as the rebuild's walk would make it; nothing else changes. The words
 // this relies on are checked first: the list as above and as long as Unused
 // says, and the block where the blocks after the hole before it lead.
-// Anything else gets the rebuild.
+// Anything else gets the rebuild, and so does a long list: one that a search
+// has not just read costs a cache miss for every hole, where the rebuild
+// streams through the blocks.
+constexpr uint32_t shortHoleList = 16;
 void rebuildAfterRelease(uint32_t block) {
     uint32_t miniHeap = heap.currentMiniHeap, sentinel = sentinelOf(miniHeap), unused = currentField(miniHeapUnused);
-    if (unused == 0) return rebuildHoles();
+    if (unused == 0 || unused > shortHoleList) return rebuildHoles();
     HoleWalk walk = walkHoles(unused - 1, block);
     if (walk.holes == brokenList || walk.holes + 1 != unused) return rebuildHoles();
     uint32_t before = walk.below, size = loadWord(block), end = miniHeap + currentField(miniHeapSize);
