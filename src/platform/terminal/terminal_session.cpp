@@ -181,6 +181,7 @@ void writeKeptStdout() {
 void giveTerminalBack() {
     if (session.mouseReporting) terminalWriteControl(mouseOff);
     terminalWriteControl(terminalCursorStyleReset());
+    terminalScreenNormalRendition();
     endwin();
 }
 
