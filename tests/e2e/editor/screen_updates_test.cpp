@@ -1,6 +1,8 @@
-// After the first paint the backend sends only what changed, and a window
-// scrolled by one line is moved by the terminal: whatever road an update
-// took, the terminal must end up showing what a full repaint shows.
+// After the first paint the backend sends only what changed, a window
+// scrolled by one line is moved by the terminal, a line that moved by a
+// character is moved by insert or delete character, and colours stay in
+// force from one update to the next: whatever road an update took, the
+// terminal must end up showing what a full repaint shows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +13,7 @@
 namespace {
 
 const std::string down = "\033[B", up = "\033[A", left = "\033[D", right = "\033[C";
+const std::string del = "\033[3~", backspace = "\x7f", shiftRight = "\033[1;2C", shiftDown = "\033[1;2B";
 
 std::string keysFor(const std::vector<std::string>& keys) {
     std::string bytes;
@@ -51,7 +54,8 @@ TEST(ScreenUpdates, TheTerminalShowsWhatAFullRepaintShows) {
     for (int i = 0; i < 200; ++i) text += "line " + std::to_string(1000 + i) + " of the text\r\n";
     e2e::writeFile(dir + "lines.txt", text);
     std::string config = std::string(e2e::screenSettings) +
-                         "curDown = 0 0x50\ncurUp = 0 0x48\ncurLeft = 0 0x4B\ncurRight = 0 0x4D\n";
+                         "curDown = 0 0x50\ncurUp = 0 0x48\ncurLeft = 0 0x4B\ncurRight = 0 0x4D\n"
+                         "Delete = 0 0x53\nBackSpc = 0x08\nSelRight = 1 0x4D\nSelDown = 1 0x50\n";
     struct Step {
         const char* what;
         std::string keys;
@@ -61,6 +65,10 @@ TEST(ScreenUpdates, TheTerminalShowsWhatAFullRepaintShows) {
         {"scrolled down line by line", keysFor(std::vector<std::string>(45, up))},
         {"typed in the middle of lines", keysFor({right, right, right, "ab", down, "cd", left, down, "e"})},
         {"scrolled again, then typed", keysFor(std::vector<std::string>(30, down)) + "xyz"},
+        {"deleted in the middle of lines", keysFor({del, del, down, backspace, left, del, down, backspace})},
+        {"typed and deleted in turn", keysFor({"q", del, down, "r", backspace, down, "s", left, del})},
+        {"marked, moved and typed in the marked colours",
+         keysFor({shiftRight, shiftRight, shiftRight, shiftDown, "t", right, "u", down, del})},
     };
     PtyTerminal t;
     ASSERT_TRUE(e2e::startKob(t, dir, config, {"lines.txt"}));
