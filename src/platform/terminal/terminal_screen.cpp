@@ -215,11 +215,16 @@ bool updateCursor(int* style) {
 
 bool hasAnsiRenditions();
 
+// One control is put together in controlRoom bytes, a motion (two controls)
+// in motionRoom.
+constexpr size_t controlRoom = 32, motionRoom = 2 * controlRoom;
+
 // Capabilities with padding ("$<5>") are understood only by the terminfo
-// output routines: such a capability counts as absent.
+// output routines: such a capability counts as absent, as does one too long
+// for the buffers its controls are put together in.
 const char* unpadded(const char* name) {
     const char* value = capability(name);
-    return value && !std::strstr(value, "$<") ? value : nullptr;
+    return value && !std::strstr(value, "$<") && std::strlen(value) < controlRoom ? value : nullptr;
 }
 
 // A control with one number as nearly every terminal spells it, "\033[" then
@@ -260,14 +265,14 @@ size_t appendText(char* out, size_t length, const char* text) {
     return length + n;
 }
 
-// Formats the control into out (room for motionRoom bytes); returns its length, 0 when the terminal has none.
-constexpr size_t motionRoom = 64;
+// The format functions below return the length, 0 when the terminal has no
+// such control or it would not fit.
 
 size_t formatNumberControl(const NumberControl& control, int number, char* out) {
     if (!control.cap) return 0;
     if (!control.ansi) {
         const char* text = tiparm(control.cap, number);
-        if (!text || std::strlen(text) >= motionRoom / 2) return 0;
+        if (!text || std::strlen(text) >= controlRoom) return 0;
         return appendText(out, 0, text);
     }
     size_t length = appendText(out, 0, "\033[");
@@ -280,7 +285,7 @@ size_t formatNumberControl(const NumberControl& control, int number, char* out) 
 size_t formatCup(int row, int column, char* out) {
     if (!direct.ansiCup) {
         const char* text = tiparm(direct.cup, row, column);
-        if (!text || std::strlen(text) >= motionRoom / 2) return motionRoom;  // never chosen over a shorter one
+        if (!text || std::strlen(text) >= motionRoom) return 0;
         return appendText(out, 0, text);
     }
     size_t length = appendText(out, 0, "\033[");
@@ -297,7 +302,7 @@ size_t formatCup(int row, int column, char* out) {
 size_t formatRepeated(const char* step, int count, char* out) {
     if (!step) return 0;
     size_t n = std::strlen(step);
-    if (n * static_cast<size_t>(count) >= motionRoom / 2) return 0;
+    if (n * static_cast<size_t>(count) >= controlRoom) return 0;
     size_t length = 0;
     for (int i = 0; i < count; ++i) length = appendText(out, length, step);
     return length;
@@ -312,8 +317,8 @@ void keepShorter(char* best, size_t* bestLength, const char* candidate, size_t l
 
 // The shortest control that moves the cursor from column `from` to `to` on its row.
 size_t formatColumnMotion(int from, int to, char* out) {
-    size_t bestLength = motionRoom;
-    char candidate[motionRoom];
+    size_t bestLength = controlRoom;
+    char candidate[2 * controlRoom];
     if (to == from) return 0;
     if (to < from) {
         keepShorter(out, &bestLength, candidate, formatRepeated(direct.cub1, from - to, candidate));
@@ -324,7 +329,7 @@ size_t formatColumnMotion(int from, int to, char* out) {
                 keepShorter(out, &bestLength, candidate, length);
             } else {
                 size_t rest = formatNumberControl(direct.cuf, to, candidate + length);
-                if (rest) keepShorter(out, &bestLength, candidate, length + rest);
+                if (rest) keepShorter(out, &bestLength, candidate, length + rest);  // under controlRoom only
             }
         }
     } else {
@@ -332,12 +337,12 @@ size_t formatColumnMotion(int from, int to, char* out) {
         keepShorter(out, &bestLength, candidate, formatNumberControl(direct.cuf, to - from, candidate));
     }
     keepShorter(out, &bestLength, candidate, formatNumberControl(direct.hpa, to, candidate));
-    return bestLength == motionRoom ? 0 : bestLength;
+    return bestLength == controlRoom ? 0 : bestLength;
 }
 
 size_t formatRowMotion(int from, int to, char* out) {
-    size_t bestLength = motionRoom;
-    char candidate[motionRoom];
+    size_t bestLength = controlRoom;
+    char candidate[controlRoom];
     if (to == from) return 0;
     if (to < from) {
         keepShorter(out, &bestLength, candidate, formatRepeated(direct.cuu1, from - to, candidate));
@@ -346,20 +351,21 @@ size_t formatRowMotion(int from, int to, char* out) {
         keepShorter(out, &bestLength, candidate, formatNumberControl(direct.cud, to - from, candidate));
     }
     keepShorter(out, &bestLength, candidate, formatNumberControl(direct.vpa, to, candidate));
-    return bestLength == motionRoom ? 0 : bestLength;
+    return bestLength == controlRoom ? 0 : bestLength;
 }
 
 // The shortest way from where the terminal's cursor is (when known) to the cell.
 size_t formatMotion(int row, int column, char* out) {
     size_t bestLength = formatCup(row, column, out);
-    if (direct.row < 0 || direct.column < 0) return bestLength;
-    char candidate[motionRoom];
-    size_t vertical = formatRowMotion(direct.row, row, candidate);
-    if (row != direct.row && vertical == 0) return bestLength;
-    size_t horizontal = formatColumnMotion(direct.column, column, candidate + vertical);
-    if (column != direct.column && horizontal == 0) return bestLength;
-    keepShorter(out, &bestLength, candidate, vertical + horizontal);
-    return bestLength;
+    if (bestLength == 0) bestLength = motionRoom;
+    if (direct.row >= 0 && direct.column >= 0) {
+        char candidate[2 * controlRoom];
+        size_t vertical = formatRowMotion(direct.row, row, candidate);
+        size_t horizontal = formatColumnMotion(direct.column, column, candidate + vertical);
+        if ((vertical || row == direct.row) && (horizontal || column == direct.column))
+            keepShorter(out, &bestLength, candidate, vertical + horizontal);
+    }
+    return bestLength == motionRoom ? 0 : bestLength;
 }
 
 void emitBytes(const char* bytes, size_t n) {
@@ -551,7 +557,9 @@ void moveTo(int row, int column) {
     if (direct.row == row && direct.column == column) return;
     if (!direct.moveInRendition) emitNormalRendition();
     char motion[motionRoom];
-    emitBytes(motion, formatMotion(row, column, motion));
+    size_t length = formatMotion(row, column, motion);
+    if (length) emitBytes(motion, length);
+    else emit(tiparm(direct.cup, row, column));
     direct.row = row;
     direct.column = column;
 }
