@@ -757,6 +757,21 @@ void setWholeScreenRegion() {
     direct.row = direct.column = -1;
 }
 
+// Rows outside the region to be scrolled whose first change is in the
+// rendition in force are sent before the scroll puts the entering row's in
+// force: a status row, say, that the update before ended in.
+void sendRowsInRenditionOutside(int top, int bottom) {
+    if (direct.attribute < 0) return;
+    for (int row = 0; row < videoRows; ++row) {
+        if ((row >= top && row <= bottom) || direct.staleRow[row]) continue;
+        int first = row * videoColumns;
+        while (first < (row + 1) * videoColumns && sameCell(videoMemory, first, display.shown, first)) ++first;
+        if (first == (row + 1) * videoColumns || videoMemory[2 * first + 1] != direct.attribute) continue;
+        sendRow(row);
+        std::memcpy(display.shown + row * rowBytes, videoMemory + row * rowBytes, rowBytes);
+    }
+}
+
 // A window scrolled by one line: the terminal moves the rows itself inside a
 // scroll region, and only the row that came in is sent. The row comes in
 // erased in the rendition in force where the terminal erases so (bce): the
@@ -774,6 +789,7 @@ void scrollIfMoved() {
         int top = first, bottom = first + band;  // the region holds the band and the row that enters
         int entering = up ? bottom : top;
         int fill = blankFill(entering);
+        sendRowsInRenditionOutside(top, bottom);
         if (fill >= 0) setAttribute(static_cast<uint8_t>(fill));
         else if (!direct.moveInRendition) emitNormalRendition();
         emit(tiparm(direct.csr, top, bottom));
