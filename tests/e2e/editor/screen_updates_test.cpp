@@ -48,7 +48,11 @@ std::string firstDifference(const std::vector<TerminalCell>& a, const std::vecto
 
 }  // namespace
 
-TEST(ScreenUpdates, TheTerminalShowsWhatAFullRepaintShows) {
+// Terminals with and without insert character, a count for scrolling,
+// erasing in the current colour (bce) and 16 colours.
+class ScreenUpdates : public testing::TestWithParam<const char*> {};
+
+TEST_P(ScreenUpdates, TheTerminalShowsWhatAFullRepaintShows) {
     std::string dir = e2e::makeTempDir();
     std::string text;
     for (int i = 0; i < 200; ++i) text += "line " + std::to_string(1000 + i) + " of the text\r\n";
@@ -71,7 +75,7 @@ TEST(ScreenUpdates, TheTerminalShowsWhatAFullRepaintShows) {
          keysFor({shiftRight, shiftRight, shiftRight, shiftDown, "t", right, "u", down, del})},
     };
     PtyTerminal t;
-    ASSERT_TRUE(e2e::startKob(t, dir, config, {"lines.txt"}));
+    ASSERT_TRUE(e2e::startKob(t, dir, config, {"lines.txt"}, {std::string("TERM=") + GetParam()}));
     ASSERT_TRUE(t.waitForText("line 1000 of the text")) << t.screenText();
     for (const Step& step : steps) {
         t.send(step.keys);
@@ -88,3 +92,11 @@ TEST(ScreenUpdates, TheTerminalShowsWhatAFullRepaintShows) {
     t.send("\033x");  // ConfExit: the text was changed, so the box asks
     ASSERT_TRUE(t.waitForText("File is not saved")) << t.screenText();
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminalKinds, ScreenUpdates, testing::Values("xterm-256color", "xterm", "screen", "linux"),
+                         [](const testing::TestParamInfo<const char*>& kind) {
+                             std::string name = kind.param;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
