@@ -149,8 +149,8 @@ void readAllLines(benchmark::State& state, const std::string& host) {
 void BM_ReadTextLine_70(benchmark::State& state) { readAllLines(state, files.shortLines); }
 void BM_ReadTextLine_255(benchmark::State& state) { readAllLines(state, files.longLines); }
 
-// Opening a file: reading, the line store, painting and the position field
-// for every line.
+// Opening a file: reading, the line store, painting the window's rows and
+// the position field as the screen would be sent.
 void BM_OpenXmlFile(benchmark::State& state) {
     setUpOnce();
     for (auto _ : state) {

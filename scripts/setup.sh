@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing.
 set -eu
-packages=(build-essential cmake ninja-build pkg-config libncursesw5-dev libtermkey-dev
+packages=(build-essential cmake ninja-build pkg-config libncursesw5-dev
           libvterm-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
           clang libclang-rt-14-dev)
 missing=()

@@ -37,9 +37,12 @@ const CommandName* findCommandName(const char* name) {
 }
 
 // An empty record agrees only with an empty sequence, so that one binding line
-// without values does not swallow every binding line after it.
+// without values does not swallow every binding line after it. Every line of
+// the configuration is held against every record: the first byte, which tells
+// most of them apart, is looked at first.
 bool agreesWith(const KeyBinding& binding, const uint8_t* keys, int32_t length) {
-    if (binding.length == 0 && length != 0) return false;
+    if (length == 0) return true;
+    if (binding.keys[0] != keys[0] || binding.length == 0) return false;
     int32_t shorter = binding.length < length ? binding.length : length;
     return std::memcmp(binding.keys, keys, static_cast<size_t>(shorter)) == 0;
 }
@@ -74,16 +77,16 @@ struct LevelRecords {
 // The first record in list order for every distinct byte at position d
 // (counted from 1) among the records that share the reference's first d - 1.
 void collectLevel(const KeyBinding& reference, int d, LevelRecords* level) {
+    uint8_t seen[256] = {};
     level->count = 0;
     for (int32_t i = 0; i < bindingList.count; ++i) {
         const KeyBinding& candidate = bindingAt(i);
-        if (candidate.length < d) continue;
+        if (candidate.length < d || candidate.keys[0] != reference.keys[0]) continue;
         if (std::memcmp(candidate.keys, reference.keys, static_cast<size_t>(d - 1)) != 0) continue;
         uint8_t key = candidate.keys[d - 1];
-        bool seen = false;
-        for (int32_t j = 0; j < level->count && !seen; ++j)
-            seen = bindingAt(level->index[j]).keys[d - 1] == key;
-        if (!seen) level->index[level->count++] = i;
+        if (seen[key]) continue;
+        seen[key] = 0xFF;
+        level->index[level->count++] = i;
     }
 }
 

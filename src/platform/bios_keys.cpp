@@ -1,12 +1,11 @@
 #include "platform/bios_keys.h"
 
-#include <termkey.h>
-
 #include "platform/keyboard.h"
 
 namespace {
 
 using Kind = TerminalKeyKind;
+using Sym = TerminalKeySym;
 
 constexpr BiosKeyRow character(uint8_t plain, uint8_t shifted, uint8_t scan, uint16_t ctrl,
                                uint16_t alt) {
@@ -21,12 +20,12 @@ constexpr BiosKeyRow letter(uint8_t plain, uint8_t scan) {
                      static_cast<uint16_t>(scan << 8));
 }
 
-constexpr BiosKeyRow symbol(int sym, uint16_t normal, uint16_t shift, uint16_t ctrl, uint16_t alt) {
-    return {Kind::symbol, sym, normal, shift, ctrl, alt};
+constexpr BiosKeyRow symbol(Sym sym, uint16_t normal, uint16_t shift, uint16_t ctrl, uint16_t alt) {
+    return {Kind::symbol, static_cast<int>(sym), normal, shift, ctrl, alt};
 }
 
 // Cursor and editing keys report character 0; Shift keeps the scan code.
-constexpr BiosKeyRow movement(int sym, uint8_t scan, uint8_t ctrlScan, uint8_t altScan) {
+constexpr BiosKeyRow movement(Sym sym, uint8_t scan, uint8_t ctrlScan, uint8_t altScan) {
     return symbol(sym, static_cast<uint16_t>(scan << 8), static_cast<uint16_t>(scan << 8),
                   static_cast<uint16_t>(ctrlScan << 8), static_cast<uint16_t>(altScan << 8));
 }
@@ -70,25 +69,25 @@ constexpr BiosKeyRow biosKeyTable[] = {
     character('/', '?', 0x35, 0, 0x3500),
     character(' ', ' ', 0x39, 0x3920, 0x3920),
 
-    symbol(TERMKEY_SYM_ESCAPE, 0x011B, 0x011B, 0x011B, 0x0100),
-    symbol(TERMKEY_SYM_BACKSPACE, 0x0E08, 0x0E08, 0x0E7F, 0x0E00),
-    symbol(TERMKEY_SYM_DEL, 0x0E08, 0x0E08, 0x0E7F, 0x0E00),  // 0x7F where Backspace sends ^H
-    symbol(TERMKEY_SYM_TAB, 0x0F09, 0x0F00, 0x9400, 0xA500),
-    symbol(TERMKEY_SYM_ENTER, 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00),
-    symbol(TERMKEY_SYM_KPENTER, 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00),
-    symbol(TERMKEY_SYM_SPACE, 0x3920, 0x3920, 0x3920, 0x3920),
-    movement(TERMKEY_SYM_HOME, 0x47, 0x77, 0x97),
-    movement(TERMKEY_SYM_FIND, 0x47, 0x77, 0x97),    // CSI 1 ~ of rxvt and the Linux console
-    movement(TERMKEY_SYM_UP, 0x48, 0x8D, 0x98),
-    movement(TERMKEY_SYM_PAGEUP, 0x49, 0x84, 0x99),
-    movement(TERMKEY_SYM_LEFT, 0x4B, 0x73, 0x9B),
-    movement(TERMKEY_SYM_RIGHT, 0x4D, 0x74, 0x9D),
-    movement(TERMKEY_SYM_END, 0x4F, 0x75, 0x9F),
-    movement(TERMKEY_SYM_SELECT, 0x4F, 0x75, 0x9F),  // CSI 4 ~
-    movement(TERMKEY_SYM_DOWN, 0x50, 0x91, 0xA0),
-    movement(TERMKEY_SYM_PAGEDOWN, 0x51, 0x76, 0xA1),
-    movement(TERMKEY_SYM_INSERT, 0x52, 0x92, 0xA2),
-    movement(TERMKEY_SYM_DELETE, 0x53, 0x93, 0xA3),
+    symbol(Sym::escape, 0x011B, 0x011B, 0x011B, 0x0100),
+    symbol(Sym::backspace, 0x0E08, 0x0E08, 0x0E7F, 0x0E00),
+    symbol(Sym::del, 0x0E08, 0x0E08, 0x0E7F, 0x0E00),  // 0x7F where Backspace sends ^H
+    symbol(Sym::tab, 0x0F09, 0x0F00, 0x9400, 0xA500),
+    symbol(Sym::enter, 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00),
+    symbol(Sym::kpEnter, 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00),
+    symbol(Sym::space, 0x3920, 0x3920, 0x3920, 0x3920),
+    movement(Sym::home, 0x47, 0x77, 0x97),
+    movement(Sym::find, 0x47, 0x77, 0x97),    // CSI 1 ~ of rxvt and the Linux console
+    movement(Sym::up, 0x48, 0x8D, 0x98),
+    movement(Sym::pageUp, 0x49, 0x84, 0x99),
+    movement(Sym::left, 0x4B, 0x73, 0x9B),
+    movement(Sym::right, 0x4D, 0x74, 0x9D),
+    movement(Sym::end, 0x4F, 0x75, 0x9F),
+    movement(Sym::select, 0x4F, 0x75, 0x9F),  // CSI 4 ~
+    movement(Sym::down, 0x50, 0x91, 0xA0),
+    movement(Sym::pageDown, 0x51, 0x76, 0xA1),
+    movement(Sym::insert, 0x52, 0x92, 0xA2),
+    movement(Sym::deleteKey, 0x53, 0x93, 0xA3),
 
     function(1, 0x3B, 0x54, 0x5E, 0x68),
     function(2, 0x3C, 0x55, 0x5F, 0x69),
@@ -112,7 +111,7 @@ const BiosKeyRow* findNamed(Kind kind, int name) {
 
 }  // namespace
 
-const BiosKeyRow* biosKeyForSymbol(int termKeySym) { return findNamed(Kind::symbol, termKeySym); }
+const BiosKeyRow* biosKeyForSymbol(TerminalKeySym sym) { return findNamed(Kind::symbol, static_cast<int>(sym)); }
 const BiosKeyRow* biosKeyForFunction(int number) { return findNamed(Kind::function, number); }
 
 const BiosKeyRow* biosKeyForCharacter(uint8_t character, bool* shifted) {

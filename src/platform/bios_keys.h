@@ -3,6 +3,8 @@
 // name the terminal gives the key.
 #include <cstdint>
 
+#include "platform/input_parser.h"
+
 enum class TerminalKeyKind : uint8_t { character, symbol, function };
 
 // Codes are scan << 8 | character; 0 where the BIOS reports nothing for that
@@ -10,11 +12,11 @@ enum class TerminalKeyKind : uint8_t { character, symbol, function };
 // the two characters the key types.
 struct BiosKeyRow {
     TerminalKeyKind kind;
-    int name;  // symbol: a TermKeySym; function: the key's number
+    int name;  // symbol: a TerminalKeySym; function: the key's number
     uint16_t normal, shift, ctrl, alt;
 };
 
-const BiosKeyRow* biosKeyForSymbol(int termKeySym);
+const BiosKeyRow* biosKeyForSymbol(TerminalKeySym sym);
 const BiosKeyRow* biosKeyForFunction(int number);
 // *shifted tells that the character is the one the key types with Shift.
 const BiosKeyRow* biosKeyForCharacter(uint8_t character, bool* shifted);

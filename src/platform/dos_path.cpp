@@ -83,7 +83,7 @@ bool copyOut(const std::string& text, char* buffer, int size) {
 
 bool dosDriveRoot(int drive, std::string& root) {
     if (drive == driveC) {
-        root = "/";
+        root.assign(1, '/');
         return true;
     }
     if (drive < 1 || drive > driveCount) return false;

@@ -5,8 +5,15 @@
 // and by the headless backend on scripted bytes.
 #include <cstddef>
 
+#include "platform/input_parser.h"
+
+// The terminal type is not needed: the sequences of every common terminal
+// are known, and the terminal backend adds its own description's key strings.
 void keyDecoderStart(const char* termType);
 void keyDecoderStop();
+// A key string of the running terminal (see inputParserAddKeyString); the
+// decoder must be started.
+bool keyDecoderAddKeyString(const char* bytes, const TerminalEvent& key);
 // Decodes as far as the bytes allow.
 void keyDecoderFeed(const char* bytes, size_t length);
 // A partial sequence (a lone Escape, say) is waiting for more bytes.

@@ -32,8 +32,12 @@ void biosReadCursor(uint8_t* column, uint8_t* row, uint8_t* first, uint8_t* last
 // the editor is idle, and during long work every few hundred drawing calls it
 // checks the clock and sends them about 30 times a second.
 extern uint32_t videoDrawCalls;
+constexpr uint32_t videoDrawCheckMask = 255;
 void videoFlush();
 void videoFlushIfDue();
 inline void videoNoteDrawing() {
-    if ((++videoDrawCalls & 255u) == 0) videoFlushIfDue();
+    if ((++videoDrawCalls & videoDrawCheckMask) == 0) videoFlushIfDue();
 }
+// True when the next drawing call is one at which the clock is checked: what
+// the screen may show then has to be drawn by that call.
+inline bool videoCheckAtNextDrawing() { return ((videoDrawCalls + 1) & videoDrawCheckMask) == 0; }

@@ -4,6 +4,7 @@
 
 #include "config/settings.h"
 #include "heap/heap.h"
+#include "platform/video.h"
 #include "screen/screen.h"
 #include "screen/status_line.h"
 
@@ -49,43 +50,6 @@ char* putNumber(char* out, uint32_t number, int digits) {
     for (; digits > count; --digits) *out++ = '0';
     while (count) *out++ = reversed[--count];
     return out;
-}
-
-// "%05i:%03i" of the numbers counted from 1. The loader shows every line it
-// reads, each one more than the last: that number is counted on in place.
-struct PositionText {
-    char text[32];
-    int lineDigits;
-    uint32_t column, line;  // 0: nothing formatted yet
-};
-PositionText shownPosition;
-
-bool countOn(PositionText& p) {
-    for (int i = p.lineDigits - 1; i >= 0; --i) {
-        if (p.text[i] != '9') {
-            ++p.text[i];
-            return true;
-        }
-        p.text[i] = '0';
-    }
-    return false;  // one digit more: written anew
-}
-
-const char* positionText(uint32_t column, uint32_t line) {
-    PositionText& p = shownPosition;
-    if (p.line != 0 && column == p.column && line == p.line + 1 && countOn(p)) {
-        p.line = line;
-        return p.text;
-    }
-    if (p.line == 0 || column != p.column || line != p.line) {
-        char* end = putNumber(p.text, line, 5);
-        p.lineDigits = static_cast<int>(end - p.text);
-        *end++ = ':';
-        *putNumber(end, column, 3) = 0;
-        p.column = column;
-        p.line = line;
-    }
-    return p.text;
 }
 
 }  // namespace
@@ -170,9 +134,21 @@ void touchCurrentDocument() {
 void showPosition(int32_t column, int32_t lineIndex) {
     if (!statusON) return;
     char text[32];
-    std::memcpy(text, positionText(static_cast<uint32_t>(column) + 1, static_cast<uint32_t>(lineIndex) + 1), sizeof text);
+    char* end = putNumber(text, static_cast<uint32_t>(lineIndex) + 1, 5);
+    *end++ = ':';
+    *putNumber(end, static_cast<uint32_t>(column) + 1, 3) = 0;
     // A number too wide for the row is cut at its right edge.
     int room = screenColumns - statusPositionColumn;
     if (room >= 0 && room < static_cast<int>(sizeof text)) text[room] = 0;
     putStatus(statusPositionColumn, pageColorBot, text);
+}
+
+uint8_t showLoadingPosition(int32_t lineIndex, uint8_t paint) {
+    if (!statusON) return 0xFF;
+    if (paint || videoCheckAtNextDrawing()) {
+        showPosition(0, lineIndex);
+        return 0xFF;
+    }
+    videoNoteDrawing();
+    return 0;
 }

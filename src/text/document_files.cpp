@@ -123,21 +123,29 @@ void showDocumentAt(EditWindow* window, int32_t index) {
 }
 
 // Every line, then the leftovers of a failed start: at least one empty line.
+// The screen and the position field follow the loading; the field is painted
+// in full only for the rows of the window, when the screen may be sent, and
+// for the last line.
 void loadLines(EditWindow* window, Document* document, DosFile* file) {
     LineNode* last = nullptr;
-    for (int32_t i = 0; file; ++i) {
+    int32_t i = 0;
+    uint8_t positionShown = 0xFF;
+    for (; file; ++i) {
         int32_t length = readTextLine(file, lineBuffer);
         if (length < 0) break;
         while (length > 0 && lineBuffer[length - 1] == ' ') --length;
         LineNode* line = createLine(last, length);
         if (!line) break;
-        std::memcpy(line->text, lineBuffer, static_cast<size_t>(length));
-        truncateLine(line, length);
+        lineBuffer[length] = 0;
+        std::memcpy(line->text, lineBuffer, static_cast<size_t>(length) + 1);
+        line->length = length;
         if (!last) document->firstLine = line;
         last = line;
-        putLineText(window, 0, i, pageColor, line->text);
-        showPosition(0, i);
+        uint8_t inWindow = i < window->height ? 0xFF : 0;
+        if (inWindow) putLineText(window, 0, i, pageColor, line->text);
+        positionShown = showLoadingPosition(i, inWindow);
     }
+    if (!positionShown) showPosition(0, i - 1);
     if (!document->firstLine) document->firstLine = createLine(nullptr, 0);
     document->currentLine = document->firstLine;
 }

@@ -47,19 +47,47 @@ bool isLoneLineEnd(const char* piece) {
     return std::strcmp(piece, "\n") == 0 || std::strcmp(piece, "\r\n") == 0;
 }
 
-// The runtime's line read, with the line end of an over-long piece joined to it.
-const char* readPiece(DosFile* file, char* piece) {
+// The runtime's line read straight into the buffer, with the line end of an
+// over-long piece joined to it; its length, or -1 at the end. At the end the
+// buffer holds what it held before. stop: where the first TAB or CR stands,
+// or the length; one scan finds both for the usual line without them.
+int32_t readPiece(DosFile* file, char* buffer, int32_t* stop) {
     bool continues = lineRead.pieceUnended && lineRead.file == file;
-    const char* read = dosReadLine(file, piece, lineBufferSize);
-    if (read && continues && isLoneLineEnd(piece)) read = dosReadLine(file, piece, lineBufferSize);
+    char kept[3];
+    if (continues) std::memcpy(kept, buffer, sizeof kept);
+    const char* read = dosReadLine(file, buffer, lineBufferSize);
+    if (read && continues && isLoneLineEnd(buffer)) {
+        read = dosReadLine(file, buffer, lineBufferSize);
+        if (!read) std::memcpy(buffer, kept, sizeof kept);
+    }
     if (!read) {
         lineRead = LineReadState{};
-        return nullptr;
+        return -1;
     }
-    size_t length = std::strlen(piece);
+    *stop = static_cast<int32_t>(std::strcspn(buffer, "\t\r"));
+    int32_t length = *stop + (buffer[*stop] ? static_cast<int32_t>(std::strlen(buffer + *stop)) : 0);
     lineRead.file = file;
-    lineRead.pieceUnended = length == maxLineLength && piece[length - 1] != '\n';
-    return piece;
+    lineRead.pieceUnended = length == maxLineLength && buffer[length - 1] != '\n';
+    return length;
+}
+
+// The piece from its first TAB on, each TAB as nine blanks, up to 256
+// characters in all.
+int32_t expandTabs(char* buffer, int32_t tab, int32_t end) {
+    char piece[lineBufferSize];
+    std::memcpy(piece, buffer + tab, static_cast<size_t>(end - tab));
+    piece[end - tab] = 0;
+    int32_t produced = tab;
+    for (const char* p = piece; produced < lineBufferSize; ++p) {
+        auto run = static_cast<int32_t>(std::strcspn(p, "\t"));
+        if (run > lineBufferSize - produced) run = lineBufferSize - produced;
+        std::memcpy(buffer + produced, p, static_cast<size_t>(run));
+        produced += run;
+        p += run;
+        if (*p != '\t') break;
+        for (int i = 0; i < tabBlanks && produced < lineBufferSize; ++i) buffer[produced++] = blank;
+    }
+    return produced;
 }
 
 }  // namespace
@@ -169,20 +197,21 @@ void truncateLine(LineNode* line, int32_t length) {
     line->text[length] = 0;
 }
 
+// The piece is read into the buffer itself; only one with a TAB is copied.
+// An LF can only be its last byte.
 int32_t readTextLine(DosFile* file, char* buffer) {
-    char piece[lineBufferSize];
-    if (!readPiece(file, piece)) return -1;
-    int32_t produced = 0;
-    for (const char* p = piece; produced < lineBufferSize; ++p) {
-        auto run = static_cast<int32_t>(std::strcspn(p, "\t\r\n"));
-        if (run > lineBufferSize - produced) run = lineBufferSize - produced;
-        std::memcpy(buffer + produced, p, static_cast<size_t>(run));
-        produced += run;
-        p += run;
-        if (*p != '\t') break;
-        for (int i = 0; i < tabBlanks && produced < lineBufferSize; ++i) buffer[produced++] = blank;
+    int32_t stop = 0;
+    int32_t end = readPiece(file, buffer, &stop);
+    if (end < 0) return -1;
+    if (end > 0 && buffer[end - 1] == '\n') --end;
+    if (buffer[stop] == '\t') {
+        const void* cr = std::memchr(buffer + stop, '\r', static_cast<size_t>(end - stop));
+        if (cr) end = static_cast<int32_t>(static_cast<const char*>(cr) - buffer);
+        end = expandTabs(buffer, stop, end);
+    } else if (stop < end) {
+        end = stop;  // a CR
     }
-    if (produced > maxLineLength) produced = maxLineLength;
-    buffer[produced] = 0;
-    return produced;
+    if (end > maxLineLength) end = maxLineLength;
+    buffer[end] = 0;
+    return end;
 }

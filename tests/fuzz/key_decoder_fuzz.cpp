@@ -1,7 +1,14 @@
 // The terminal input decoder on arbitrary bytes: fed in pieces of random
 // length (so that escape sequences are cut anywhere), with the partial-sequence
-// timeout taken at random. Every key read back must be a BIOS key and every
-// mouse position a cell of the 80x25 screen, whatever the reports said.
+// timeout taken at random and the key buffer left to fill up. Every key read
+// back must be a BIOS key and every mouse position a cell of the 80x25
+// screen, whatever the reports said; once the wait is over the decoder must
+// read a plain key again, whatever came before.
+//
+// One decoder runs through the input twice, the second time from wherever the
+// first left it (mid-sequence, a full key buffer, bytes held back), so that
+// what one burst of input leaves behind meets the next. It is reset before
+// each input, so a finding replays on its own.
 #include "fuzz/fuzz_support.h"
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
@@ -10,12 +17,17 @@
 
 namespace {
 
+constexpr int passes = 2;
+constexpr int queueSize = 1024;  // the mouse driver's
+
 void drainKeys() {
     while (!biosKeyBufferEmpty()) biosReadKey();
 }
 
-void drainMouse() {
-    for (int i = 0; i < 4096; ++i) {
+// Reads the mouse as the editor does, up to the given number of times or
+// until the buttons are up (a held button would read on for ever).
+void readMouse(int reads) {
+    for (int i = 0; i < reads; ++i) {
         uint16_t buttons, x, y;
         mouseDriverStatus(&buttons, &x, &y);
         fuzzCheck(x < videoColumns * 8 && y < videoRows * 8, "mouse position off the screen");
@@ -24,30 +36,29 @@ void drainMouse() {
     }
 }
 
+// What the editor does while the user stops typing: it reads every key,
+// asks for what the decoder held back and lets the wait run out.
 void settle() {
-    for (int i = 0; i < 64 && keyDecoderPending(); ++i) {
-        keyDecoderForce();
+    for (int i = 0; i < 64; ++i) {
         drainKeys();
+        keyDecoderFeed(nullptr, 0);
+        if (keyDecoderPending()) keyDecoderForce();
+        if (biosKeyBufferEmpty() && !keyDecoderPending()) break;
     }
     drainKeys();
-    drainMouse();
+    readMouse(queueSize);
+    fuzzCheck(!keyDecoderPending(), "a partial sequence survives the timeout");
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    keyDecoderStart("xterm");
-    mouseDriverSetAvailable(true);
-    uint16_t count;
-    mouseDriverReset(&count);
-    return 0;
+void expectCursorUp() {
+    keyDecoderFeed("\x1b[A", 3);
+    fuzzCheck(!biosKeyBufferEmpty(), "the cursor key after the input gave no key");
+    fuzzCheck(biosReadKey() == 0x4800, "the cursor key after the input is not Up");
+    fuzzCheck(biosKeyBufferEmpty(), "the cursor key after the input gave more than one key");
+    fuzzCheck(!keyDecoderPending(), "the decoder waits after a whole cursor key");
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // A fresh decoder for every input, so that a finding replays on its own.
-    keyDecoderStop();
-    keyDecoderStart("xterm");
-    biosKeyBufferClear();
+void feedPass(const uint8_t* data, size_t size) {
     size_t at = 0;
     while (at < size) {
         // A control byte: the piece's length, whether the wait times out after
@@ -59,9 +70,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += length;
         if (control & 0x20) keyDecoderForce();
         if (control & 0x40) drainKeys();
-        if (control & 0x80) drainMouse();
+        if (control & 0x80) readMouse(4);
     }
+}
+
+// Key strings of a terminal's own description, as the terminal backend adds
+// them: one the common forms also read, one they read otherwise, one byte.
+void addKeyStrings() {
+    struct KeyString {
+        const char* bytes;
+        TerminalKeySym sym;
+        uint8_t modifiers;
+    };
+    static constexpr KeyString keyStrings[] = {
+        {"\x1b[1;2D", TerminalKeySym::left, terminalShift},
+        {"\x1bOw", TerminalKeySym::home, 0},
+        {"\x7f", TerminalKeySym::deleteKey, 0},
+    };
+    for (const KeyString& k : keyStrings)
+        keyDecoderAddKeyString(k.bytes, TerminalEvent{TerminalEventKind::symbol, k.modifiers, static_cast<uint32_t>(k.sym),
+                                                      TerminalMouseAction::press, 0, 0});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    mouseDriverSetAvailable(true);
+    uint16_t count;
+    mouseDriverReset(&count);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    keyDecoderStop();
+    keyDecoderStart("xterm");
+    addKeyStrings();
+    biosKeyBufferClear();
+    for (int pass = 0; pass < passes; ++pass) feedPass(data, size);
     settle();
-    fuzzCheck(!keyDecoderPending(), "a partial sequence survives the timeout");
+    expectCursorUp();
     return 0;
 }

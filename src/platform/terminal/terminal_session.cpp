@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/key_decoder.h"
 #include "platform/mouse.h"
+#include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/video.h"
 
@@ -250,6 +251,7 @@ void consoleStart() {
     typeahead(-1);
     terminalScreenOpen();
     keyDecoderStart(termname());
+    terminalLoadKeyStrings();
     session.mouseReporting = capability("kmous") && !std::getenv("KOB_NOMOUSE");
     mouseDriverSetAvailable(session.mouseReporting);
     if (session.mouseReporting) terminalWriteControl(mouseOn);

@@ -19,12 +19,13 @@ protected:
     PtyTerminal t;
     std::string dir;
 
-    // The editor on notes.txt ("old text"), with "abc" typed in front of it.
-    void startWithTypedText() {
+    // The editor on notes.txt ("old text"), with "abc" typed in front of it;
+    // launch is the shell's command that runs the editor ("$0").
+    void startWithTypedText(const std::string& launch = "exec \"$0\"") {
         dir = e2e::makeTempDir();
         e2e::writeFile(dir + "e_config.dat", e2e::screenSettings);
         e2e::writeFile(dir + "notes.txt", "old text\r\n");
-        std::string script = std::string("printf '") + marker + "\\n'; cd '" + dir + "' && exec \"$0\" notes.txt";
+        std::string script = std::string("printf '") + marker + "\\n'; cd '" + dir + "' && " + launch + " notes.txt";
         ASSERT_TRUE(t.start({"/bin/sh", "-c", script, KOB_BINARY}, {"EPATH=" + dir, "HOME=" + dir}));
         ASSERT_TRUE(t.waitForText("old text")) << t.screenText();
         t.send("abc");
@@ -48,6 +49,7 @@ protected:
 };
 
 class EndingSignal : public EditorSignals, public testing::WithParamInterface<int> {};
+class TerminalHangUp : public EditorSignals, public testing::WithParamInterface<const char*> {};
 
 }  // namespace
 
@@ -64,6 +66,31 @@ TEST_P(EndingSignal, WritesTheModifiedTextToARecoveryFileAndGivesTheTerminalBack
 
 INSTANTIATE_TEST_SUITE_P(HangUpAndTerminate, EndingSignal, testing::Values(SIGHUP, SIGTERM),
                          [](const auto& param) { return std::string(param.param == SIGHUP ? "SIGHUP" : "SIGTERM"); });
+
+// The terminal itself goes away (its window closed, the connection lost)
+// while the text is modified: the text is kept beside the file and the
+// editor ends.
+TEST_P(TerminalHangUp, LeavesTheTextInARecoveryFileAndEndsTheEditor) {
+    startWithTypedText(GetParam());
+    // The editor's process, which setsid runs as its child.
+    std::string children = e2e::readFile("/proc/" + std::to_string(t.pid()) + "/task/" + std::to_string(t.pid()) + "/children");
+    pid_t editor = children.empty() ? t.pid() : static_cast<pid_t>(std::stoi(children));
+    t.hangUp();
+    int status = -1;
+    bool ended = t.waitForExit(&status);
+    if (!ended) kill(editor, SIGKILL);  // an editor that missed the hang-up would run on
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(e2e::readFile(dir + "notes.txt"), "old text\r\n");
+    EXPECT_EQ(e2e::readFile(dir + "notes.txt.kob-recovered"), "abcold text\r\n");
+}
+
+// As the terminal's session the editor gets the kernel's SIGHUP; in a session
+// of its own it hears of the hang-up only as the end of its input (setsid
+// waits for it, and ignores the hang-up itself).
+INSTANTIATE_TEST_SUITE_P(HowTheEditorHears, TerminalHangUp,
+                         testing::Values("exec \"$0\"", "trap '' HUP; exec setsid -w \"$0\""),
+                         [](const auto& param) { return std::string(param.index == 0 ? "BySignal" : "ByItsInput"); });
 
 TEST_F(EditorSignals, ARecoveryFileNeverReplacesAnExistingFile) {
     startWithTypedText();

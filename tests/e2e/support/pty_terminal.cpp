@@ -161,6 +161,11 @@ void PtyTerminal::signal(int signalNumber) {
     if (pid_ > 0 && !exited_) kill(pid_, signalNumber);
 }
 
+void PtyTerminal::hangUp() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+}
+
 bool PtyTerminal::pump(int timeoutMs) {
     pollfd fd{master_, POLLIN, 0};
     if (poll(&fd, 1, timeoutMs) <= 0 || !(fd.revents & POLLIN)) return false;

@@ -33,6 +33,9 @@ public:
     void send(const std::string& bytes);
     void resize(int rows, int columns);
     void signal(int signalNumber);
+    // Closes the master side, as a terminal window that is closed does: the
+    // program's terminal hangs up. Nothing more can be sent or read.
+    void hangUp();
 
     // Each wait feeds the program's output to the emulator until the
     // condition holds or the time is up; false when the time is up.

@@ -205,7 +205,7 @@ TEST(ConfigFile, LongLinesAreReadInPiecesOf79) {
 
 TEST(ConfigFile, ValuesBeyondTheFifteenthAreIgnored) {
     std::string line = "Find =";
-    for (int i = 1; i <= 20; ++i) line += " " + std::to_string(i);
+    for (int i = 1; i <= 20; ++i) line.append(1, ' ').append(std::to_string(i));
     load(line + "\n");
     uint8_t complete = 0;
     for (int b = 1; b <= 15; ++b) complete = matchKeyByte(static_cast<uint8_t>(b));

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <termkey.h>
 
 #include <cstdlib>
 #include <map>
@@ -66,8 +65,8 @@ std::map<Sequence, CommandCode> compiledSequences() {
 // with every combination of Shift, Ctrl and Alt.
 std::set<Sequence> everyTerminalKey() {
     std::set<const BiosKeyRow*> rows;
-    for (int sym = TERMKEY_SYM_NONE; sym < TERMKEY_N_SYMS; ++sym)
-        if (const BiosKeyRow* row = biosKeyForSymbol(sym)) rows.insert(row);
+    for (int sym = 0; sym < static_cast<int>(TerminalKeySym::count); ++sym)
+        if (const BiosKeyRow* row = biosKeyForSymbol(static_cast<TerminalKeySym>(sym))) rows.insert(row);
     for (int number = 1; number <= 24; ++number)
         if (const BiosKeyRow* row = biosKeyForFunction(number)) rows.insert(row);
     for (int c = 0; c < 0x80; ++c) {

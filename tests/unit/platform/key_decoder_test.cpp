@@ -199,7 +199,7 @@ TEST(KeyDecoder, KeysWithoutABiosCodeAreDropped) {
 
 // A control sequence with an intermediate byte, or one that the Escape of the
 // next key breaks off, gives nothing; that key comes through, in one read or
-// split across two. (libtermkey alone crashes on most of them.)
+// split across two.
 TEST(KeyDecoder, MalformedSequencesGiveNothing) {
     const char* const broken[] = {"\x1b[1;+D", "\x1b[ A", "\x1b[?5A", "\x1b[1\"", "\x1b[ ", "\x1b[1$",
                                   "\x1b[1 ~",  "\x1b[?",  "\x1b[=0;", "\x1b[99999999999999999948;5u",
@@ -235,7 +235,7 @@ TEST(KeyDecoder, AByteThatCannotBeInASequenceEndsIt) {
     EXPECT_EQ(decode("\x1b[\xC3\xA9"), (std::vector<Key>{{0x82, 0, none}}));
 }
 
-// The timeout does not hand libtermkey such a sequence either.
+// Nor does such a sequence give a key when the timeout cuts it off.
 TEST(KeyDecoder, AMalformedSequenceCutByTheTimeoutGivesNothing) {
     for (const char* start : {"\x1b[1;+", "\x1b[?5"}) {
         headlessReset();
@@ -387,3 +387,148 @@ TEST_F(MouseReports, ReportsDoNotReachTheKeyboard) {
 }
 
 }  // namespace
+
+namespace {
+
+// Forms of other terminals and of the keypad, and the CSI u forms of keys
+// that have a control character of their own.
+const KeyCase otherForms[] = {
+    // rxvt: $ Shift, ^ Ctrl, @ Ctrl+Shift on the tilde keys; CSI a..d
+    // Shift and SS3 a..d Ctrl on the cursor keys.
+    {"\x1b[2$", {0, 0x52, shift}},          {"\x1b[3^", {0, 0x93, ctrl}},
+    {"\x1b[7@", {0, 0x77, ctrl | shift}},   {"\x1b[8$", {0, 0x4F, shift}},
+    {"\x1b[5^", {0, 0x84, ctrl}},           {"\x1b[11^", {0, 0x5E, ctrl}},
+    {"\x1b[23$", {0, 0x87, shift}},         {"\x1b[24^", {0, 0x8A, ctrl}},
+    {"\x1b[a", {0, 0x48, shift}},           {"\x1b[d", {0, 0x4B, shift}},
+    {"\x1bOc", {0, 0x74, ctrl}},            {"\x1bOd", {0, 0x73, ctrl}},
+    {"\x1b\x1b[3$", {0, 0xA3, alt | shift}},
+    // The Linux console's F1..F5.
+    {"\x1b[[A", {0, 0x3B, none}},           {"\x1b[[E", {0, 0x3F, none}},
+    {"\x1b\x1b[[B", {0, 0x69, alt}},
+    // SS3 with a modifier, as older xterms and some others send it.
+    {"\x1bO5A", {0, 0x8D, ctrl}},           {"\x1bO2P", {0, 0x54, shift}},
+    {"\x1bO1;3D", {0, 0x9B, alt}},
+    // The application keypad.
+    {"\x1bOM", {0x0D, 0x1C, none}},         {"\x1bOp", {0x30, 0x0B, none}},
+    {"\x1bOy", {0x39, 0x0A, none}},         {"\x1bOk", {0x2B, 0x0D, shift}},
+    {"\x1bOX", {0x3D, 0x0D, none}},         {"\x1bOo", {0x2F, 0x35, none}},
+    // CSI u and xterm's modifyOtherKeys (CSI 27 ; m ; c ~).
+    {"\x1b[27u", {0x1B, 0x01, none}},       {"\x1b[127;5u", {0x7F, 0x0E, ctrl}},
+    {"\x1b[104;5u", {0x08, 0x23, ctrl}},    {"\x1b[233u", {0x82, 0x00, none}},
+    {"\x1b[27;5;97~", {0x01, 0x1E, ctrl}},  {"\x1b[27;5;13~", {0x0A, 0x1C, ctrl}},
+    {"\x1b[27;2;9~", {0x00, 0x0F, shift}},
+    {"\x1b\xC3\xA9", {0x82, 0x00, alt}},  // Alt with text beyond ASCII
+};
+
+}  // namespace
+
+TEST(KeyDecoder, OtherTerminalsAndTheKeypad) {
+    for (const KeyCase& c : otherForms) {
+        headlessReset();
+        EXPECT_EQ(decode(c.bytes), std::vector<Key>{c.key}) << "bytes " << testing::PrintToString(std::string(c.bytes));
+    }
+    headlessReset();
+    EXPECT_EQ(decode(std::string(1, '\0')), (std::vector<Key>{{0x20, 0x39, ctrl}}));  // Ctrl+Space
+}
+
+// What the Escape key, Escape as Alt and a cut-off sequence give once the
+// wait is over.
+TEST(KeyDecoder, EscapesSettledByTheWait) {
+    const Key escape{0x1B, 0x01, none};
+    const struct {
+        const char* bytes;
+        std::vector<Key> keys;
+    } cases[] = {
+        {"\x1b\x1b", {escape, escape}},
+        {"\x1b\x1b\x1b", {escape, escape, escape}},
+        {"\x1b\x1b" "a", {escape, {0x00, 0x1E, alt}}},
+        {"\x1b[", {{0x00, 0x1A, alt}}},              // Alt+[
+        {"\x1bO", {{0x00, 0x18, alt | shift}}},      // Alt+O
+        {"\x1b\x1b[", {escape, {0x00, 0x1A, alt}}},
+        {"\x1b\x1b[1;", {escape}},                    // the cut sequence is dropped
+        {"\x1b[[", {}},
+        {"\x1b[M!", {}},                              // an old mouse report cut off
+        {"\xC3", {}},                                 // a character cut off
+    };
+    for (const auto& c : cases) {
+        headlessReset();
+        EXPECT_EQ(decode(c.bytes), c.keys) << "bytes " << testing::PrintToString(std::string(c.bytes));
+        EXPECT_FALSE(keyDecoderPending());
+        EXPECT_EQ(decode("\x1b[A"), (std::vector<Key>{{0, 0x48, none}}));
+    }
+}
+
+// More sequences no key sends: each is dropped whole and the key after it
+// comes through.
+TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
+    const char* const unknown[] = {
+        "\x1b[97:65;5u",    // sub-parameters
+        "\x1b[3;5;1~",      // too many parameters for a tilde key
+        "\x1b[<0;5M",       // a mouse report short of a parameter
+        "\x1b[<0;1;1;1M",   // ... and one with too many
+        "\x1b[[Z",          // not one of the console's function keys
+        "\x1b[1;2$",        // rxvt's suffix after two parameters
+        "\x1b[9$",          // ... after a number that names no key
+        "\x1b[1114112u",    // beyond Unicode
+        "\x1b[55296u",      // a surrogate
+        "\x1bO1;2;3A",      // SS3 with three parameters
+        "\x1b[200~",        // the start of a bracketed paste, never asked for
+        "\x1b[16~",         // a number between the function keys
+        "\x1bOz",           // no keypad key
+    };
+    const std::vector<Key> up = {{0, 0x48, none}};
+    for (const char* bytes : unknown) {
+        headlessReset();
+        EXPECT_EQ(decode(std::string(bytes) + "\x1b[A"), up) << "after " << testing::PrintToString(std::string(bytes));
+    }
+}
+
+// The running terminal's own key strings (from its terminfo entry) come
+// before the forms known to every terminal; strings of other shapes are not
+// taken.
+TEST(KeyDecoder, TheTerminalsOwnKeyStrings) {
+    headlessReset();
+    keyDecoderStart("xterm");
+    const TerminalEvent deleteKey{TerminalEventKind::symbol, 0, static_cast<uint32_t>(TerminalKeySym::deleteKey),
+                                  TerminalMouseAction::press, 0, 0};
+    const TerminalEvent shiftHome{TerminalEventKind::symbol, terminalShift, static_cast<uint32_t>(TerminalKeySym::home),
+                                  TerminalMouseAction::press, 0, 0};
+    EXPECT_TRUE(keyDecoderAddKeyString("\x7f", deleteKey));
+    EXPECT_TRUE(keyDecoderAddKeyString("\x1b[J", shiftHome));
+    EXPECT_FALSE(keyDecoderAddKeyString("\x1bx", deleteKey));
+    EXPECT_FALSE(keyDecoderAddKeyString("abc", deleteKey));
+    EXPECT_FALSE(keyDecoderAddKeyString("\x1b[11111111111111111~", deleteKey));
+    EXPECT_EQ(decode("\x7f"), (std::vector<Key>{{0, 0x53, none}}));
+    EXPECT_EQ(decode("\x1b[J"), (std::vector<Key>{{0, 0x47, shift}}));
+    EXPECT_EQ(decode("\x1b\x1b[J"), (std::vector<Key>{{0, 0x97, alt | shift}}));
+    EXPECT_EQ(decode("\x1bx"), (std::vector<Key>{{0, 0x2D, alt}}));
+    EXPECT_EQ(decode("\x08"), (std::vector<Key>{{0x08, 0x0E, none}}));
+}
+
+TEST_F(MouseReports, OldReportBytesOutOfRangeAreClamped) {
+    // Below the offset of 32 and far beyond the screen, as some terminals
+    // send them past column 223; an Escape as a coordinate byte.
+    send("\x1b[M \x10\xff");
+    EXPECT_EQ(status(), (Status{mouseLeft, 0, 24}));
+    send("\x1b[M#\x1b!");
+    EXPECT_EQ(status(), (Status{0, 0, 0}));
+    EXPECT_EQ(decode("\x1b[A"), (std::vector<Key>{{0, 0x48, none}}));
+}
+
+TEST_F(MouseReports, OldReportSplitAcrossReads) {
+    send("\x1b[M");
+    send(" ");
+    send("+&");
+    EXPECT_EQ(status(), (Status{mouseLeft, 10, 5}));
+}
+
+TEST_F(MouseReports, RxvtReportsAndModifiedButtons) {
+    send("\x1b[32;11;6M");  // rxvt's decimal form: the button code plus 32
+    EXPECT_EQ(status(), (Status{mouseLeft, 10, 5}));
+    send("\x1b[35;11;6M\x1b[<18;3;4M");  // released; then Ctrl with the right button
+    EXPECT_EQ(status(), (Status{0, 10, 5}));
+    EXPECT_EQ(status(), (Status{mouseRight, 2, 3}));
+    send("\x1b[<35;3;4M");  // motion with no button down
+    EXPECT_EQ(status(), (Status{0, 2, 3}));
+    EXPECT_TRUE(biosKeyBufferEmpty());
+}

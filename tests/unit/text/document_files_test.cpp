@@ -64,6 +64,22 @@ TEST(OpenDocument, LinesLoseTheirTrailingBlanksAndKeepTheirLeadingOnes) {
     editfix::expectScreenShowsDocument(*editWindow);
 }
 
+// The field shows the start of the document after loading; a six-digit line
+// number shown on the way leaves its last digit in the cell after the field.
+TEST(OpenDocument, AfterLoadingThePositionFieldIsAsTheLastLineLeftIt) {
+    struct Case {
+        int lines;
+        const char* field;
+    } cases[] = {{3, "00001:001 "}, {99999, "00001:001 "}, {100000, "00001:0011"}, {100999, "00001:0011"}};
+    for (const Case& c : cases) {
+        useDirectory({{"many.txt", std::string(static_cast<size_t>(c.lines), '\n')}});
+        editfix::layOutScreen();
+        createEditWindow("many.txt");
+        EXPECT_EQ(statusText(statusPositionColumn, 10), c.field) << c.lines;
+        EXPECT_EQ(linesOf(shown()).size(), static_cast<size_t>(c.lines));
+    }
+}
+
 TEST(OpenDocument, ALongLineBecomesTwoAndIsSavedAsTwo) {
     std::string longLine;
     for (int i = 0; i < 300; ++i) longLine += static_cast<char>('A' + i % 26);

@@ -7,6 +7,7 @@
 
 #include "../edit/edit_fixture.h"
 #include "platform/dos.h"
+#include "platform/video.h"
 #include "text/document.h"
 #include "text/document_files.h"
 
@@ -115,8 +116,8 @@ TEST(Document, ThePositionFieldCountsFromOne) {
     EXPECT_EQ(harness::screenRow(statusRow), row);
 }
 
-// Loading shows each line one more than the last: counted on, the field must
-// read as if written anew, through carries and a digit more.
+// Line after line, through carries and a digit more, the field reads as if
+// written anew.
 TEST(Document, ThePositionFieldCountsOnLineByLine) {
     editfix::layOutScreen();
     const struct Case {
@@ -130,6 +131,33 @@ TEST(Document, ThePositionFieldCountsOnLineByLine) {
         EXPECT_EQ(harness::screenText(statusPositionColumn, statusRow, static_cast<int>(std::strlen(c.shown))), c.shown)
             << c.line;
     }
+}
+
+// While a file loads the field is painted when asked or when the drawing call
+// is the one at which the screen may be sent; every other call only counts.
+TEST(Document, TheLoadingPositionIsPaintedWhenTheScreenMayBeSent) {
+    editfix::layOutScreen();
+    showPosition(0, 0);
+    videoDrawCalls = 2 * (videoDrawCheckMask + 1) - 3;
+    struct Step {
+        int32_t line;
+        uint8_t paint, shown;
+        const char* field;
+    } steps[] = {{40, 0, 0, "00001:001"}, {41, 0, 0, "00001:001"}, {42, 0, 0xFF, "00043:001"},
+                 {43, 0, 0, "00043:001"}, {44, 0xFF, 0xFF, "00045:001"}};
+    for (const Step& s : steps) {
+        uint32_t before = videoDrawCalls;
+        EXPECT_EQ(showLoadingPosition(s.line, s.paint), s.shown) << s.line;
+        EXPECT_EQ(videoDrawCalls, before + 1) << "one drawing call per line, painted or not";
+        EXPECT_EQ(harness::screenText(statusPositionColumn, statusRow, 9), s.field) << s.line;
+    }
+
+    statusON = 0;
+    std::string row = harness::screenRow(statusRow);
+    uint32_t before = videoDrawCalls;
+    EXPECT_EQ(showLoadingPosition(99, 0), 0xFF);
+    EXPECT_EQ(videoDrawCalls, before) << "no status row, no drawing";
+    EXPECT_EQ(harness::screenRow(statusRow), row);
 }
 
 TEST(FullPath, NamesAreJoinedToTheCurrentDirectoryOrTakenAsTheyStand) {

@@ -208,18 +208,34 @@ TEST(ReadTextLine, LinesAsTheEditorStoresThem) {
         {"255 characters and CR LF are one line", std::string(255, 'u') + "\r\n\r\n",
          {std::string(255, 'u'), ""}},
         {"510 characters are two lines", std::string(510, 't') + "\n", {std::string(255, 't'), std::string(255, 't')}},
+        {"a tab as the 255th byte is cut to one blank", std::string(254, 's') + "\tz\n", {std::string(254, 's') + " ", "z"}},
+        {"a tab as the 256th byte begins the next line", std::string(255, 'r') + "\tq\n",
+         {std::string(255, 'r'), "         q"}},
+        {"tabs before a CR, none after it", "a\tb\t\rc\td\n\t\r\n", {"a         b         ", "         "}},
+        {"a line of tabs is cut at 255", std::string(40, '\t') + "\nnext\n", {std::string(255, ' '), "next"}},
+        {"a zero byte ends the line", std::string("ab\0cd\nnext\n", 11), {"ab", "next"}},
     };
     for (const Case& c : cases) EXPECT_EQ(readAll(c.bytes), c.lines) << c.what;
 }
 
 TEST(ReadTextLine, AtTheEndItReturnsMinusOneAndLeavesTheBufferAlone) {
-    std::string host = harness::makeTempDir() + "one.txt";
-    harness::writeFile(host, "only\n");
-    DosFile* file = dosOpenRead(dosPathOf(host).c_str());
-    ASSERT_NE(file, nullptr);
-    char buffer[lineBufferSize];
-    EXPECT_EQ(readTextLine(file, buffer), 4);
-    EXPECT_EQ(readTextLine(file, buffer), -1);
-    EXPECT_STREQ(buffer, "only");
-    dosClose(file);
+    // The last line as one piece, and as a full piece whose line end is read
+    // on its own before the end is seen.
+    struct Case {
+        std::string bytes, last;
+    } cases[] = {{"only\n", "only"}, {std::string(255, 'p') + "\n", std::string(255, 'p')},
+                 {"x\n" + std::string(255, 'o') + "\r\n", std::string(255, 'o')}};
+    for (const Case& c : cases) {
+        std::string host = harness::makeTempDir() + "one.txt";
+        harness::writeFile(host, c.bytes);
+        DosFile* file = dosOpenRead(dosPathOf(host).c_str());
+        ASSERT_NE(file, nullptr);
+        char buffer[lineBufferSize];
+        int32_t n = 0, last = -1;
+        while ((n = readTextLine(file, buffer)) >= 0) last = n;
+        EXPECT_EQ(last, static_cast<int32_t>(c.last.size()));
+        EXPECT_EQ(readTextLine(file, buffer), -1);
+        EXPECT_EQ(std::string(buffer), c.last);
+        dosClose(file);
+    }
 }
