@@ -52,6 +52,9 @@ struct NumberControl {
     char final = 0;
 };
 
+constexpr int attributeNormal = -1;   // the terminal's own rendition, as after sgr0
+constexpr int attributeUnknown = -2;  // something else may have written to the terminal
+
 struct DirectOutput {
     bool usable = false;
     const char *cup = nullptr, *sgr0 = nullptr, *setaf = nullptr, *setab = nullptr;
@@ -69,7 +72,7 @@ struct DirectOutput {
     char bytes[cellCount * 32];
     size_t length = 0;
     int row = -1, column = -1;  // the terminal's cursor; -1 when not known
-    int attribute = -2;         // the PC attribute in force, or attributeNormal, attributeUnknown
+    int attribute = attributeUnknown;  // the PC attribute in force, or one of the two above
 };
 DirectOutput direct;
 
@@ -390,9 +393,6 @@ size_t encodeGlyph(wchar_t glyph, char* bytes) {
     bytes[0] = '?';
     return 1;
 }
-
-constexpr int attributeNormal = -1;   // the terminal's own rendition, as after sgr0
-constexpr int attributeUnknown = -2;  // something else may have written to the terminal
 
 // How the terminal shows a PC attribute: the same rendition drawCell asks
 // ncurses for. Colours are PC colour numbers, -1 for none.
