@@ -585,6 +585,12 @@ bool cellUpToDate(int index) {
 
 bool isBlank(int index) { return display.glyphs[videoMemory[2 * index]] == L' '; }
 
+// Insert and delete character, erasing to the end of a row and a row that
+// scrolls in blank in a colour reach the terminal's columns beyond the
+// screen's, which must stay blank in the terminal's colours: they are used
+// only when there are none.
+bool rowsEndWithTheScreen() { return COLS == videoColumns; }
+
 // Blank cells that the terminal fills by erasing: with the background colour
 // alone, where the terminal erases in the current one (bce) and the blank has
 // no rendition beside its colours.
@@ -646,7 +652,7 @@ int eraseBlankRun(int row, int column) {
     }
     char control[motionRoom];
     size_t length = 0;
-    if (end == videoColumns && direct.el) length = appendText(control, 0, direct.el);
+    if (end == videoColumns && direct.el && rowsEndWithTheScreen()) length = appendText(control, 0, direct.el);
     else length = formatNumberControl(direct.ech, end - column, control);
     // Erasing leaves the cursor where it was: a motion after it is likely.
     size_t cost = length + (end == videoColumns ? 0 : 5);
@@ -675,7 +681,7 @@ int differingCells(int row, int from, int shift) {
 // cell: the terminal moves it (insert or delete character), and only what
 // differs after that is sent.
 void shiftRowIfShorter(int row) {
-    if (direct.staleRow[row]) return;
+    if (direct.staleRow[row] || !rowsEndWithTheScreen()) return;
     int first = 0;
     while (first < videoColumns && sameCell(videoMemory, row * videoColumns + first, display.shown,
                                             row * videoColumns + first))
@@ -788,10 +794,10 @@ void scrollIfMoved() {
         if (band < 3) continue;
         int top = first, bottom = first + band;  // the region holds the band and the row that enters
         int entering = up ? bottom : top;
-        int fill = blankFill(entering);
+        int fill = rowsEndWithTheScreen() ? blankFill(entering) : -1;
         sendRowsInRenditionOutside(top, bottom);
         if (fill >= 0) setAttribute(static_cast<uint8_t>(fill));
-        else if (!direct.moveInRendition) emitNormalRendition();
+        else emitNormalRendition();  // the row comes in blank in the terminal's colours
         emit(tiparm(direct.csr, top, bottom));
         direct.row = direct.column = -1;
         char control[motionRoom];

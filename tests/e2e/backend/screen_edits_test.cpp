@@ -205,6 +205,37 @@ INSTANTIATE_TEST_SUITE_P(TerminalKinds, ScreenEdits, testing::ValuesIn(kinds),
                              return name;
                          });
 
+// A terminal larger than the screen: the rows and columns beyond it stay
+// blank in the terminal's own colours, whatever moved inside the screen.
+TEST(ScreenEditsLargerTerminal, CellsBeyondTheScreenStayBlank) {
+    const struct {
+        int rows, columns;
+    } sizes[] = {{25, 100}, {30, 100}};
+    for (const auto& size : sizes) {
+        std::string dumpPath = scratch::makeDir("edits") + "screen.txt";
+        PtyTerminal terminal(size.rows, size.columns);
+        ASSERT_TRUE(terminal.start({KOB_BACKEND_PROBE, "--edits=" + dumpPath}));
+        int edit = 0;
+        for (char key : std::string(" iiIdDbaunsibuu")) {  // the blank, not sent, stands for the first paint
+            std::string where = "after '" + std::string(1, key) + "' in " + std::to_string(size.columns) + "x" +
+                                std::to_string(size.rows);
+            if (edit > 0) terminal.send(std::string(1, key));
+            ASSERT_TRUE(terminal.waitFor([&] { return readDump(dumpPath).edit == edit; })) << where;
+            ASSERT_TRUE(terminal.waitForQuiet(100)) << where;
+            EXPECT_EQ(firstDifference(terminal, readDump(dumpPath), 16), "") << where;
+            for (int row = 0; row < terminal.rows(); ++row) {
+                for (int column = row < 25 ? 80 : 0; column < terminal.columns(); ++column) {
+                    TerminalCell cell = terminal.cell(column, row);
+                    ASSERT_TRUE((cell.text.empty() || cell.text == " ") && cell.background == -1)
+                        << where << ": cell " << column << "," << row << " '" << cell.text << "' bg "
+                        << cell.background;
+                }
+            }
+            ++edit;
+        }
+    }
+}
+
 // An insert or a delete in a line costs about its character, not the rest of
 // the line (20 to 50 cells here), and colours already in force are not sent
 // again.

@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
         if (dosKeyWaiting()) {
             uint16_t code = biosReadKey();
             if (!handleKey(code, biosShiftState())) break;
-        } else if (mouse) {
+        } else if (mouse && !probe.edits) {
             showMouse();
         }
     }
