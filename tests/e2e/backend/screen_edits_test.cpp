@@ -83,6 +83,24 @@ std::string firstDifference(const PtyTerminal& t, const Dump& dump, int colours)
     return "";
 }
 
+// Waits until the probe has written its cells after change `edit` and the
+// terminal shows them, the cursor too, then for the rest of the update;
+// returns what still differs ("" when nothing).
+std::string waitForScreen(PtyTerminal& t, const std::string& path, int edit, int colours) {
+    std::string difference = "the probe wrote no change " + std::to_string(edit);
+    t.waitFor([&] {
+        Dump dump = readDump(path);
+        if (dump.edit != edit) return false;
+        difference = firstDifference(t, dump, colours);
+        if (difference.empty() && (t.cursorColumn() != dump.cursorColumn || t.cursorRow() != dump.cursorRow))
+            difference = "the cursor at " + std::to_string(t.cursorColumn()) + "," + std::to_string(t.cursorRow()) +
+                         ", not " + std::to_string(dump.cursorColumn) + "," + std::to_string(dump.cursorRow);
+        return difference.empty();
+    });
+    t.waitForQuiet(50);
+    return difference;
+}
+
 struct TerminalKind {
     const char* term;
     int colours;  // as the backend shows the PC's: 16, or 8 with bright as bold
@@ -105,18 +123,7 @@ protected:
 
     void start() {
         ASSERT_TRUE(terminal.start({KOB_BACKEND_PROBE, "--edits=" + dumpPath}, {std::string("TERM=") + GetParam().term}));
-        ASSERT_TRUE(waitForEdit()) << terminal.screenText();
-    }
-
-    // Until the probe has written its cells after the last change and the
-    // terminal has been sent the update.
-    bool waitForEdit() {
-        Dump dump;
-        bool written = terminal.waitFor([&] {
-            dump = readDump(dumpPath);
-            return dump.edit == edits;
-        });
-        return written && terminal.waitForQuiet(100);
+        ASSERT_EQ(waitForScreen(terminal, dumpPath, edits, GetParam().colours), "") << terminal.screenText();
     }
 
     // Each key one change; after each the terminal shows the probe's cells.
@@ -124,13 +131,9 @@ protected:
         for (char key : keys) {
             terminal.send(std::string(1, key));
             ++edits;
-            ASSERT_TRUE(waitForEdit()) << "after '" << key << "'";
-            Dump dump = readDump(dumpPath);
-            ASSERT_EQ(firstDifference(terminal, dump, GetParam().colours), "")
+            ASSERT_EQ(waitForScreen(terminal, dumpPath, edits, GetParam().colours), "")
                 << "after '" << key << "' (change " << edits << ")\n"
                 << terminal.screenText();
-            EXPECT_EQ(terminal.cursorColumn(), dump.cursorColumn) << "after '" << key << "'";
-            EXPECT_EQ(terminal.cursorRow(), dump.cursorRow) << "after '" << key << "'";
         }
     }
 
@@ -144,10 +147,12 @@ protected:
     }
 
     void repaintByResize() {
-        terminal.resize(26, 80);
-        ASSERT_TRUE(terminal.waitForQuiet(200));
-        terminal.resize(25, 80);
-        ASSERT_TRUE(terminal.waitForQuiet(200));
+        for (int rows : {26, 25}) {
+            size_t before = terminal.bytesReceived();
+            terminal.resize(rows, 80);
+            ASSERT_TRUE(terminal.waitFor([&] { return terminal.bytesReceived() > before; })) << "no repaint";
+            ASSERT_TRUE(terminal.waitForQuiet(100));
+        }
     }
 };
 
@@ -220,9 +225,7 @@ TEST(ScreenEditsLargerTerminal, CellsBeyondTheScreenStayBlank) {
             std::string where = "after '" + std::string(1, key) + "' in " + std::to_string(size.columns) + "x" +
                                 std::to_string(size.rows);
             if (edit > 0) terminal.send(std::string(1, key));
-            ASSERT_TRUE(terminal.waitFor([&] { return readDump(dumpPath).edit == edit; })) << where;
-            ASSERT_TRUE(terminal.waitForQuiet(100)) << where;
-            EXPECT_EQ(firstDifference(terminal, readDump(dumpPath), 16), "") << where;
+            ASSERT_EQ(waitForScreen(terminal, dumpPath, edit, 16), "") << where;
             for (int row = 0; row < terminal.rows(); ++row) {
                 for (int column = row < 25 ? 80 : 0; column < terminal.columns(); ++column) {
                     TerminalCell cell = terminal.cell(column, row);
@@ -243,8 +246,7 @@ TEST(ScreenEditBytes, AnInsertOrDeleteIsSentAsAMoveOfTheRow) {
     std::string dumpPath = scratch::makeDir("edits") + "screen.txt";
     PtyTerminal terminal;
     ASSERT_TRUE(terminal.start({KOB_BACKEND_PROBE, "--edits=" + dumpPath}));
-    ASSERT_TRUE(terminal.waitFor([&] { return readDump(dumpPath).edit == 0; }));
-    ASSERT_TRUE(terminal.waitForQuiet(200));
+    ASSERT_EQ(waitForScreen(terminal, dumpPath, 0, 16), "");
     const struct {
         char key;
         const char* what;
@@ -254,8 +256,7 @@ TEST(ScreenEditBytes, AnInsertOrDeleteIsSentAsAMoveOfTheRow) {
         terminal.takeOutput();
         terminal.send(std::string(1, c.key));
         ++edit;
-        ASSERT_TRUE(terminal.waitFor([&] { return readDump(dumpPath).edit == edit; })) << c.what;
-        ASSERT_TRUE(terminal.waitForQuiet(100)) << c.what;
+        ASSERT_EQ(waitForScreen(terminal, dumpPath, edit, 16), "") << c.what;
         // The row change, the status field (nine cells, one of them a new
         // colour) and the cursor.
         std::string sent = terminal.takeOutput();
