@@ -553,15 +553,19 @@ void emitNormalRendition() {
     direct.attribute = attributeNormal;
 }
 
-void moveTo(int row, int column) {
-    if (direct.row == row && direct.column == column) return;
+// The motion formatted for the cell (length 0: none fits) sent.
+void emitMotion(int row, int column, const char* motion, size_t length) {
     if (!direct.moveInRendition) emitNormalRendition();
-    char motion[motionRoom];
-    size_t length = formatMotion(row, column, motion);
     if (length) emitBytes(motion, length);
     else emit(tiparm(direct.cup, row, column));
     direct.row = row;
     direct.column = column;
+}
+
+void moveTo(int row, int column) {
+    if (direct.row == row && direct.column == column) return;
+    char motion[motionRoom];
+    emitMotion(row, column, motion, formatMotion(row, column, motion));
 }
 
 constexpr int rowBytes = videoColumns * 2;
@@ -576,11 +580,10 @@ bool sameCell(const uint8_t* a, int indexA, const uint8_t* b, int indexB) {
 
 // The terminal shows the cell as videoMemory has it: sent in this update, or
 // unchanged since the last one.
-bool cellUpToDate(int index) {
-    int column = index % videoColumns;
+bool cellUpToDate(int row, int column) {
     if (direct.sentColumn[column]) return true;
-    return !direct.staleRow[index / videoColumns] && !direct.staleColumn[column] &&
-           sameCell(display.shown, index, videoMemory, index);
+    int index = row * videoColumns + column;
+    return !direct.staleRow[row] && !direct.staleColumn[column] && sameCell(display.shown, index, videoMemory, index);
 }
 
 bool isBlank(int index) { return display.glyphs[videoMemory[2 * index]] == L' '; }
@@ -617,15 +620,16 @@ void emitCell(int index) {
 // Moves to the cell, or writes the cells on the way again when that is
 // shorter: they are up to date and in the rendition already in force.
 void goToCell(int row, int column) {
+    if (direct.row == row && direct.column == column) return;
+    char motion[motionRoom];
+    size_t motionLength = formatMotion(row, column, motion);
     if (direct.row == row && direct.column >= 0 && direct.column < column) {
-        char motion[motionRoom];
-        size_t motionLength = formatMotion(row, column, motion);
         size_t resendLength = 0;
         bool resend = true;
         for (int c = direct.column; c < column && resend; ++c) {
             int index = row * videoColumns + c;
             char glyph[MB_LEN_MAX];
-            resend = cellUpToDate(index) && videoMemory[2 * index + 1] == direct.attribute;
+            resend = cellUpToDate(row, c) && videoMemory[2 * index + 1] == direct.attribute;
             resendLength += encodeGlyph(display.glyphs[videoMemory[2 * index]], glyph);
             resend = resend && resendLength < motionLength;
         }
@@ -634,7 +638,7 @@ void goToCell(int row, int column) {
             return;
         }
     }
-    moveTo(row, column);
+    emitMotion(row, column, motion, motionLength);
 }
 
 // A run of changed blanks in one rendition, from the cell on, erased instead
@@ -648,7 +652,7 @@ int eraseBlankRun(int row, int column) {
     for (; end < videoColumns; ++end) {
         int index = row * videoColumns + end;
         if (!isBlank(index) || videoMemory[2 * index + 1] != attribute) break;
-        if (!cellUpToDate(index)) ++changed;
+        if (!cellUpToDate(row, end)) ++changed;
     }
     char control[motionRoom];
     size_t length = 0;
@@ -667,13 +671,12 @@ int eraseBlankRun(int row, int column) {
 // Cells that differ from `shown` in the row from column `from`, with the
 // shown row moved by `shift` cells (+1: to the right).
 int differingCells(int row, int from, int shift) {
-    int count = 0;
-    for (int c = from; c < videoColumns; ++c) {
-        int was = c - shift;
-        if (was < 0 || was >= videoColumns ||
-            !sameCell(videoMemory, row * videoColumns + c, display.shown, row * videoColumns + was))
-            ++count;
-    }
+    uint16_t now[videoColumns], was[videoColumns];
+    std::memcpy(now, videoMemory + row * rowBytes, rowBytes);
+    std::memcpy(was, display.shown + row * rowBytes, rowBytes);
+    int start = shift > 0 ? from + shift : from, end = shift < 0 ? videoColumns + shift : videoColumns;
+    int count = (start - from) + (videoColumns - end);  // cells that nothing moved into
+    for (int c = start; c < end; ++c) count += now[c] != was[c - shift];
     return count;
 }
 
@@ -690,10 +693,11 @@ void shiftRowIfShorter(int row) {
     char insert[motionRoom], remove[motionRoom];
     size_t insertLength = direct.ich1 ? appendText(insert, 0, direct.ich1) : formatNumberControl(direct.ich, 1, insert);
     size_t removeLength = direct.dch1 ? appendText(remove, 0, direct.dch1) : formatNumberControl(direct.dch, 1, remove);
+    constexpr int gainNeeded = 6;  // about the control and a motion more
     int unshifted = differingCells(row, first, 0);
+    if (unshifted <= gainNeeded) return;
     int inserted = insertLength ? differingCells(row, first, 1) : videoColumns;
     int removed = removeLength ? differingCells(row, first, -1) : videoColumns;
-    constexpr int gainNeeded = 6;  // about the control and a motion more
     bool right = inserted <= removed;
     if (unshifted - (right ? inserted : removed) < gainNeeded) return;
     goToCell(row, first);
@@ -713,8 +717,10 @@ void sendRow(int row) {
     std::memset(direct.sentColumn, 0, sizeof direct.sentColumn);
     std::memset(direct.staleColumn, 0, sizeof direct.staleColumn);
     shiftRowIfShorter(row);
-    for (int column = 0; column < videoColumns; ++column) {
-        if (cellUpToDate(row * videoColumns + column)) continue;
+    int last = videoColumns - 1;
+    while (last > 0 && cellUpToDate(row, last)) --last;
+    for (int column = 0; column <= last; ++column) {
+        if (cellUpToDate(row, column)) continue;
         int end = eraseBlankRun(row, column);
         if (end > column) {
             column = end - 1;
