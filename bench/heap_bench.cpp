@@ -1,5 +1,6 @@
-// The heap under a load like reading a huge file: ten million allocations of
-// 24 to 300 bytes, with frees and reallocs of random live blocks between them.
+// The heap under the loads of a huge file: ten million allocations of 24 to
+// 300 bytes with frees and reallocs of random live blocks between them, the
+// allocations alone, and the releases when a document is closed.
 // The per-operation cost of each million is reported, so that the last
 // million (tens of thousands of Mini-Heaps) can be set against the first.
 #include <benchmark/benchmark.h>
@@ -99,6 +100,31 @@ void BM_LoadOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadOnly)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Closing a file: a million lines of two blocks each, loaded, then released
+// in the order they were loaded. Only the releases are timed.
+void BM_ReleaseInOrder(benchmark::State& state) {
+    constexpr uint32_t lines = 1'000'000;
+    std::vector<void*> blocks;
+    blocks.reserve(2 * lines);
+    for (auto _ : state) {
+        state.PauseTiming();
+        heap = Heap();
+        blocks.clear();
+        Random random;
+        for (uint32_t i = 0; i < lines; ++i) {
+            blocks.push_back(memAlloc(40));
+            blocks.push_back(memAlloc(8 + 8 * random.below(32)));
+        }
+        state.ResumeTiming();
+        for (uint32_t i = 0; i < lines; ++i) {
+            memFree(blocks[2 * i + 1]);  // the text first, then the line, as a document is closed
+            memFree(blocks[2 * i]);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * lines);
+}
+BENCHMARK(BM_ReleaseInOrder)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

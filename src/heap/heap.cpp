@@ -52,9 +52,8 @@ void* copyingRealloc(void* address, uint32_t size) {
     return fresh;
 }
 
-}  // namespace
-
-void* memAlloc(uint32_t size) {
+// memAlloc, every step; out of line, so that the common case saves no registers.
+[[gnu::noinline]] void* allocateAndObserve(uint32_t size) {
     if (heapOptions.walk) checkHeap(heapList(), nullptr);
     if (heapOptions.log) heapTrace("malloc(0x%8.8X)", size);
     void* result;
@@ -63,11 +62,22 @@ void* memAlloc(uint32_t size) {
     } else {
         if (size == 0 || size > largestRequest) return nullptr;
         result = hostAddress(allocateBlock(blockSizeFor(size)));
-        rebuildIfDirty();
+        if (heap.holesDirty) rebuildAfterCarve();  // the list was clean before this request
     }
     if (heapOptions.walk) checkHeap(heapList(), result);
     if (heapOptions.log) traceResult(result);
     return failedUnlessServed(result, size);
+}
+
+}  // namespace
+
+// The common case, no option on and a request that the current Mini-Heap's
+// rover serves, is over before the rest is looked at.
+void* memAlloc(uint32_t size) {
+    if (!(heapOptions.walk | heapOptions.log | heapOptions.system) && size != 0 && size <= largestRequest) {
+        if (void* payload = carveFromRover(blockSizeFor(size))) return payload;
+    }
+    return allocateAndObserve(size);
 }
 
 void memFree(void* address) {
@@ -76,8 +86,9 @@ void memFree(void* address) {
     if (heapOptions.system) {
         std::free(address);
     } else {
-        releaseBlock(linearAddress(address));
-        rebuildIfDirty();
+        uint32_t linear = linearAddress(address);
+        releaseBlock(linear);
+        if (heap.holesDirty) rebuildAfterRelease(linear - 4);  // the list was clean before this request
     }
     if (heapOptions.walk) checkHeap(heapList(), nullptr);
     if (heapOptions.log) {

@@ -151,6 +151,104 @@ void rebuildHoles() {
     heap.holesDirty = 0;
 }
 
+namespace {
+
+// A walk along a hole list that the rebuild would make as it is: in address
+// order, no two holes side by side, so that only the last can end at the
+// terminator and the rebuild counts every other in BigHole. `holes` is
+// brokenList when the list is not in address order, holds the address
+// given, or does not close after at most `limit` holes.
+constexpr uint32_t brokenList = 0xFFFFFFFF;
+struct HoleWalk {
+    uint32_t holes, last, bigHole, below;  // below: the last hole below the address, or the sentinel
+};
+HoleWalk walkHoles(uint32_t limit, uint32_t address) {
+    uint32_t sentinel = sentinelOf(heap.currentMiniHeap);
+    HoleWalk walk{0, sentinel, 0, sentinel};
+    uint32_t size = 0;
+    for (uint32_t hole = loadWord(sentinel + holeNext); hole != sentinel; hole = loadWord(hole + holeNext)) {
+        if (++walk.holes > limit || hole == address || (walk.last != sentinel && hole <= walk.last)) {
+            return HoleWalk{brokenList, 0, 0, 0};
+        }
+        walk.bigHole = std::max(walk.bigHole, size);
+        if (hole < address) walk.below = hole;
+        walk.last = hole;
+        size = loadWord(hole);
+    }
+    if (loadWord(sentinel + holePrev) != walk.last) return HoleWalk{brokenList, 0, 0, 0};
+    if (walk.last != sentinel && loadWord(walk.last + size) != terminatorWord) walk.bigHole = std::max(walk.bigHole, size);
+    return walk;
+}
+
+void setRoverAndBigHole(uint32_t rover, uint32_t bigHole) {
+    setCurrentField(miniHeapRover, rover);
+    setCurrentField(miniHeapBigHole, bigHole);
+    heap.holesDirty = 0;
+}
+
+}  // namespace
+
+// After a carve the list is as the rebuild makes it: only rover and BigHole
+// are to be found again.
+void rebuildAfterCarve() {
+    uint32_t unused = currentField(miniHeapUnused);
+    HoleWalk walk = walkHoles(unused, 0);
+    if (walk.holes != unused) return rebuildHoles();
+    setRoverAndBigHole(walk.last, walk.bigHole);
+}
+
+// The released block joins the holes beside it and takes its place in the
+// list, as the rebuild's walk would make it; nothing else changes. The words
+// this relies on are checked first: the list as above and as long as Unused
+// says, and the block where the blocks after the hole before it lead.
+// Anything else gets the rebuild, and so does a long list: one that a search
+// has not just read costs a cache miss for every hole, where the rebuild
+// streams through the blocks.
+constexpr uint32_t shortHoleList = 16;
+void rebuildAfterRelease(uint32_t block) {
+    uint32_t miniHeap = heap.currentMiniHeap, sentinel = sentinelOf(miniHeap), unused = currentField(miniHeapUnused);
+    if (unused == 0 || unused > shortHoleList) return rebuildHoles();
+    HoleWalk walk = walkHoles(unused - 1, block);
+    if (walk.holes == brokenList || walk.holes + 1 != unused) return rebuildHoles();
+    uint32_t before = walk.below, size = loadWord(block), end = miniHeap + currentField(miniHeapSize);
+    uint32_t at = before == sentinel ? miniHeap + miniHeapHeaderSize : before + loadWord(before);
+    while (at < block) {
+        uint32_t word = loadWord(at);
+        if (word == terminatorWord || !(word & blockInUse) || (word & ~blockFlags) == 0) return rebuildHoles();
+        at += word & ~blockFlags;
+    }
+    if (at != block || (size & blockFlags) || size < smallestBlock || size > end - block) return rebuildHoles();
+    uint32_t after = loadWord(before + holeNext), next = loadWord(block + size);
+    uint8_t joinsAfter = next != terminatorWord && !(next & blockInUse);
+    if (joinsAfter && after != block + size) return rebuildHoles();
+    uint32_t survivor = block, total = size, lastPiece = size;
+    if (before != sentinel && before + loadWord(before) == block) {
+        survivor = before;
+        total += loadWord(before);
+        --unused;
+    } else {
+        storeWord(before + holeNext, block);
+        storeWord(block + holePrev, before);
+    }
+    if (joinsAfter) {
+        lastPiece = next;
+        total += next;
+        after = loadWord(after + holeNext);
+        --unused;
+    }
+    storeWord(survivor, total);
+    storeWord(survivor + holeNext, after);
+    storeWord(after + holePrev, survivor);
+    setCurrentField(miniHeapUnused, unused);
+    // The rebuild counts a run of holes at each merge, before the merge: the
+    // run short of its last piece counts even where the whole run, ending at
+    // the terminator, does not. The holes that joined counted no more than
+    // the run does.
+    uint32_t bigHole = std::max(walk.bigHole, total != size ? total - lastPiece : 0);
+    if (loadWord(survivor + total) != terminatorWord) bigHole = std::max(bigHole, total);
+    setRoverAndBigHole(loadWord(sentinel + holePrev), bigHole);
+}
+
 uint32_t findHole(uint32_t size) {
     if (!heap.firstMiniHeap) {
         heap.firstMiniHeap = newMiniHeap(0, size);

@@ -53,6 +53,14 @@ inline uint32_t loadWord(uint32_t address) {
 inline void storeWord(uint32_t address, uint32_t word) {
     std::memcpy(heap.linearBase + address, &word, sizeof word);
 }
+// Words at host addresses, for hot paths that hold the linear base and the
+// places they work on as host pointers.
+inline uint32_t wordAt(const uint8_t* host) {
+    uint32_t word;
+    std::memcpy(&word, host, sizeof word);
+    return word;
+}
+inline void setWordAt(uint8_t* host, uint32_t word) { std::memcpy(host, &word, sizeof word); }
 inline void* hostAddress(uint32_t address) { return address ? heap.linearBase + address : nullptr; }
 // 0 for null and for anything outside the linear address space.
 uint32_t linearAddress(const void* host);
@@ -64,8 +72,40 @@ uint8_t ownedByMiniHeap(uint32_t address);
 
 uint32_t newMiniHeap(uint32_t previous, uint32_t request);
 void rebuildHoles();
+// The rebuild after one carve or one release in a Mini-Heap whose hole
+// list was clean: what rebuildHoles would make, without its walk.
+void rebuildAfterCarve();
+void rebuildAfterRelease(uint32_t block);
 uint32_t findHole(uint32_t size);
 uint32_t carveBlock(uint32_t hole, uint32_t size);
+// Loading a file: a request that the search would serve from the current
+// Mini-Heap's rover hole (none before it can, nor one of its other holes),
+// leaving a hole there. Carves it as carveBlock would and returns the
+// payload's host address, with every word read once; null, with nothing
+// changed, when the request needs the search.
+inline void* carveFromRover(uint32_t size) {
+    uint32_t miniHeap = heap.currentMiniHeap;
+    if (!miniHeap || heap.holesDirty || size <= heap.bestBefore) return nullptr;
+    uint8_t* base = heap.linearBase;
+    uint8_t* header = base + miniHeap;
+    uint32_t rover = wordAt(header + miniHeapRover);
+    uint8_t* hole = base + rover;
+    uint32_t holeSize = wordAt(hole);
+    if (wordAt(header + miniHeapBigHole) >= size || holeSize < size || holeSize - size < smallestBlock) {
+        return nullptr;
+    }
+    uint32_t previous = wordAt(hole + holePrev), next = wordAt(hole + holeNext), rest = rover + size;
+    setWordAt(hole + size, holeSize - size);
+    setWordAt(hole + size + holePrev, previous);
+    setWordAt(hole + size + holeNext, next);
+    setWordAt(base + previous + holeNext, rest);
+    setWordAt(base + next + holePrev, rest);
+    setWordAt(hole, size | blockInUse);
+    setWordAt(header + miniHeapRover, rest);
+    if (wordAt(header + miniHeapEndHole) != untrackedEndHole) setWordAt(header + miniHeapEndHole, holeSize - size);
+    setWordAt(header + miniHeapActive, wordAt(header + miniHeapActive) + 1);
+    return hole + 4;
+}
 uint8_t findMiniHeap(uint32_t address);
 void releaseBlock(uint32_t address);
 void trimBlock(uint32_t block, uint32_t size, uint32_t available);

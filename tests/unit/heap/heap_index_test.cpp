@@ -160,4 +160,31 @@ TEST_F(HeapChoiceTest, IndexChoosesAsTheChainWalkWould) {
     EXPECT_EQ(headlessStdout(), "");
 }
 
+// A release raises what an earlier Mini-Heap offers and makes it current;
+// the requests after it, of every kind of size, still go where the walk of
+// the whole chain puts them, and so do those after the chain's end is
+// current again.
+TEST_F(HeapChoiceTest, AfterAReleaseInAnEarlierMiniHeapRequestsGoWhereTheChainWalkSays) {
+    std::vector<void*> blocks;
+    for (uint32_t i = 0; miniHeapCount() < 6; ++i) blocks.push_back(memAlloc(i % 7 == 0 ? 2500 : 40 + i % 5 * 60));
+    const uint32_t requests[] = {1, 40, 100, 300, 2496, 2500, 2504, 5000, 8, 100, 40000, 1, 12, 600, 3000, 50};
+    for (size_t which = 1; which + 20 < blocks.size(); which += 9) {
+        memFree(blocks[which]);
+        memFree(blocks[which + 1]);
+        for (uint32_t n : requests) {
+            Choice choice = chainWalkChoice(blockSizeFor(n));
+            void* payload = memAlloc(n);
+            ASSERT_NE(payload, nullptr);
+            if (choice.miniHeap) {
+                ASSERT_EQ(linear(payload), choice.hole + 4) << "block " << which << ", request " << n;
+                ASSERT_EQ(heap.currentMiniHeap, choice.miniHeap);
+            } else {
+                ASSERT_EQ(heap.currentMiniHeap, heap.index.chain.back().header);
+            }
+        }
+    }
+    EXPECT_EQ(checkHeap(heapList(), blocks.back()), 0xFF);
+    EXPECT_EQ(headlessStdout(), "");
+}
+
 }  // namespace
