@@ -27,7 +27,7 @@ std::vector<TerminalCell> allCells(const PtyTerminal& t) {
     for (int row = 0; row < t.rows(); ++row) {
         for (int column = 0; column < t.columns(); ++column) {
             TerminalCell cell = t.cell(column, row);
-            if (cell.text.empty()) cell.text = " ";
+            if (cell.text.empty()) cell.text.push_back(' ');  // not an assignment: GCC 12 warns about one
             cells.push_back(cell);
         }
     }
