@@ -150,12 +150,17 @@ def kob_workloads():
 
 def w4_keys(down, up, typing=True):
     """To the middle of the first line; then one character, Left, and the next
-    line: down the file, then up it."""
+    line: down the file, then up it. Without typing (the comparison run for
+    the bytes per character) the same key presses without the characters,
+    but every other Left a Right: Left alone would walk the cursor to the
+    start of the line, where editors answer it differently, or not at all."""
     keys = ["RIGHT"] * 30
     for step in range(W4_CHARACTERS):
         forwards = step < W4_CHARACTERS // 2
         if typing:
             keys += ["x", "LEFT"]
+        else:
+            keys.append("LEFT" if step % 2 == 0 else "RIGHT")
         keys.append(down if forwards else up)
     return keys
 
@@ -716,7 +721,8 @@ def write_document(path, report, setups, editors, runs, results):
         "  Left, and go to the next line (down the file, then up it); exit without saving.",
         f"- W5: kob left alone for {IDLE_SECONDS} seconds.",
         "- Bytes to the terminal per typed character: W4's output less that of the same key presses",
-        "  without the characters, per character; per one-line scroll: Down pressed",
+        "  without the characters (every other Left a Right, so that the cursor stays in the middle",
+        "  of the lines), per character: the answer to the character alone; per one-line scroll: Down pressed",
         f"  {SCROLL_LINES:,} times less a plain start and exit, per line scrolled.",
         "",
         "## Results",

@@ -43,20 +43,36 @@ TerminalScreen display;
 // Updates after the first paint are written by the backend itself, in one
 // write: ncurses flushes at every cursor motion, and its second diff of the
 // whole screen costs more than the change. A full paint (start, resize,
-// return from the shell) still goes through ncurses, which then finds the
-// attributes reset as it left them.
+// return from the shell) still goes through ncurses, which is handed the
+// terminal in its own rendition and leaves it so.
+struct NumberControl {
+    const char* cap = nullptr;
+    bool ansi = false;     // "\033[" number final, written without the terminfo interpreter
+    bool plusOne = false;  // the number is sent one more (%i)
+    char final = 0;
+};
+
+constexpr int attributeNormal = -1;   // the terminal's own rendition, as after sgr0
+constexpr int attributeUnknown = -2;  // something else may have written to the terminal
+
 struct DirectOutput {
     bool usable = false;
     const char *cup = nullptr, *sgr0 = nullptr, *setaf = nullptr, *setab = nullptr;
     const char *bold = nullptr, *blink = nullptr, *reverse = nullptr, *rmam = nullptr, *smam = nullptr;
     const char *csr = nullptr, *ind = nullptr, *ri = nullptr;
+    const char *ich1 = nullptr, *dch1 = nullptr, *el = nullptr;
+    const char *cr = nullptr, *cub1 = nullptr, *cuf1 = nullptr, *cuu1 = nullptr;
+    NumberControl indn, rin, ich, dch, ech, cub, cuf, cuu, cud, hpa, vpa;
+    bool ansiCup = false, ansiRegion = false, ansiRenditions = false;
+    bool autoMargin = false, backgroundErase = false, moveInRendition = false;
     bool staleRow[videoRows] = {};  // rows the terminal no longer shows as `shown` says
+    // The row being sent: cells brought up to date, cells the terminal shows otherwise than `shown` says.
+    bool sentColumn[videoColumns] = {}, staleColumn[videoColumns] = {};
     char foreground[16][24] = {}, background[8][24] = {};  // setaf and setab of each PC colour
-    bool autoMargin = false;
     char bytes[cellCount * 32];
     size_t length = 0;
     int row = -1, column = -1;  // the terminal's cursor; -1 when not known
-    int attribute = -1;         // the PC attribute in force; -1 for the terminal's normal one
+    int attribute = attributeUnknown;  // the PC attribute in force, or one of the two above
 };
 DirectOutput direct;
 
@@ -200,31 +216,208 @@ bool updateCursor(int* style) {
 }
 
 
-void emit(const char* text) {
-    if (!text) return;
-    size_t n = std::strlen(text);
-    if (direct.length + n > sizeof direct.bytes) return;
-    std::memcpy(direct.bytes + direct.length, text, n);
-    direct.length += n;
+bool hasAnsiRenditions();
+
+// One control is put together in controlRoom bytes, a motion (two controls)
+// in motionRoom.
+constexpr size_t controlRoom = 32, motionRoom = 2 * controlRoom;
+
+// Capabilities with padding ("$<5>") are understood only by the terminfo
+// output routines: such a capability counts as absent, as does one too long
+// for the buffers its controls are put together in.
+const char* unpadded(const char* name) {
+    const char* value = capability(name);
+    return value && !std::strstr(value, "$<") && std::strlen(value) < controlRoom ? value : nullptr;
 }
 
-// In the locale's encoding, as ncurses would send it (UTF-8 nearly always).
-void emitGlyph(wchar_t glyph) {
-    char bytes[MB_LEN_MAX];
-    size_t n = 1;
-    if (static_cast<uint32_t>(glyph) < 0x80) {
-        bytes[0] = static_cast<char>(glyph);
-    } else {
-        std::mbstate_t state{};
-        n = std::wcrtomb(bytes, glyph, &state);
-        if (n == static_cast<size_t>(-1)) {
-            bytes[0] = '?';
-            n = 1;
-        }
+// A control with one number as nearly every terminal spells it, "\033[" then
+// the number (one more with %i) and a final byte, is written without the
+// terminfo interpreter; a number of 1 is then left out, as the default.
+NumberControl numberControl(const char* cap) {
+    NumberControl control;
+    control.cap = cap;
+    if (!cap || std::strncmp(cap, "\033[", 2) != 0) return control;
+    const char* p = cap + 2;
+    if (std::strncmp(p, "%i", 2) == 0) {
+        control.plusOne = true;
+        p += 2;
     }
+    if (std::strncmp(p, "%p1%d", 5) != 0) return control;
+    p += 5;
+    if (p[0] >= 0x40 && p[0] <= 0x7E && p[1] == 0) {
+        control.ansi = true;
+        control.final = p[0];
+    }
+    return control;
+}
+
+size_t appendNumber(char* out, size_t length, int number) {
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number);
+    while (n) out[length++] = digits[--n];
+    return length;
+}
+
+size_t appendText(char* out, size_t length, const char* text) {
+    size_t n = std::strlen(text);
+    std::memcpy(out + length, text, n);
+    return length + n;
+}
+
+// The format functions below return the length, 0 when the terminal has no
+// such control or it would not fit.
+
+size_t formatNumberControl(const NumberControl& control, int number, char* out) {
+    if (!control.cap) return 0;
+    if (!control.ansi) {
+        const char* text = tiparm(control.cap, number);
+        if (!text || std::strlen(text) >= controlRoom) return 0;
+        return appendText(out, 0, text);
+    }
+    size_t length = appendText(out, 0, "\033[");
+    int shown = control.plusOne ? number + 1 : number;
+    if (shown != 1) length = appendNumber(out, length, shown);
+    out[length++] = control.final;
+    return length;
+}
+
+size_t formatCup(int row, int column, char* out) {
+    if (!direct.ansiCup) {
+        const char* text = tiparm(direct.cup, row, column);
+        if (!text || std::strlen(text) >= motionRoom) return 0;
+        return appendText(out, 0, text);
+    }
+    size_t length = appendText(out, 0, "\033[");
+    if (row || column) length = appendNumber(out, length, row + 1);
+    if (column) {
+        out[length++] = ';';
+        length = appendNumber(out, length, column + 1);
+    }
+    out[length++] = 'H';
+    return length;
+}
+
+// `count` copies of a one-step control, or 0 when that would be long.
+size_t formatRepeated(const char* step, int count, char* out) {
+    if (!step) return 0;
+    size_t n = std::strlen(step);
+    if (n * static_cast<size_t>(count) >= controlRoom) return 0;
+    size_t length = 0;
+    for (int i = 0; i < count; ++i) length = appendText(out, length, step);
+    return length;
+}
+
+// Keeps the shorter of best and candidate in best.
+void keepShorter(char* best, size_t* bestLength, const char* candidate, size_t length) {
+    if (length == 0 || length >= *bestLength) return;
+    std::memcpy(best, candidate, length);
+    *bestLength = length;
+}
+
+// The shortest control that moves the cursor from column `from` to `to` on its row.
+size_t formatColumnMotion(int from, int to, char* out) {
+    size_t bestLength = controlRoom;
+    char candidate[2 * controlRoom];
+    if (to == from) return 0;
+    if (to < from) {
+        keepShorter(out, &bestLength, candidate, formatRepeated(direct.cub1, from - to, candidate));
+        keepShorter(out, &bestLength, candidate, formatNumberControl(direct.cub, from - to, candidate));
+        if (direct.cr) {
+            size_t length = appendText(candidate, 0, direct.cr);
+            if (to == 0) {
+                keepShorter(out, &bestLength, candidate, length);
+            } else {
+                size_t rest = formatNumberControl(direct.cuf, to, candidate + length);
+                if (rest) keepShorter(out, &bestLength, candidate, length + rest);  // under controlRoom only
+            }
+        }
+    } else {
+        keepShorter(out, &bestLength, candidate, formatRepeated(direct.cuf1, to - from, candidate));
+        keepShorter(out, &bestLength, candidate, formatNumberControl(direct.cuf, to - from, candidate));
+    }
+    keepShorter(out, &bestLength, candidate, formatNumberControl(direct.hpa, to, candidate));
+    return bestLength == controlRoom ? 0 : bestLength;
+}
+
+size_t formatRowMotion(int from, int to, char* out) {
+    size_t bestLength = controlRoom;
+    char candidate[controlRoom];
+    if (to == from) return 0;
+    if (to < from) {
+        keepShorter(out, &bestLength, candidate, formatRepeated(direct.cuu1, from - to, candidate));
+        keepShorter(out, &bestLength, candidate, formatNumberControl(direct.cuu, from - to, candidate));
+    } else {
+        keepShorter(out, &bestLength, candidate, formatNumberControl(direct.cud, to - from, candidate));
+    }
+    keepShorter(out, &bestLength, candidate, formatNumberControl(direct.vpa, to, candidate));
+    return bestLength == controlRoom ? 0 : bestLength;
+}
+
+// The shortest way from where the terminal's cursor is (when known) to the cell.
+size_t formatMotion(int row, int column, char* out) {
+    size_t bestLength = formatCup(row, column, out);
+    if (bestLength == 0) bestLength = motionRoom;
+    if (direct.row >= 0 && direct.column >= 0) {
+        char candidate[2 * controlRoom];
+        size_t vertical = formatRowMotion(direct.row, row, candidate);
+        size_t horizontal = formatColumnMotion(direct.column, column, candidate + vertical);
+        if ((vertical || row == direct.row) && (horizontal || column == direct.column))
+            keepShorter(out, &bestLength, candidate, vertical + horizontal);
+    }
+    return bestLength == motionRoom ? 0 : bestLength;
+}
+
+void emitBytes(const char* bytes, size_t n) {
     if (direct.length + n > sizeof direct.bytes) return;
     std::memcpy(direct.bytes + direct.length, bytes, n);
     direct.length += n;
+}
+
+void emit(const char* text) {
+    if (text) emitBytes(text, std::strlen(text));
+}
+
+// In the locale's encoding, as ncurses would send it (UTF-8 nearly always).
+size_t encodeGlyph(wchar_t glyph, char* bytes) {
+    if (static_cast<uint32_t>(glyph) < 0x80) {
+        bytes[0] = static_cast<char>(glyph);
+        return 1;
+    }
+    std::mbstate_t state{};
+    size_t n = std::wcrtomb(bytes, glyph, &state);
+    if (n != static_cast<size_t>(-1)) return n;
+    bytes[0] = '?';
+    return 1;
+}
+
+// How the terminal shows a PC attribute: the same rendition drawCell asks
+// ncurses for. Colours are PC colour numbers, -1 for none.
+struct Rendition {
+    bool blink = false, bold = false, reverse = false;
+    int foreground = -1, background = -1;
+};
+
+Rendition renditionOf(int attribute) {
+    Rendition r;
+    if (attribute < 0) return r;
+    int fg = attribute & 0x0F, bg = (attribute >> 4) & 0x07;
+    r.blink = attribute & 0x80;
+    if (display.colours == 16) {
+        r.foreground = fg;
+        r.background = bg;
+    } else if (display.colours == 8) {
+        r.bold = fg & 8;
+        r.foreground = fg & 7;
+        r.background = bg;
+    } else {
+        r.reverse = bg != 0;
+        r.bold = fg & 8;
+    }
+    return r;
 }
 
 void setUpDirectOutput() {
@@ -239,17 +432,40 @@ void setUpDirectOutput() {
     direct.rmam = capability("rmam");
     direct.smam = capability("smam");
     direct.autoMargin = tigetflag("am") > 0;
-    direct.csr = capability("csr");
-    direct.ind = capability("ind");
-    direct.ri = capability("ri");
+    direct.backgroundErase = tigetflag("bce") > 0;
+    direct.moveInRendition = tigetflag("msgr") > 0;
+    direct.csr = unpadded("csr");
+    direct.ind = unpadded("ind");
+    direct.ri = unpadded("ri");
+    direct.indn = numberControl(unpadded("indn"));
+    direct.rin = numberControl(unpadded("rin"));
+    direct.ich1 = unpadded("ich1");
+    direct.ich = numberControl(unpadded("ich"));
+    direct.dch1 = unpadded("dch1");
+    direct.dch = numberControl(unpadded("dch"));
+    direct.ech = numberControl(unpadded("ech"));
+    direct.el = unpadded("el");
+    direct.cr = unpadded("cr");
+    direct.cub1 = unpadded("cub1");
+    direct.cuf1 = unpadded("cuf1");
+    direct.cuu1 = unpadded("cuu1");
+    direct.cub = numberControl(unpadded("cub"));
+    direct.cuf = numberControl(unpadded("cuf"));
+    direct.cuu = numberControl(unpadded("cuu"));
+    direct.cud = numberControl(unpadded("cud"));
+    direct.hpa = numberControl(unpadded("hpa"));
+    direct.vpa = numberControl(unpadded("vpa"));
     bool coloursOk = display.colours == 0 || (direct.setaf && direct.setab);
-    // Padding ("$<5>") is understood only by the terminfo output routines.
     bool padded = false;
-    const char* used[] = {direct.cup, direct.sgr0, direct.setaf, direct.setab};
+    const char* used[] = {direct.cup, direct.sgr0, direct.setaf, direct.setab, direct.bold, direct.blink, direct.reverse};
     for (const char* cap : used)
         if (cap && std::strstr(cap, "$<")) padded = true;
     direct.usable = direct.cup && direct.sgr0 && coloursOk && !padded;
-    if (!direct.usable || display.colours == 0) return;
+    if (!direct.usable) return;
+    direct.ansiCup = std::strcmp(direct.cup, "\033[%i%p1%d;%p2%dH") == 0;
+    direct.ansiRegion = direct.csr && std::strcmp(direct.csr, "\033[%i%p1%d;%p2%dr") == 0;
+    direct.ansiRenditions = hasAnsiRenditions();
+    if (display.colours == 0) return;
     for (int fg = 0; fg < 16; ++fg) {
         int colour = display.colours == 16 ? ansiColour[fg & 7] + (fg & 8) : ansiColour[fg & 7];
         std::snprintf(direct.foreground[fg], sizeof direct.foreground[fg], "%s", tiparm(direct.setaf, colour));
@@ -258,63 +474,132 @@ void setUpDirectOutput() {
         std::snprintf(direct.background[bg], sizeof direct.background[bg], "%s", tiparm(direct.setab, ansiColour[bg]));
 }
 
-// xterm's cup, the one nearly every terminal has, without the terminfo interpreter.
-constexpr char ansiCup[] = "\033[%i%p1%d;%p2%dH";
-
-void emitNumber(int number) {
-    char digits[12];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number);
-    while (n && direct.length < sizeof direct.bytes) direct.bytes[direct.length++] = digits[--n];
+// The colour number SGR takes for a PC colour.
+int ansiForeground(int pcColour) {
+    int colour = ansiColour[pcColour & 7] + (pcColour & 8);
+    return colour < 8 ? 30 + colour : 90 + colour - 8;
 }
 
-void moveTo(int row, int column) {
-    if (direct.row == row && direct.column == column) return;
-    if (std::strcmp(direct.cup, ansiCup) == 0) {
-        emit("\033[");
-        emitNumber(row + 1);
-        emit(";");
-        emitNumber(column + 1);
-        emit("H");
-    } else {
-        emit(tiparm(direct.cup, row, column));
+int ansiBackground(int pcColour) { return 40 + ansiColour[pcColour & 7]; }
+
+size_t appendParameter(char* out, size_t length, int number) {
+    if (out[length - 1] != '[') out[length++] = ';';
+    return appendNumber(out, length, number);
+}
+
+// From the terminal's rendition to the attribute's: one control, only the
+// parts that change, a reset first when something must be turned off.
+void setAttribute(uint8_t attribute) {
+    if (direct.attribute == attribute) return;
+    Rendition to = renditionOf(attribute), from = renditionOf(direct.attribute);
+    bool reset = direct.attribute == attributeUnknown || (from.blink && !to.blink) || (from.bold && !to.bold) ||
+                 (from.reverse && !to.reverse);
+    if (reset) from = Rendition{};
+    direct.attribute = attribute;
+    if (!direct.ansiRenditions) {
+        if (reset) emit(direct.sgr0);
+        if (to.blink && !from.blink) emit(direct.blink);
+        if (to.bold && !from.bold) emit(direct.bold);
+        if (to.reverse && !from.reverse) emit(direct.reverse);
+        if (to.foreground >= 0 && to.foreground != from.foreground) emit(direct.foreground[to.foreground]);
+        if (to.background >= 0 && to.background != from.background) emit(direct.background[to.background]);
+        return;
     }
+    char control[32] = "\033[";
+    size_t length = 2;
+    if (reset) length = appendParameter(control, length, 0);
+    if (to.blink && !from.blink) length = appendParameter(control, length, 5);
+    if (to.bold && !from.bold) length = appendParameter(control, length, 1);
+    if (to.reverse && !from.reverse) length = appendParameter(control, length, 7);
+    if (to.foreground >= 0 && to.foreground != from.foreground)
+        length = appendParameter(control, length, ansiForeground(to.foreground));
+    if (to.background >= 0 && to.background != from.background)
+        length = appendParameter(control, length, ansiBackground(to.background));
+    if (length == 2) return;
+    control[length++] = 'm';
+    emitBytes(control, length);
+}
+
+// Whether the rendition controls are the ECMA-48 ones, so that several can
+// go in one control: every colour, bold, blink and reverse as SGR spells them.
+bool hasAnsiRenditions() {
+    if (!std::strstr(direct.sgr0, "\033[m") && !std::strstr(direct.sgr0, "\033[0m") &&
+        !std::strstr(direct.sgr0, "\033[0;"))
+        return false;
+    struct Expected {
+        const char* cap;
+        const char* text;
+    } flags[] = {{direct.bold, "\033[1m"}, {direct.blink, "\033[5m"}, {direct.reverse, "\033[7m"}};
+    for (const Expected& flag : flags)
+        if (flag.cap && std::strcmp(flag.cap, flag.text) != 0) return false;
+    if (display.colours == 0) return true;
+    char expected[16];
+    for (int colour = 0; colour < display.colours; ++colour) {
+        int code = colour < 8 ? 30 + colour : 90 + colour - 8;
+        std::snprintf(expected, sizeof expected, "\033[%dm", code);
+        if (std::strcmp(tiparm(direct.setaf, colour), expected) != 0) return false;
+    }
+    for (int colour = 0; colour < 8; ++colour) {
+        std::snprintf(expected, sizeof expected, "\033[%dm", 40 + colour);
+        if (std::strcmp(tiparm(direct.setab, colour), expected) != 0) return false;
+    }
+    return true;
+}
+
+// Back to the terminal's own rendition, for whatever else writes to it next.
+void emitNormalRendition() {
+    if (direct.attribute == attributeNormal) return;
+    emit(direct.sgr0);
+    direct.attribute = attributeNormal;
+}
+
+// The motion formatted for the cell (length 0: none fits) sent.
+void emitMotion(int row, int column, const char* motion, size_t length) {
+    if (!direct.moveInRendition) emitNormalRendition();
+    if (length) emitBytes(motion, length);
+    else emit(tiparm(direct.cup, row, column));
     direct.row = row;
     direct.column = column;
 }
 
-void resetAttribute() {
-    if (direct.attribute < 0) return;
-    emit(direct.sgr0);
-    direct.attribute = -1;
+void moveTo(int row, int column) {
+    if (direct.row == row && direct.column == column) return;
+    char motion[motionRoom];
+    emitMotion(row, column, motion, formatMotion(row, column, motion));
 }
 
-// The same rendition drawCell asks ncurses for.
-void setAttribute(uint8_t attribute) {
-    if (direct.attribute == attribute) return;
-    resetAttribute();
-    int fg = attribute & 0x0F, bg = (attribute >> 4) & 0x07;
-    if (attribute & 0x80) emit(direct.blink);
-    if (display.colours == 16) {
-        emit(direct.foreground[fg]);
-        emit(direct.background[bg]);
-    } else if (display.colours == 8) {
-        if (fg & 8) emit(direct.bold);
-        emit(direct.foreground[fg]);
-        emit(direct.background[bg]);
-    } else {
-        if (bg) emit(direct.reverse);
-        if (fg & 8) emit(direct.bold);
-    }
-    direct.attribute = attribute;
+constexpr int rowBytes = videoColumns * 2;
+
+bool sameRow(const uint8_t* a, int rowA, const uint8_t* b, int rowB) {
+    return std::memcmp(a + rowA * rowBytes, b + rowB * rowBytes, rowBytes) == 0;
 }
 
-bool cellChanged(int index) {
-    return direct.staleRow[index / videoColumns] || display.shown[2 * index] != videoMemory[2 * index] ||
-           display.shown[2 * index + 1] != videoMemory[2 * index + 1];
+bool sameCell(const uint8_t* a, int indexA, const uint8_t* b, int indexB) {
+    return a[2 * indexA] == b[2 * indexB] && a[2 * indexA + 1] == b[2 * indexB + 1];
+}
+
+// The terminal shows the cell as videoMemory has it: sent in this update, or
+// unchanged since the last one.
+bool cellUpToDate(int row, int column) {
+    if (direct.sentColumn[column]) return true;
+    int index = row * videoColumns + column;
+    return !direct.staleRow[row] && !direct.staleColumn[column] && sameCell(display.shown, index, videoMemory, index);
+}
+
+bool isBlank(int index) { return display.glyphs[videoMemory[2 * index]] == L' '; }
+
+// Insert and delete character, erasing to the end of a row and a row that
+// scrolls in blank in a colour reach the terminal's columns beyond the
+// screen's, which must stay blank in the terminal's colours: they are used
+// only when there are none.
+bool rowsEndWithTheScreen() { return COLS == videoColumns; }
+
+// Blank cells that the terminal fills by erasing: with the background colour
+// alone, where the terminal erases in the current one (bce) and the blank has
+// no rendition beside its colours.
+bool erasesTo(uint8_t attribute) {
+    Rendition r = renditionOf(attribute);
+    return direct.backgroundErase && display.colours > 0 && !r.blink && !r.bold && !r.reverse;
 }
 
 void emitCell(int index) {
@@ -323,25 +608,127 @@ void emitCell(int index) {
     moveTo(row, column);
     setAttribute(videoMemory[2 * index + 1]);
     if (lastCell && direct.autoMargin) emit(direct.rmam);
-    emitGlyph(display.glyphs[videoMemory[2 * index]]);
+    char glyph[MB_LEN_MAX];
+    emitBytes(glyph, encodeGlyph(display.glyphs[videoMemory[2 * index]], glyph));
     if (lastCell && direct.autoMargin) emit(direct.smam);
+    direct.sentColumn[column] = true;
     // After the last column the terminal's cursor is wherever its margin put it.
     if (column == videoColumns - 1) direct.row = direct.column = -1;
     else ++direct.column;
 }
 
-// A short gap of unchanged cells is cheaper to send again than to jump over.
-bool changeFollowsClosely(int index) {
-    int rowEnd = (index / videoColumns + 1) * videoColumns;
-    for (int k = index + 1; k < rowEnd && k <= index + 3; ++k)
-        if (cellChanged(k)) return true;
-    return false;
+// Moves to the cell, or writes the cells on the way again when that is
+// shorter: they are up to date and in the rendition already in force.
+void goToCell(int row, int column) {
+    if (direct.row == row && direct.column == column) return;
+    char motion[motionRoom];
+    size_t motionLength = formatMotion(row, column, motion);
+    if (direct.row == row && direct.column >= 0 && direct.column < column) {
+        size_t resendLength = 0;
+        bool resend = true;
+        for (int c = direct.column; c < column && resend; ++c) {
+            int index = row * videoColumns + c;
+            char glyph[MB_LEN_MAX];
+            resend = cellUpToDate(row, c) && videoMemory[2 * index + 1] == direct.attribute;
+            resendLength += encodeGlyph(display.glyphs[videoMemory[2 * index]], glyph);
+            resend = resend && resendLength < motionLength;
+        }
+        if (resend) {
+            for (int c = direct.column; c < column; ++c) emitCell(row * videoColumns + c);
+            return;
+        }
+    }
+    emitMotion(row, column, motion, motionLength);
 }
 
-constexpr int rowBytes = videoColumns * 2;
+// A run of changed blanks in one rendition, from the cell on, erased instead
+// of written when that is shorter. Returns the column after the run, or the
+// cell's own column when it is written as usual.
+int eraseBlankRun(int row, int column) {
+    int first = row * videoColumns + column;
+    uint8_t attribute = videoMemory[2 * first + 1];
+    if (!isBlank(first) || !erasesTo(attribute)) return column;
+    int end = column, changed = 0;
+    for (; end < videoColumns; ++end) {
+        int index = row * videoColumns + end;
+        if (!isBlank(index) || videoMemory[2 * index + 1] != attribute) break;
+        if (!cellUpToDate(row, end)) ++changed;
+    }
+    char control[motionRoom];
+    size_t length = 0;
+    if (end == videoColumns && direct.el && rowsEndWithTheScreen()) length = appendText(control, 0, direct.el);
+    else length = formatNumberControl(direct.ech, end - column, control);
+    // Erasing leaves the cursor where it was: a motion after it is likely.
+    size_t cost = length + (end == videoColumns ? 0 : 5);
+    if (length == 0 || static_cast<size_t>(changed) <= cost) return column;
+    goToCell(row, column);
+    setAttribute(attribute);
+    emitBytes(control, length);
+    for (int c = column; c < end; ++c) direct.sentColumn[c] = true;
+    return end;
+}
 
-bool sameRow(const uint8_t* a, int rowA, const uint8_t* b, int rowB) {
-    return std::memcmp(a + rowA * rowBytes, b + rowB * rowBytes, rowBytes) == 0;
+// Cells that differ from `shown` in the row from column `from`, with the
+// shown row moved by `shift` cells (+1: to the right).
+int differingCells(int row, int from, int shift) {
+    uint16_t now[videoColumns], was[videoColumns];
+    std::memcpy(now, videoMemory + row * rowBytes, rowBytes);
+    std::memcpy(was, display.shown + row * rowBytes, rowBytes);
+    int start = shift > 0 ? from + shift : from, end = shift < 0 ? videoColumns + shift : videoColumns;
+    int count = (start - from) + (videoColumns - end);  // cells that nothing moved into
+    for (int c = start; c < end; ++c) count += now[c] != was[c - shift];
+    return count;
+}
+
+// A character inserted or deleted in a line moves the rest of the row by one
+// cell: the terminal moves it (insert or delete character), and only what
+// differs after that is sent.
+void shiftRowIfShorter(int row) {
+    if (direct.staleRow[row] || !rowsEndWithTheScreen()) return;
+    int first = 0;
+    while (first < videoColumns && sameCell(videoMemory, row * videoColumns + first, display.shown,
+                                            row * videoColumns + first))
+        ++first;
+    if (first >= videoColumns - 1) return;
+    char insert[motionRoom], remove[motionRoom];
+    size_t insertLength = direct.ich1 ? appendText(insert, 0, direct.ich1) : formatNumberControl(direct.ich, 1, insert);
+    size_t removeLength = direct.dch1 ? appendText(remove, 0, direct.dch1) : formatNumberControl(direct.dch, 1, remove);
+    constexpr int gainNeeded = 6;  // about the control and a motion more
+    int unshifted = differingCells(row, first, 0);
+    if (unshifted <= gainNeeded) return;
+    int inserted = insertLength ? differingCells(row, first, 1) : videoColumns;
+    int removed = removeLength ? differingCells(row, first, -1) : videoColumns;
+    bool right = inserted <= removed;
+    if (unshifted - (right ? inserted : removed) < gainNeeded) return;
+    goToCell(row, first);
+    uint8_t* cells = display.shown + row * rowBytes;
+    if (right) {
+        emitBytes(insert, insertLength);
+        std::memmove(cells + 2 * (first + 1), cells + 2 * first, 2 * (videoColumns - 1 - first));
+        direct.staleColumn[first] = true;
+    } else {
+        emitBytes(remove, removeLength);
+        std::memmove(cells + 2 * first, cells + 2 * (first + 1), 2 * (videoColumns - 1 - first));
+        direct.staleColumn[videoColumns - 1] = true;
+    }
+}
+
+void sendRow(int row) {
+    std::memset(direct.sentColumn, 0, sizeof direct.sentColumn);
+    std::memset(direct.staleColumn, 0, sizeof direct.staleColumn);
+    shiftRowIfShorter(row);
+    int last = videoColumns - 1;
+    while (last > 0 && cellUpToDate(row, last)) --last;
+    for (int column = 0; column <= last; ++column) {
+        if (cellUpToDate(row, column)) continue;
+        int end = eraseBlankRun(row, column);
+        if (end > column) {
+            column = end - 1;
+            continue;
+        }
+        goToCell(row, column);
+        emitCell(row * videoColumns + column);
+    }
 }
 
 // The longest band of rows whose text moved by one row (up when `up`): row r
@@ -360,27 +747,85 @@ int movedBand(bool up, int* first) {
     return best;
 }
 
+// The rendition of the longest run of blanks in the row, when the terminal
+// can fill the row with it by erasing; -1 otherwise.
+int blankFill(int row) {
+    int best = -1, bestLength = 3, run = 0;
+    for (int c = 0; c < videoColumns; ++c) {
+        int index = row * videoColumns + c;
+        bool continues = c > 0 && isBlank(index) && videoMemory[2 * index + 1] == videoMemory[2 * index - 1];
+        run = isBlank(index) ? (continues ? run + 1 : 1) : 0;
+        if (run > bestLength && erasesTo(videoMemory[2 * index + 1])) {
+            bestLength = run;
+            best = videoMemory[2 * index + 1];
+        }
+    }
+    return best;
+}
+
+void setWholeScreenRegion() {
+    if (direct.ansiRegion) emit("\033[r");
+    else emit(tiparm(direct.csr, 0, videoRows - 1));
+    direct.row = direct.column = -1;
+}
+
+// Rows outside the region to be scrolled whose first change is in the
+// rendition in force are sent before the scroll puts the entering row's in
+// force: a status row, say, that the update before ended in.
+void sendRowsInRenditionOutside(int top, int bottom) {
+    if (direct.attribute < 0) return;
+    for (int row = 0; row < videoRows; ++row) {
+        if ((row >= top && row <= bottom) || direct.staleRow[row]) continue;
+        int first = row * videoColumns;
+        while (first < (row + 1) * videoColumns && sameCell(videoMemory, first, display.shown, first)) ++first;
+        if (first == (row + 1) * videoColumns || videoMemory[2 * first + 1] != direct.attribute) continue;
+        sendRow(row);
+        std::memcpy(display.shown + row * rowBytes, videoMemory + row * rowBytes, rowBytes);
+    }
+}
+
 // A window scrolled by one line: the terminal moves the rows itself inside a
-// scroll region, and only the row that came in is sent.
+// scroll region, and only the row that came in is sent. The row comes in
+// erased in the rendition in force where the terminal erases so (bce): the
+// one of its longest blank run is put in force first.
 void scrollIfMoved() {
-    if (!direct.csr || !direct.ind || !direct.ri || LINES != videoRows) return;
+    if (!direct.csr || LINES != videoRows) return;
     for (int pass = 0; pass < 2; ++pass) {
         bool up = pass == 0;
+        const NumberControl& scroll = up ? direct.indn : direct.rin;
+        const char* step = up ? direct.ind : direct.ri;
+        if (!scroll.cap && !step) continue;
         int first = 0;
         int band = movedBand(up, &first);
         if (band < 3) continue;
         int top = first, bottom = first + band;  // the region holds the band and the row that enters
-        resetAttribute();
+        int entering = up ? bottom : top;
+        int fill = rowsEndWithTheScreen() ? blankFill(entering) : -1;
+        sendRowsInRenditionOutside(top, bottom);
+        if (fill >= 0) setAttribute(static_cast<uint8_t>(fill));
+        else emitNormalRendition();  // the row comes in blank in the terminal's colours
         emit(tiparm(direct.csr, top, bottom));
         direct.row = direct.column = -1;
-        moveTo(up ? bottom : top, 0);
-        emit(up ? direct.ind : direct.ri);
-        emit(tiparm(direct.csr, 0, videoRows - 1));
-        direct.row = direct.column = -1;
+        char control[motionRoom];
+        size_t length = formatNumberControl(scroll, 1, control);
+        if (length) {
+            emitBytes(control, length);
+        } else {
+            moveTo(up ? bottom : top, 0);
+            emit(step);
+        }
+        setWholeScreenRegion();
         uint8_t* rows = display.shown;
         if (up) std::memmove(rows + top * rowBytes, rows + (top + 1) * rowBytes, static_cast<size_t>(band) * rowBytes);
         else std::memmove(rows + (top + 1) * rowBytes, rows + top * rowBytes, static_cast<size_t>(band) * rowBytes);
-        direct.staleRow[up ? bottom : top] = true;
+        if (fill < 0) {
+            direct.staleRow[entering] = true;
+            return;
+        }
+        for (int c = 0; c < videoColumns; ++c) {
+            rows[entering * rowBytes + 2 * c] = ' ';
+            rows[entering * rowBytes + 2 * c + 1] = static_cast<uint8_t>(fill);
+        }
         return;
     }
 }
@@ -390,22 +835,18 @@ void sendChangedCellsDirectly() {
     scrollIfMoved();
     for (int row = 0; row < videoRows; ++row) {
         if (!direct.staleRow[row] && sameRow(videoMemory, row, display.shown, row)) continue;
-        for (int i = row * videoColumns; i < (row + 1) * videoColumns; ++i) {
-            bool here = direct.row == row && direct.column == i % videoColumns;
-            if (cellChanged(i) || (here && changeFollowsClosely(i))) emitCell(i);
-        }
+        sendRow(row);
     }
     std::memcpy(display.shown, videoMemory, sizeof display.shown);
     std::memset(direct.staleRow, 0, sizeof direct.staleRow);
 }
 
-// The cursor where updateCursor left ncurses' one, then attributes back to
-// normal for whatever else writes to the terminal.
+// The cursor where updateCursor left ncurses' one. The rendition stays for
+// the next update.
 void finishDirectOutput() {
     uint8_t column, row;
     biosReadCursor(&column, &row, nullptr, nullptr);
     if (display.sentVisibility > 0) moveTo(row, column);
-    resetAttribute();
     if (direct.length) terminalWriteBytes(direct.bytes, direct.length);
     direct.length = 0;
 }
@@ -437,6 +878,8 @@ void terminalScreenOpen() {
 
 void terminalScreenRepaint() {
     display.shownValid = false;
+    direct.row = direct.column = -1;
+    direct.attribute = attributeUnknown;  // whatever ran meanwhile may have left any
     display.sentVisibility = -1;
     display.sentStyle = -1;
     display.sentColumn = display.sentRow = -1;
@@ -453,6 +896,12 @@ void terminalScreenResize() {
 }
 
 const char* terminalCursorStyleReset() { return display.cursorStyleReset; }
+
+void terminalScreenNormalRendition() {
+    if (!display.open || direct.attribute == attributeNormal) return;
+    if (direct.usable) terminalWriteControl(direct.sgr0);  // else only ncurses writes renditions
+    direct.attribute = attributeNormal;
+}
 
 void videoFlush() {
     consoleStart();
@@ -472,6 +921,7 @@ void videoFlush() {
     changed |= updateCursor(&style);
     direct.row = direct.column = -1;
     if (changed) {
+        terminalScreenNormalRendition();
         wnoutrefresh(stdscr);
         doupdate();
         if (style >= 0) terminalWriteControl(tiparm(display.cursorStyle, style));

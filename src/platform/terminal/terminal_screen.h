@@ -10,3 +10,6 @@ void terminalScreenRepaint();
 void terminalScreenResize();
 // The bytes that put the cursor style back to the terminal's own ("" if none).
 const char* terminalCursorStyleReset();
+// The terminal's own rendition back, before something else writes to it:
+// the backend keeps its colours in force from one update to the next.
+void terminalScreenNormalRendition();

@@ -182,6 +182,7 @@ void writeKeptStdout() {
 void giveTerminalBack() {
     if (session.mouseReporting) terminalWriteControl(mouseOff);
     terminalWriteControl(terminalCursorStyleReset());
+    terminalScreenNormalRendition();
     endwin();
 }
 

@@ -29,14 +29,16 @@ inline const char* const screenSettings =
     "topLeftCorner = 0xC9\ntopRightCorner = 0xBB\ntopBorder = 0xCD\nsideBorder = 0xBA\n"
     "ConfExit = 4 0x2D\n";
 
-// Starts kob in dir with EPATH=dir, where dir holds e_config.dat.
+// Starts kob in dir with EPATH=dir, where dir holds e_config.dat, and the
+// NAME=VALUE settings given.
 inline bool startKob(PtyTerminal& terminal, const std::string& dir, const std::string& config,
-                     std::vector<std::string> arguments = {}) {
+                     std::vector<std::string> arguments = {}, std::vector<std::string> environment = {}) {
     writeFile(dir + "e_config.dat", config);
     std::string script = "cd '" + dir + "' && exec \"$0\" \"$@\"";
     std::vector<std::string> argv = {"/bin/sh", "-c", script, KOB_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return terminal.start(argv, {"EPATH=" + dir});
+    environment.push_back("EPATH=" + dir);
+    return terminal.start(argv, environment);
 }
 
 }  // namespace e2e

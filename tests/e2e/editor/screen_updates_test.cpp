@@ -1,6 +1,8 @@
-// After the first paint the backend sends only what changed, and a window
-// scrolled by one line is moved by the terminal: whatever road an update
-// took, the terminal must end up showing what a full repaint shows.
+// After the first paint the backend sends only what changed, a window
+// scrolled by one line is moved by the terminal, a line that moved by a
+// character is moved by insert or delete character, and colours stay in
+// force from one update to the next: whatever road an update took, the
+// terminal must end up showing what a full repaint shows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +13,7 @@
 namespace {
 
 const std::string down = "\033[B", up = "\033[A", left = "\033[D", right = "\033[C";
+const std::string del = "\033[3~", backspace = "\x7f", shiftRight = "\033[1;2C", shiftDown = "\033[1;2B";
 
 std::string keysFor(const std::vector<std::string>& keys) {
     std::string bytes;
@@ -24,7 +27,7 @@ std::vector<TerminalCell> allCells(const PtyTerminal& t) {
     for (int row = 0; row < t.rows(); ++row) {
         for (int column = 0; column < t.columns(); ++column) {
             TerminalCell cell = t.cell(column, row);
-            if (cell.text.empty()) cell.text = " ";
+            if (cell.text.empty()) cell.text.push_back(' ');  // not an assignment: GCC 12 warns about one
             cells.push_back(cell);
         }
     }
@@ -45,13 +48,18 @@ std::string firstDifference(const std::vector<TerminalCell>& a, const std::vecto
 
 }  // namespace
 
-TEST(ScreenUpdates, TheTerminalShowsWhatAFullRepaintShows) {
+// Terminals with and without insert character, a count for scrolling,
+// erasing in the current colour (bce) and 16 colours.
+class ScreenUpdates : public testing::TestWithParam<const char*> {};
+
+TEST_P(ScreenUpdates, TheTerminalShowsWhatAFullRepaintShows) {
     std::string dir = e2e::makeTempDir();
     std::string text;
     for (int i = 0; i < 200; ++i) text += "line " + std::to_string(1000 + i) + " of the text\r\n";
     e2e::writeFile(dir + "lines.txt", text);
     std::string config = std::string(e2e::screenSettings) +
-                         "curDown = 0 0x50\ncurUp = 0 0x48\ncurLeft = 0 0x4B\ncurRight = 0 0x4D\n";
+                         "curDown = 0 0x50\ncurUp = 0 0x48\ncurLeft = 0 0x4B\ncurRight = 0 0x4D\n"
+                         "Delete = 0 0x53\nBackSpc = 0x08\nSelRight = 1 0x4D\nSelDown = 1 0x50\n";
     struct Step {
         const char* what;
         std::string keys;
@@ -61,9 +69,13 @@ TEST(ScreenUpdates, TheTerminalShowsWhatAFullRepaintShows) {
         {"scrolled down line by line", keysFor(std::vector<std::string>(45, up))},
         {"typed in the middle of lines", keysFor({right, right, right, "ab", down, "cd", left, down, "e"})},
         {"scrolled again, then typed", keysFor(std::vector<std::string>(30, down)) + "xyz"},
+        {"deleted in the middle of lines", keysFor({del, del, down, backspace, left, del, down, backspace})},
+        {"typed and deleted in turn", keysFor({"q", del, down, "r", backspace, down, "s", left, del})},
+        {"marked, moved and typed in the marked colours",
+         keysFor({shiftRight, shiftRight, shiftRight, shiftDown, "t", right, "u", down, del})},
     };
     PtyTerminal t;
-    ASSERT_TRUE(e2e::startKob(t, dir, config, {"lines.txt"}));
+    ASSERT_TRUE(e2e::startKob(t, dir, config, {"lines.txt"}, {std::string("TERM=") + GetParam()}));
     ASSERT_TRUE(t.waitForText("line 1000 of the text")) << t.screenText();
     for (const Step& step : steps) {
         t.send(step.keys);
@@ -80,3 +92,11 @@ TEST(ScreenUpdates, TheTerminalShowsWhatAFullRepaintShows) {
     t.send("\033x");  // ConfExit: the text was changed, so the box asks
     ASSERT_TRUE(t.waitForText("File is not saved")) << t.screenText();
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminalKinds, ScreenUpdates, testing::Values("xterm-256color", "xterm", "screen", "linux"),
+                         [](const testing::TestParamInfo<const char*>& kind) {
+                             std::string name = kind.param;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });

@@ -6,6 +6,11 @@
 // crashes when --crash=segv|abort|fpe is given; Ctrl+U, Ctrl+B and Ctrl+N set
 // an underline, block or hidden cursor; Ctrl+O runs a shell command between
 // consoleSuspend and consoleResume; '#' changes one cell (column 70, row 23) and nothing else.
+//
+// With --edits=FILE the probe is a small editor screen instead (a frame, text
+// rows, a status row) and each key changes it as an editor would (see
+// editScreen); after each change the cells, as code points and attributes,
+// and the cursor go to FILE, for the tests to compare with the terminal.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +18,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
@@ -23,6 +29,8 @@ constexpr int keyRow = 12, historyRows = 8, mouseRow = 22;
 
 struct Probe {
     const char* crash = nullptr;
+    const char* edits = nullptr;
+    int edit = 0;
     int keys = 0;
     int mouseChanges = 0;
     uint16_t buttons = 0xFFFF, x = 0xFFFF, y = 0xFFFF;
@@ -95,9 +103,133 @@ void runShellCommand() {
     consoleResume();
 }
 
+// --- the edit screen ---------------------------------------------------------
+
+constexpr int firstTextRow = 2, lastTextRow = 22, statusRow = 24;
+constexpr uint8_t textAttribute = 0x17, statusAttribute = 0x30;
+// Colours a span is given in turn: bright, blinking, dark on light, black.
+constexpr uint8_t spanAttributes[] = {0x1F, 0x9E, 0x70, 0x4F, 0x07, 0x17, 0x0F, 0xF1};
+
+uint8_t* cellAt(int column, int row) { return &videoMemory[2 * (row * videoColumns + column)]; }
+
+void putTextRow(int row, int number) {
+    char text[81];
+    std::snprintf(text, sizeof text, "L%05d the quick brown fox jumps over the lazy dog, line %05d", number, number);
+    for (int column = 0; column < videoColumns; ++column) putByte(column, row, textAttribute, ' ');
+    putByte(0, row, textAttribute, 0xBA);
+    putByte(videoColumns - 1, row, textAttribute, 0xBA);
+    put(1, row, textAttribute, text);
+}
+
+void drawEditScreen() {
+    for (int i = 0; i < videoColumns * videoRows; ++i) putByte(i % videoColumns, i / videoColumns, 0x07, ' ');
+    put(0, 0, 0x30, "  File  Edit  Search  Options                                                   ");
+    for (int column = 0; column < videoColumns; ++column) putByte(column, 1, textAttribute, 0xCD);
+    putByte(0, 1, textAttribute, 0xC9);
+    putByte(videoColumns - 1, 1, textAttribute, 0xBB);
+    for (int row = firstTextRow; row <= lastTextRow; ++row) putTextRow(row, row - firstTextRow);
+    for (int column = 0; column < videoColumns; ++column) putByte(column, 23, textAttribute, 0xCD);
+    put(0, statusRow, statusAttribute, " Insert                                                             00001:001  ");
+}
+
+// Moves the cells from `column` to `end` (not included) one cell right (or left) in the row.
+void shiftCells(int row, int column, int end, bool right) {
+    uint8_t* first = cellAt(column, row);
+    size_t bytes = 2 * static_cast<size_t>(end - column - 1);
+    if (right) std::memmove(first + 2, first, bytes);
+    else std::memmove(first, first + 2, bytes);
+}
+
+void moveRows(bool up) {
+    uint8_t* top = cellAt(0, firstTextRow);
+    size_t bytes = 2 * static_cast<size_t>(videoColumns) * (lastTextRow - firstTextRow);
+    if (up) std::memmove(top, top + 2 * videoColumns, bytes);
+    else std::memmove(top + 2 * videoColumns, top, bytes);
+}
+
+void showEditPosition(int column, int row) {
+    char field[16];
+    std::snprintf(field, sizeof field, "%05d:%03d", probe.edit, column + 1);
+    put(69, statusRow, statusAttribute, field);
+    biosSetCursorPos(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
+}
+
+// One change per key, at a place that moves on with every change:
+//   i  a character inserted, the rest of the line moving right to the frame
+//   I  the same in another colour
+//   d  a character deleted, the rest of the line moving left, a blank coming in before the frame
+//   D  a character deleted with the rest of the row, frame and all
+//   a  a span of the line in a new colour
+//   b  the line blank in a colour, with one character left in it
+//   u, n  the text rows moved up (down) by one, a new line coming in
+//   s  only the status row, its last cell too
+void editScreen(char key) {
+    ++probe.edit;
+    int row = firstTextRow + (probe.edit * 7) % (lastTextRow - firstTextRow + 1);
+    int column = 1 + (probe.edit * 13) % 60;
+    char character = static_cast<char>('a' + probe.edit % 26);
+    uint8_t colour = spanAttributes[probe.edit % (sizeof spanAttributes)];
+    switch (key) {
+    case 'i':
+    case 'I':
+        shiftCells(row, column, videoColumns - 1, true);
+        putByte(column, row, key == 'I' ? colour : textAttribute, static_cast<uint8_t>(character));
+        ++column;
+        break;
+    case 'd': shiftCells(row, column, videoColumns - 1, false); putByte(videoColumns - 2, row, textAttribute, ' '); break;
+    case 'D': shiftCells(row, column, videoColumns, false); putByte(videoColumns - 1, row, textAttribute, ' '); break;
+    case 'a':
+        for (int c = column; c < column + 15; ++c) cellAt(c, row)[1] = colour;
+        break;
+    case 'b':
+        for (int c = 1; c < videoColumns - 1; ++c) putByte(c, row, colour, ' ');
+        putByte(column, row, colour, static_cast<uint8_t>(character));
+        break;
+    case 'u':
+    case 'n':
+        moveRows(key == 'u');
+        row = key == 'u' ? lastTextRow : firstTextRow;
+        putTextRow(row, 100 + probe.edit);
+        break;
+    case 's':
+        putByte(videoColumns - 1, statusRow, probe.edit % 2 ? 0x4F : statusAttribute, probe.edit % 2 ? '*' : ' ');
+        break;
+    default: break;
+    }
+    showEditPosition(column, row);
+}
+
+void writeEdits() {
+    std::string dump;
+    char line[32];
+    uint8_t column, row;
+    biosReadCursor(&column, &row, nullptr, nullptr);
+    std::snprintf(line, sizeof line, "%d %d %d\n", probe.edit, column, row);
+    dump += line;
+    for (int i = 0; i < videoColumns * videoRows; ++i) {
+        std::snprintf(line, sizeof line, "%04X %02X\n", static_cast<unsigned>(cp437Unicode[videoMemory[2 * i]]),
+                      videoMemory[2 * i + 1]);
+        dump += line;
+    }
+    // Whole or not at all: written beside the file, then renamed over it.
+    std::string temporary = std::string(probe.edits) + ".new";
+    if (FILE* out = std::fopen(temporary.c_str(), "w")) {
+        std::fwrite(dump.data(), 1, dump.size(), out);
+        std::fclose(out);
+        std::rename(temporary.c_str(), probe.edits);
+    }
+}
+
 // Returns false when the probe is to end.
 bool handleKey(uint16_t code, uint8_t shift) {
     uint8_t character = code & 0xFF;
+    if (probe.edits) {
+        if (character == 0x11) return false;
+        if (character == 0x0F) runShellCommand();
+        else editScreen(static_cast<char>(character));
+        writeEdits();
+        return true;
+    }
     if (character == '#') {
         probe.oneCell = probe.oneCell == '9' ? '0' : probe.oneCell + 1;
         putByte(70, 23, 0x07, probe.oneCell);
@@ -122,6 +254,7 @@ bool handleKey(uint16_t code, uint8_t shift) {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--crash=", 8) == 0) probe.crash = argv[i] + 8;
+        else if (std::strncmp(argv[i], "--edits=", 8) == 0) probe.edits = argv[i] + 8;
     // As the editor starts: read the cursor, set the shape, then the mode.
     uint8_t column, row, first, last;
     biosReadCursor(&column, &row, &first, &last);
@@ -136,11 +269,16 @@ int main(int argc, char** argv) {
     mouseDriverShow();
     biosSetCursorPos(10, keyRow);
     consoleWriteStdout("probe stdout after exit\n");
+    if (probe.edits) {
+        drawEditScreen();
+        showEditPosition(1, firstTextRow);
+        writeEdits();
+    }
     for (;;) {
         if (dosKeyWaiting()) {
             uint16_t code = biosReadKey();
             if (!handleKey(code, biosShiftState())) break;
-        } else if (mouse) {
+        } else if (mouse && !probe.edits) {
             showMouse();
         }
     }
