@@ -172,7 +172,7 @@ bool dosGetCurrentDirectory(char* buffer, int size) {
     std::string text = {static_cast<char>('A' + drive - 1), ':'};
     std::string hostDir;
     DosLocation root{drive, {}};
-    if (!hostPathOf(root, hostDir)) hostDir = "/";
+    if (!hostPathOf(root, hostDir)) hostDir.assign(1, '/');
     const std::vector<std::string>& parts = dosDrives.directory[drive];
     if (parts.empty()) text += '\\';
     for (const std::string& part : parts) {
