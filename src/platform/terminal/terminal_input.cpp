@@ -20,7 +20,8 @@ constexpr int tickMilliseconds = 55;
 constexpr int readSize = 256;
 
 struct TerminalInput {
-    int64_t lastBytesAt = 0;  // when the last bytes arrived
+    int64_t lastBytesAt = 0;     // when the last bytes arrived
+    int64_t lookedEmptyAt = -1;  // when a look last found nothing; -1: bytes since
 };
 TerminalInput input;
 
@@ -29,11 +30,14 @@ void readInput(int timeout) {
     keyDecoderFeed(nullptr, 0);  // what an earlier read left for a full key buffer
     if (!biosKeyBufferEmpty()) return;
     pollfd terminal{STDIN_FILENO, POLLIN, 0};
-    if (poll(&terminal, 1, timeout) <= 0) return;  // nothing, or a signal (a resize)
+    int ready = poll(&terminal, 1, timeout);
+    if (ready == 0) input.lookedEmptyAt = monotonicMilliseconds();
+    if (ready <= 0) return;  // nothing, or a signal (a resize)
     char bytes[readSize];
     ssize_t length = read(STDIN_FILENO, bytes, sizeof bytes);
     if (length > 0) {
         input.lastBytesAt = monotonicMilliseconds();
+        input.lookedEmptyAt = -1;
         keyDecoderFeed(bytes, static_cast<size_t>(length));
     } else if (length == 0 || (errno != EINTR && errno != EAGAIN)) {
         terminalHangUp();
@@ -42,13 +46,17 @@ void readInput(int timeout) {
 
 int64_t sinceLastBytes() { return monotonicMilliseconds() - input.lastBytesAt; }
 
+// The editor asks whether a key is waiting, then waits for one: the second
+// look, within the same millisecond, would only repeat the first.
+bool lookedEmptyJustNow() { return input.lookedEmptyAt == monotonicMilliseconds(); }
+
 }  // namespace
 
 void consolePollInput(bool mayWait) {
     consoleStart();
     terminalActOnSignals();
     if (!terminalActive()) return;
-    readInput(0);
+    if (!mayWait || !lookedEmptyJustNow()) readInput(0);
     if (mayWait && biosKeyBufferEmpty()) {
         videoFlush();
         int timeout = tickMilliseconds;
