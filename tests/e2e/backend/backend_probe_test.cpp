@@ -23,21 +23,6 @@ bool firstPaintDone(const PtyTerminal& terminal) {
            terminal.cell(70, 23).text == "0" && terminal.cursorRow() == 12 && terminal.cursorColumn() == 10;
 }
 
-std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 class BackendProbe : public testing::Test {
 protected:
     PtyTerminal terminal;

@@ -98,6 +98,20 @@ protected:
         request(searchedLive, Way{searchedAlloc, searchedFree});
         std::swap(heap, searched);
     }
+    void startTwinsOver() {
+        startOver();
+        searched = Heap();
+        live.clear();
+        searchedLive.clear();
+    }
+    // A few more requests of other sizes, each checked.
+    void expectLaterRequestsAlike(const char* step) {
+        for (uint32_t n : {1u, 100u, 300u}) {
+            allocate(n);
+            expectAlike(true, step);
+            if (HasFatalFailure()) return;
+        }
+    }
     void allocate(uint32_t n) {
         both([n](std::vector<void*>& blocks, Way way) { blocks.push_back(way.alloc(n)); });
     }
@@ -171,10 +185,7 @@ TEST_F(TwinHeapTest, RequestsAtTheLimitsOfTheRover) {
         {"small requests", {1, 2, 3, 4, 5, 8, 9, 12, 13, 16, 17, 24, 25, 40, 72, 73}},
     };
     for (const Case& c : cases) {
-        startOver();
-        searched = Heap();
-        live.clear();
-        searchedLive.clear();
+        startTwinsOver();
         setUpChain();
         ASSERT_EQ(miniHeapCount(), 2u);
         ASSERT_EQ(loadWord(heap.currentMiniHeap + miniHeapBigHole), 500u);
@@ -213,21 +224,15 @@ TEST_F(TwinHeapTest, ReleasesBesideHolesAndBlocks) {
         {"in an earlier Mini-Heap", {30000, 100, 100, 2000, 5000}, {1, 3, 2, 0}},
     };
     for (const Case& c : cases) {
-        startOver();
-        searched = Heap();
-        live.clear();
-        searchedLive.clear();
+        startTwinsOver();
         for (uint32_t n : c.requests) allocate(n);
         for (size_t which : c.releases) {
             releaseAt(which);
             expectAlike(true, c.name);
             if (HasFatalFailure()) return;
         }
-        for (uint32_t n : {1u, 100u, 300u}) {
-            allocate(n);
-            expectAlike(true, c.name);
-            if (HasFatalFailure()) return;
-        }
+        expectLaterRequestsAlike(c.name);
+        if (HasFatalFailure()) return;
     }
 }
 
@@ -240,10 +245,7 @@ TEST_F(TwinHeapTest, MisusedReleasesGoWrongAlike) {
         uint32_t offset;
     } cases[] = {{"a hole between blocks", 1, 0}, {"a hole merged into the one before", 2, 0}, {"inside a block", 3, 8}};
     for (const Case& c : cases) {
-        startOver();
-        searched = Heap();
-        live.clear();
-        searchedLive.clear();
+        startTwinsOver();
         for (uint32_t n : {100u, 100u, 100u, 100u, 100u}) allocate(n);
         if (c.offset == 0) {
             if (c.which == 2) releaseAt(1);
@@ -252,11 +254,8 @@ TEST_F(TwinHeapTest, MisusedReleasesGoWrongAlike) {
         releaseAt(c.which, c.offset);
         expectAlike(true, c.name);
         if (HasFatalFailure()) return;
-        for (uint32_t n : {1u, 100u, 300u}) {
-            allocate(n);
-            expectAlike(true, c.name);
-            if (HasFatalFailure()) return;
-        }
+        expectLaterRequestsAlike(c.name);
+        if (HasFatalFailure()) return;
     }
 }
 
