@@ -1,6 +1,7 @@
 #include "app/main_loop.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/commands.h"
 #include "app/dispatcher.h"
@@ -40,18 +41,31 @@ void restoreStartDirectory() {
 
 }  // namespace
 
+// A name the shell gives, such as "/home/me/notes.txt", has a second "/"; a
+// DOS switch ("/S", "/?") has none.
+bool isHostPath(const char* argument) { return argument[0] == '/' && std::strchr(argument + 1, '/'); }
+
 const char* chooseFileArgument(int argc, char** argv) {
     const char* chosen = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] != '/' && argv[i][0] != '-') chosen = argv[i];
+        if (argv[i][0] == '-' || (argv[i][0] == '/' && !isHostPath(argv[i]))) continue;
+        chosen = argv[i];
     }
     return chosen;
+}
+
+// A host path lies on drive C:, the host's root, whatever drive is current.
+const char* dosNameOfArgument(const char* argument) {
+    static char name[dosPathSize];
+    if (!argument || !isHostPath(argument)) return argument;
+    int length = std::snprintf(name, sizeof name, "C:%s", argument);
+    return length > 0 && length < static_cast<int>(sizeof name) ? name : nullptr;
 }
 
 void startUp(int argc, char** argv) {
     installEmergencyExits();
     if (!dosGetCurrentDirectory(startDirectory, dosPathSize)) startDirectory[0] = 0;
-    const char* fileName = chooseFileArgument(argc, argv);
+    const char* fileName = dosNameOfArgument(chooseFileArgument(argc, argv));
     saveStartCursor();
     loadConfiguration();
     if (menuON) buildMenuBar();

@@ -18,7 +18,8 @@ void runEditor(int argc, char** argv);
 
 void startUp(int argc, char** argv);
 // The file named on the command line: the last argument that does not begin
-// with "/" or "-"; null when there is none.
+// with "-" and, when it begins with "/", holds a further "/" (a host path,
+// not a switch); null when there is none.
 const char* chooseFileArgument(int argc, char** argv);
 // The loop runs with the mouse pointer shown.
 void beginMainLoop();

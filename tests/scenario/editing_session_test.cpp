@@ -158,3 +158,18 @@ TEST(EditingSession, WithoutAFileTheEditorShowsANewUntitledDocument) {
     EXPECT_EQ(positionField(), "00001:001");
     harness::shutDownEditor();
 }
+
+// The shell hands over absolute paths; a bare "/S" stays a switch.
+TEST(EditingSession, AFileNamedByItsHostPathOpensFromAnotherDirectory) {
+    harness::useConfiguration(configuration);
+    std::string dir = harness::makeTempDir();
+    harness::writeFile(dir + "far.txt", "far away\n");
+    editfix::enterHostDirectory(harness::makeTempDir());
+    harness::startEditor({dir + "far.txt", "/S"});
+    EXPECT_NE(harness::screenRow(0).find("[FAR.TXT]"), std::string::npos);
+    harness::queueText("!");
+    saveExit();
+    EXPECT_FALSE(harness::runScript());
+    EXPECT_EQ(harness::readFile(dir + "far.txt"), "!far away\r\n");
+    harness::shutDownEditor();
+}

@@ -22,6 +22,8 @@ TEST(StartUp, TheLastArgumentThatIsNoOptionNamesTheFile) {
     EXPECT_STREQ(choose({"-x", "a.txt", "/y", "b.txt"}), "b.txt");
     EXPECT_STREQ(choose({"a.txt", "-x"}), "a.txt");
     EXPECT_EQ(choose({"-x", "/y"}), nullptr);
+    EXPECT_STREQ(choose({"/home/me/notes.txt", "/S"}), "/home/me/notes.txt");
+    EXPECT_STREQ(choose({"a.txt", "/tmp/b.txt"}), "/tmp/b.txt");
 }
 
 TEST(MainLoop, EveryCodeFromFFF0EndsTheLoopWithoutAQuestion) {
