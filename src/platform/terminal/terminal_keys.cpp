@@ -1,9 +1,8 @@
 #include "platform/terminal/terminal_keys.h"
 
-#include <ncursesw/curses.h>  // tigetstr
-
 #include "platform/input_parser.h"
 #include "platform/key_decoder.h"
+#include "platform/terminal/terminal_session.h"
 
 namespace {
 
@@ -56,8 +55,8 @@ constexpr KeyCapability keyCapabilities[] = {
 
 void terminalLoadKeyStrings() {
     for (const KeyCapability& capability : keyCapabilities) {
-        char* value = tigetstr(capability.name);
-        if (!value || value == reinterpret_cast<char*>(-1) || !*value) continue;
+        const char* value = terminalCapability(capability.name);
+        if (!value || !*value) continue;
         TerminalEvent key{capability.kind, capability.modifiers, capability.value, TerminalMouseAction::press, 0, 0};
         keyDecoderAddKeyString(value, key);  // a string of another shape is not taken
     }

@@ -80,11 +80,6 @@ DirectOutput direct;
 constexpr short ansiColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                                  COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-const char* capability(const char* name) {
-    char* value = tigetstr(name);
-    return value == reinterpret_cast<char*>(-1) ? nullptr : value;
-}
-
 // Pairs are numbered 1 + fg * 8 + bg. Pair 0 stays the terminal's own
 // colours: ncurses returns to it after every update, and the default colours
 // cost the fewest bytes to return to. With only 64 pairs (8 colours) pair 0
@@ -138,8 +133,8 @@ void setUpGlyphs() {
 }
 
 void setUpCursorStyle() {
-    display.cursorStyle = capability("Ss");
-    const char* reset = capability("Se");
+    display.cursorStyle = terminalCapability("Ss");
+    const char* reset = terminalCapability("Se");
     if (!reset && display.cursorStyle) reset = tiparm(display.cursorStyle, 0);
     std::snprintf(display.cursorStyleReset, sizeof display.cursorStyleReset, "%s", reset ? reset : "");
 }
@@ -226,7 +221,7 @@ constexpr size_t controlRoom = 32, motionRoom = 2 * controlRoom;
 // output routines: such a capability counts as absent, as does one too long
 // for the buffers its controls are put together in.
 const char* unpadded(const char* name) {
-    const char* value = capability(name);
+    const char* value = terminalCapability(name);
     return value && !std::strstr(value, "$<") && std::strlen(value) < controlRoom ? value : nullptr;
 }
 
@@ -422,15 +417,15 @@ Rendition renditionOf(int attribute) {
 
 void setUpDirectOutput() {
     direct = DirectOutput{};
-    direct.cup = capability("cup");
-    direct.sgr0 = capability("sgr0");
-    direct.setaf = capability("setaf");
-    direct.setab = capability("setab");
-    direct.bold = capability("bold");
-    direct.blink = capability("blink");
-    direct.reverse = capability("rev");
-    direct.rmam = capability("rmam");
-    direct.smam = capability("smam");
+    direct.cup = terminalCapability("cup");
+    direct.sgr0 = terminalCapability("sgr0");
+    direct.setaf = terminalCapability("setaf");
+    direct.setab = terminalCapability("setab");
+    direct.bold = terminalCapability("bold");
+    direct.blink = terminalCapability("blink");
+    direct.reverse = terminalCapability("rev");
+    direct.rmam = terminalCapability("rmam");
+    direct.smam = terminalCapability("smam");
     direct.autoMargin = tigetflag("am") > 0;
     direct.backgroundErase = tigetflag("bce") > 0;
     direct.moveInRendition = tigetflag("msgr") > 0;

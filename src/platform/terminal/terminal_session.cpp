@@ -55,11 +55,6 @@ constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUI
 // outside is ignored so that it cannot end the editor unasked.
 constexpr int endSignals[] = {SIGTERM, SIGHUP};
 
-const char* capability(const char* name) {
-    char* value = tigetstr(name);
-    return value == reinterpret_cast<char*>(-1) ? nullptr : value;
-}
-
 // Copies a terminfo string without its padding ("$<5>"), which only the
 // terminfo output routines understand; returns the new length.
 size_t appendWithoutPadding(const char* text, char* out, size_t length, size_t size) {
@@ -96,9 +91,9 @@ void buildRestoreBytes() {
     session.restoreLength = 0;
     if (session.mouseReporting) appendRestore(mouseOff);
     appendRestore(terminalCursorStyleReset());
-    appendRestore(capability("sgr0"));
-    appendRestore(capability("cnorm"));
-    appendRestore(capability("rmcup"));
+    appendRestore(terminalCapability("sgr0"));
+    appendRestore(terminalCapability("cnorm"));
+    appendRestore(terminalCapability("rmcup"));
 }
 
 // After a crash or a fatal signal: only async-signal-safe calls. The handler
@@ -212,7 +207,7 @@ const char* unusableTerminal() {
     if (!type || !*type) return "TERM is not set";
     int status = 0;
     if (setupterm(type, STDOUT_FILENO, &status) == OK) {
-        bool addressable = capability("cup") != nullptr;
+        bool addressable = terminalCapability("cup") != nullptr;
         del_curterm(cur_term);
         if (!addressable) return "the terminal cannot place the cursor (TERM)";
     }
@@ -226,6 +221,11 @@ bool openTerminal() {
 }
 
 }  // namespace
+
+const char* terminalCapability(const char* name) {
+    char* value = tigetstr(name);
+    return value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
 
 void consoleStart() {
     if (session.started || session.ended) return;
@@ -252,7 +252,7 @@ void consoleStart() {
     terminalScreenOpen();
     keyDecoderStart(termname());
     terminalLoadKeyStrings();
-    session.mouseReporting = capability("kmous") && !std::getenv("KOB_NOMOUSE");
+    session.mouseReporting = terminalCapability("kmous") && !std::getenv("KOB_NOMOUSE");
     mouseDriverSetAvailable(session.mouseReporting);
     if (session.mouseReporting) terminalWriteControl(mouseOn);
     buildRestoreBytes();

@@ -7,6 +7,8 @@
 // The editor's screen is up: the session has started, is not suspended and
 // has not ended.
 bool terminalActive();
+// A terminfo string of the terminal; null when it has none.
+const char* terminalCapability(const char* name);
 // Writes a terminfo string (without its padding) straight to the terminal,
 // after ncurses has sent what it holds.
 void terminalWriteControl(const char* text);
