@@ -136,9 +136,8 @@ void loadLines(EditWindow* window, Document* document, DosFile* file) {
         while (length > 0 && lineBuffer[length - 1] == ' ') --length;
         LineNode* line = createLine(last, length);
         if (!line) break;
-        lineBuffer[length] = 0;
-        std::memcpy(line->text, lineBuffer, static_cast<size_t>(length) + 1);
-        line->length = length;
+        std::memcpy(line->text, lineBuffer, static_cast<size_t>(length));
+        truncateLine(line, length);
         if (!last) document->firstLine = line;
         last = line;
         uint8_t inWindow = i < window->height ? 0xFF : 0;

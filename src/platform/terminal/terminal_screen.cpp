@@ -469,11 +469,11 @@ void setUpDirectOutput() {
         std::snprintf(direct.background[bg], sizeof direct.background[bg], "%s", tiparm(direct.setab, ansiColour[bg]));
 }
 
+// The SGR parameter of an ANSI foreground colour, 0..15.
+int sgrForeground(int colour) { return colour < 8 ? 30 + colour : 90 + colour - 8; }
+
 // The colour number SGR takes for a PC colour.
-int ansiForeground(int pcColour) {
-    int colour = ansiColour[pcColour & 7] + (pcColour & 8);
-    return colour < 8 ? 30 + colour : 90 + colour - 8;
-}
+int ansiForeground(int pcColour) { return sgrForeground(ansiColour[pcColour & 7] + (pcColour & 8)); }
 
 int ansiBackground(int pcColour) { return 40 + ansiColour[pcColour & 7]; }
 
@@ -530,8 +530,7 @@ bool hasAnsiRenditions() {
     if (display.colours == 0) return true;
     char expected[16];
     for (int colour = 0; colour < display.colours; ++colour) {
-        int code = colour < 8 ? 30 + colour : 90 + colour - 8;
-        std::snprintf(expected, sizeof expected, "\033[%dm", code);
+        std::snprintf(expected, sizeof expected, "\033[%dm", sgrForeground(colour));
         if (std::strcmp(tiparm(direct.setaf, colour), expected) != 0) return false;
     }
     for (int colour = 0; colour < 8; ++colour) {
