@@ -280,21 +280,25 @@ class Run:
         environment = dict(os.environ)
         environment.update({"TERM": "xterm-256color", "LINES": str(ROWS), "COLUMNS": str(COLUMNS)})
         environment.update(env)
+        # posix_spawn (vfork and exec) rather than fork: a forked child of this
+        # script would count the tearing down of the script's copied address
+        # space, some milliseconds, as the editor's CPU time. Opening the pty
+        # as the new session's leader makes it the controlling terminal.
         self.started = time.monotonic()
-        pid = os.fork()
-        if pid == 0:
-            try:
+        here = os.getcwd()
+        os.chdir(directory)
+        pid = None
+        try:
+            pid = os.posix_spawnp(command[0], command, environment, setsid=True, file_actions=[
+                (os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
+                (os.POSIX_SPAWN_DUP2, 0, 1),
+                (os.POSIX_SPAWN_DUP2, 0, 2),
+            ])
+        finally:
+            os.chdir(here)
+            if pid is None:  # not found or not runnable: the caller counts the run as failed
                 os.close(master)
-                os.chdir(directory)
-                os.setsid()
-                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-                for fd in (0, 1, 2):
-                    os.dup2(slave, fd)
-                if slave > 2:
-                    os.close(slave)
-                os.execvpe(command[0], command, environment)
-            finally:
-                os._exit(127)
+                os.close(slave)
         os.close(slave)
         self.pid, self.master = pid, master
         self.output_bytes = 0
@@ -400,7 +404,10 @@ def run_workload(setup, workload, path, mark):
     # A name relative to the file's directory: kob takes arguments that begin
     # with "/" for switches, as DOS programs do.
     env = {**fresh_home(os.path.dirname(path)), **setup.get("env", {})}
-    run = Run(setup["command"] + [os.path.basename(path)], env, mark, os.path.dirname(path))
+    try:
+        run = Run(setup["command"] + [os.path.basename(path)], env, mark, os.path.dirname(path))
+    except OSError:
+        return None
     if not run.wait_for_mark(EXIT_WAIT):
         run.finish(1)
         return None
@@ -416,7 +423,10 @@ def run_workload(setup, workload, path, mark):
 def run_idle(setup, path, mark):
     """CPU share of an editor left alone for IDLE_SECONDS after it is ready."""
     env = {**fresh_home(os.path.dirname(path)), **setup.get("env", {})}
-    run = Run(setup["command"] + [os.path.basename(path)], env, mark, os.path.dirname(path))
+    try:
+        run = Run(setup["command"] + [os.path.basename(path)], env, mark, os.path.dirname(path))
+    except OSError:
+        return None
     if not run.wait_for_mark(60):
         run.finish(1)
         return None

@@ -22,8 +22,16 @@ struct DpmiRange {
     uint64_t length;
 };
 
+// Pages are made usable a huge page (2 MiB) at a time: the host then backs
+// the space with huge pages, and taking 12 MB costs 6 faults instead of 3 000.
+// A granule stays usable while any block has a page in it. Granules start at
+// firstAddress, which lies on a huge page of the host.
+constexpr uint64_t granuleSize = uint64_t{2} << 20;
+constexpr uint64_t granuleCount = (spaceSize - firstAddress + granuleSize - 1) / granuleSize;
+
 struct Dpmi {
     uint8_t* base = nullptr;
+    uint16_t committedPages[granuleCount] = {};  // per granule
     // Unused parts of the space, start -> length, coalesced. Blocks move only
     // when a resize finds its neighbour taken, so there are few of them.
     std::map<uint64_t, uint64_t> freeRanges;
@@ -33,9 +41,14 @@ Dpmi dpmi;
 
 bool reserveSpace() {
     if (dpmi.base) return true;
-    void* space = mmap(nullptr, spaceSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    // One granule more, so that the granules can start on huge pages.
+    void* space = mmap(nullptr, spaceSize + granuleSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (space == MAP_FAILED) return false;
-    dpmi.base = static_cast<uint8_t*>(space);
+    uintptr_t first = (reinterpret_cast<uintptr_t>(space) + firstAddress + granuleSize - 1) & ~(granuleSize - 1);
+    dpmi.base = reinterpret_cast<uint8_t*>(first - firstAddress);
+    // The first granule keeps small pages: a small session then does not
+    // clear a whole huge page.
+    madvise(dpmi.base + firstAddress + granuleSize, spaceSize - firstAddress - granuleSize, MADV_HUGEPAGE);
     dpmi.freeRanges[firstAddress] = spaceSize - firstAddress;
     return true;
 }
@@ -51,17 +64,75 @@ uint64_t spaceLimit() {
 
 uint64_t pagesFor(uint32_t size) { return (uint64_t{size} + pageSize - 1) & ~(pageSize - 1); }
 
+struct GranulePart {
+    uint64_t granule, start, length;
+};
+
+// The part of [start, start + length) in each granule, in address order.
+template <typename Visit>
+bool forEachGranulePart(uint64_t start, uint64_t length, Visit visit) {
+    for (uint64_t at = start, end = start + length; at < end;) {
+        uint64_t granule = (at - firstAddress) / granuleSize;
+        uint64_t next = std::min(end, firstAddress + (granule + 1) * granuleSize);
+        if (!visit(GranulePart{granule, at, next - at})) return false;
+        at = next;
+    }
+    return true;
+}
+
+void granuleBounds(uint64_t granule, uint64_t* start, uint64_t* length) {
+    *start = firstAddress + granule * granuleSize;
+    *length = std::min(granuleSize, spaceSize - *start);
+}
+
+bool openGranule(uint64_t granule) {
+    uint64_t start, length;
+    granuleBounds(granule, &start, &length);
+    return mprotect(dpmi.base + start, length, PROT_READ | PROT_WRITE) == 0;
+}
+
+// Gives the granule's pages back to the host and keeps the range reserved.
+void closeGranule(uint64_t granule) {
+    uint64_t start, length;
+    granuleBounds(granule, &start, &length);
+    mmap(dpmi.base + start, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0);
+}
+
 bool commit(uint64_t start, uint64_t length) {
-    if (mprotect(dpmi.base + start, length, PROT_READ | PROT_WRITE) != 0) return false;
+    uint64_t opened = start;
+    bool done = forEachGranulePart(start, length, [&](GranulePart part) {
+        if (!dpmi.committedPages[part.granule] && !openGranule(part.granule)) return false;
+        opened = part.start + part.length;
+        return true;
+    });
+    if (!done) {
+        forEachGranulePart(start, opened - start, [](GranulePart part) {
+            if (!dpmi.committedPages[part.granule]) closeGranule(part.granule);
+            return true;
+        });
+        return false;
+    }
+    forEachGranulePart(start, length, [](GranulePart part) {
+        dpmi.committedPages[part.granule] += uint16_t(part.length / pageSize);
+        return true;
+    });
     // The heap fills a block from its start on: its pages are taken in one
     // call rather than one fault each. Where the host cannot, faults do it.
     madvise(dpmi.base + start, length, MADV_POPULATE_WRITE);
     return true;
 }
 
-// Gives the pages back to the host and keeps the address range reserved.
+// Gives the pages back to the host; a later commit finds them zero again.
 void decommit(uint64_t start, uint64_t length) {
-    mmap(dpmi.base + start, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0);
+    forEachGranulePart(start, length, [](GranulePart part) {
+        dpmi.committedPages[part.granule] -= uint16_t(part.length / pageSize);
+        if (dpmi.committedPages[part.granule]) {
+            madvise(dpmi.base + part.start, part.length, MADV_DONTNEED);
+        } else {
+            closeGranule(part.granule);
+        }
+        return true;
+    });
 }
 
 uint64_t usableLength(uint64_t start, uint64_t length, uint64_t limit) {
@@ -89,8 +160,7 @@ uint64_t takeRange(uint64_t length) {
     return 0;
 }
 
-void giveRange(uint64_t start, uint64_t length) {
-    decommit(start, length);
+void returnRange(uint64_t start, uint64_t length) {
     auto next = dpmi.freeRanges.lower_bound(start);
     if (next != dpmi.freeRanges.end() && next->first == start + length) {
         length += next->second;
@@ -106,6 +176,11 @@ void giveRange(uint64_t start, uint64_t length) {
     dpmi.freeRanges[start] = length;
 }
 
+void giveRange(uint64_t start, uint64_t length) {
+    decommit(start, length);
+    returnRange(start, length);
+}
+
 bool extendInPlace(DpmiRange& block, uint64_t length) {
     auto after = dpmi.freeRanges.find(block.start + block.length);
     uint64_t extra = length - block.length;
@@ -115,7 +190,7 @@ bool extendInPlace(DpmiRange& block, uint64_t length) {
     uint64_t added = after->first;
     takeFront(after, extra);
     if (!commit(added, extra)) {
-        giveRange(added, extra);
+        returnRange(added, extra);
         return false;
     }
     block.length = length;
@@ -126,7 +201,7 @@ bool moveElsewhere(DpmiRange& block, uint64_t length) {
     uint64_t start = takeRange(length);
     if (!start) return false;
     if (!commit(start, length)) {
-        giveRange(start, length);
+        returnRange(start, length);
         return false;
     }
     std::memcpy(dpmi.base + start, dpmi.base + block.start, block.length);
@@ -175,7 +250,7 @@ bool dpmiAllocateMemory(uint32_t size, DpmiMemoryBlock* block) {
     uint64_t start = takeRange(length);
     if (!start) return false;
     if (!commit(start, length)) {
-        giveRange(start, length);
+        returnRange(start, length);
         return false;
     }
     dpmi.blocks.push_back(DpmiRange{start, length});

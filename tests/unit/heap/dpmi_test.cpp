@@ -61,6 +61,26 @@ TEST_F(DpmiTest, ResizeMovesWithTheContentsWhenTheSpaceAfterIsTaken) {
     EXPECT_EQ(again.address, resized.address);
 }
 
+TEST_F(DpmiTest, PagesGivenBackReadAsZeroWhenTakenAgain) {
+    DpmiMemoryBlock block, neighbour, resized;
+    ASSERT_TRUE(dpmiAllocateMemory(16 * 4096, &block));
+    ASSERT_TRUE(dpmiAllocateMemory(4096, &neighbour));  // keeps the space around in use
+    std::memset(host(block.address), 0xC3, 16 * 4096);
+    ASSERT_TRUE(dpmiResizeMemory(block.handle, 4096, &resized));
+    ASSERT_TRUE(dpmiResizeMemory(block.handle, 16 * 4096, &resized));
+    ASSERT_EQ(resized.address, block.address);
+    EXPECT_EQ(host(block.address)[4095], 0xC3);
+    for (uint32_t i = 4096; i < 16 * 4096; ++i) ASSERT_EQ(host(block.address)[i], 0) << i;
+    // A block that spans several huge pages, given back whole and taken again.
+    DpmiMemoryBlock large, again;
+    ASSERT_TRUE(dpmiAllocateMemory(5u << 20, &large));
+    std::memset(host(large.address), 0x3C, 5u << 20);
+    ASSERT_TRUE(dpmiResizeMemory(large.handle, 4096, &resized));
+    ASSERT_TRUE(dpmiAllocateMemory(5u << 20, &again));
+    for (uint32_t i = 0; i < (5u << 20); i += 512) ASSERT_EQ(host(again.address)[i], 0) << i;
+    EXPECT_EQ(host(large.address)[4095], 0x3C);
+}
+
 TEST_F(DpmiTest, LimitShrinksTheSpace) {
     DpmiMemoryBlock block, other;
     ASSERT_TRUE(dpmiAllocateMemory(4096, &block));
