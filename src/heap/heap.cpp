@@ -27,6 +27,11 @@ uint32_t allocateBlock(uint32_t size) {
     return hole ? carveBlock(hole, size) : 0;
 }
 
+uint32_t resizedBlock(uint32_t address, uint32_t size) {
+    if (uint32_t kept = resizeInPlace(address, size)) return kept;
+    return resizeBlock(address, size);
+}
+
 void rebuildIfDirty() {
     if (heap.holesDirty) rebuildHoles();
 }
@@ -110,7 +115,7 @@ void* memRealloc(void* address, uint32_t size) {
             releaseBlock(linear);
         } else if (size <= largestRequest) {
             // An oversized request fails like one that finds no memory: the block stays.
-            result = hostAddress(address ? resizeBlock(linear, blockSizeFor(size)) : allocateBlock(blockSizeFor(size)));
+            result = hostAddress(address ? resizedBlock(linear, blockSizeFor(size)) : allocateBlock(blockSizeFor(size)));
         }
         rebuildIfDirty();
     }

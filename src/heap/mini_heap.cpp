@@ -249,6 +249,47 @@ void rebuildAfterRelease(uint32_t block) {
     setRoverAndBigHole(loadWord(sentinel + holePrev), bigHole);
 }
 
+// The hole a block grows into gives way to its rest, or leaves the list
+// when the block takes all of it; the rest lies between the grown block and
+// what followed the hole, so nothing merges and the list keeps its order,
+// as after a carve. The hole's links are checked before the words it held
+// are reused, and a list without a walk behind it (Unused 0) is left to the
+// rebuild.
+uint32_t resizeInPlace(uint32_t address, uint32_t size) {
+    if (heap.holesDirty || !findMiniHeap(address)) return 0;
+    uint32_t block = address - 4, word = loadWord(block);
+    if (!(word & blockInUse)) return 0;
+    uint32_t have = word & ~blockFlags;
+    if (have >= size) {
+        addToCurrentField(miniHeapUnused, 1);
+        trimBlock(block, size, have);
+        if (have - size < smallestBlock) {
+            rebuildAfterCarve();
+        } else {
+            rebuildAfterRelease(block + size);
+        }
+        return address;
+    }
+    NextBlock next = blockAfter(block);
+    uint32_t hole = block + have, available = have + next.size;
+    if (!next.free || next.size == 0 || available < size) return 0;
+    uint32_t previous = loadWord(hole + holePrev), following = loadWord(hole + holeNext);
+    if (currentField(miniHeapUnused) == 0 || loadWord(previous + holeNext) != hole ||
+        loadWord(following + holePrev) != hole) {
+        return 0;
+    }
+    trimBlock(block, size, available);
+    uint32_t rest = available - size < smallestBlock ? following : block + size;
+    if (rest != following) {
+        storeWord(rest + holePrev, previous);
+        storeWord(rest + holeNext, following);
+    }
+    storeWord(previous + holeNext, rest);
+    storeWord(following + holePrev, rest == following ? previous : rest);
+    rebuildAfterCarve();
+    return address;
+}
+
 uint32_t findHole(uint32_t size) {
     if (!heap.firstMiniHeap) {
         heap.firstMiniHeap = newMiniHeap(0, size);

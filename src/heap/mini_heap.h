@@ -110,5 +110,11 @@ uint8_t findMiniHeap(uint32_t address);
 void releaseBlock(uint32_t address);
 void trimBlock(uint32_t block, uint32_t size, uint32_t available);
 uint32_t resizeBlock(uint32_t address, uint32_t size);
+// A resize that keeps the block where it is, in a Mini-Heap whose hole list
+// was clean: what resizeBlock and then the rebuild would make, mostly
+// without the rebuild's walk. 0, with nothing changed but which Mini-Heap is
+// current, when the block has to move, its Mini-Heap has to grow, or the
+// resize fails.
+uint32_t resizeInPlace(uint32_t address, uint32_t size);
 uint32_t moveBlock(uint32_t address, uint32_t size, uint32_t length);
 uint32_t growMiniHeap(uint32_t address, uint32_t extra);

@@ -1,8 +1,9 @@
-// memAlloc carves most requests without the search, and memAlloc and memFree
-// mostly settle the hole list without the rebuild's walk over every block.
-// Two heaps side by side get the same requests, one through memAlloc and
-// memFree and one through the search, carve, release and rebuild they would
-// otherwise make, and must end up word for word alike.
+// memAlloc carves most requests without the search, and memAlloc, memFree
+// and memRealloc mostly settle the hole list without the rebuild's walk over
+// every block. Two heaps side by side get the same requests, one through
+// memAlloc, memFree and memRealloc and one through the search, carve,
+// release, resize and rebuild they would otherwise make, and must end up
+// word for word alike.
 #include <random>
 #include <utility>
 #include <vector>
@@ -22,6 +23,12 @@ void* searchedAlloc(uint32_t n) {
 void searchedFree(void* payload) {
     releaseBlock(linearAddress(payload));
     if (heap.holesDirty) rebuildHoles();
+}
+
+void* searchedRealloc(void* payload, uint32_t n) {
+    void* resized = hostAddress(resizeBlock(linearAddress(payload), blockSizeFor(n)));
+    if (heap.holesDirty) rebuildHoles();
+    return resized;
 }
 
 // A Mini-Heap as words that do not depend on where it lies: its header,
@@ -90,12 +97,13 @@ protected:
     struct Way {
         void* (*alloc)(uint32_t);
         void (*free)(void*);
+        void* (*realloc)(void*, uint32_t);
     };
     template <class Request>
     void both(Request request) {
-        request(live, Way{memAlloc, memFree});
+        request(live, Way{memAlloc, memFree, memRealloc});
         std::swap(heap, searched);
-        request(searchedLive, Way{searchedAlloc, searchedFree});
+        request(searchedLive, Way{searchedAlloc, searchedFree, searchedRealloc});
         std::swap(heap, searched);
     }
     void startTwinsOver() {
@@ -131,7 +139,7 @@ protected:
         });
     }
     void resize(size_t which, uint32_t n) {
-        both([which, n](std::vector<void*>& blocks, Way) { blocks[which] = memRealloc(blocks[which], n); });
+        both([which, n](std::vector<void*>& blocks, Way way) { blocks[which] = way.realloc(blocks[which], n); });
     }
     // Alike, and the last requests' answers lie at the same places.
     void expectAlike(bool everyMiniHeap, const char* step) {
@@ -236,6 +244,58 @@ TEST_F(TwinHeapTest, ReleasesBesideHolesAndBlocks) {
     }
 }
 
+// Resizes of every kind of neighbourhood: growing into the hole after the
+// block, split or taken whole, in the middle or at the end, the biggest
+// hole or one beside a stale BigHole; growing past it; shrinking by less
+// than a block (which only settles BigHole), before a block in use, a hole,
+// the end hole, the terminator; the only block past its Mini-Heap; in an
+// earlier Mini-Heap.
+TEST_F(TwinHeapTest, ResizesBesideHolesAndBlocks) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> requests;  // allocations, then these blocks released,
+        std::vector<size_t> releases;    // by the order of their requests,
+        size_t which;                    // then this block resized to n
+        uint32_t n;
+    } cases[] = {
+        {"into the end hole, split", {100, 100}, {}, 1, 200},
+        {"into the end hole, all of it", {100}, {}, 0, 32708},
+        {"into the end hole, less than a block left", {100}, {}, 0, 32700},
+        {"into the end hole, a block's room left", {100}, {}, 0, 32696},
+        {"into a middle hole, split", {100, 100, 100}, {1}, 0, 150},
+        {"into a middle hole, all of it", {100, 100, 100}, {1}, 0, 204},
+        {"into a middle hole, less than a block left", {100, 100, 100}, {1}, 0, 200},
+        {"into the biggest hole", {100, 300, 100, 100, 100}, {1, 3}, 0, 150},
+        {"into the only middle hole, BigHole stale", {100, 100, 100, 300}, {1, 3}, 0, 120},
+        {"into the end hole, BigHole stale", {100, 300}, {1}, 0, 150},
+        {"past the hole after it", {100, 100, 100}, {1}, 0, 400},
+        {"before a block in use, growing", {100, 100}, {}, 0, 200},
+        {"by less than a block", {100, 100}, {}, 0, 96},
+        {"by less than a block, BigHole stale", {100, 100, 300}, {2}, 0, 96},
+        {"to the same size", {100, 100}, {}, 0, 100},
+        {"smaller, before a block in use", {100, 100}, {}, 0, 20},
+        {"smaller, before a hole", {100, 100, 100}, {1}, 0, 20},
+        {"smaller, before the end hole", {100, 100}, {}, 1, 20},
+        {"smaller, before the terminator", {32708}, {}, 0, 100},
+        {"the only block, past its Mini-Heap", {100}, {}, 0, 40000},
+        {"in an earlier Mini-Heap, into a hole", {30000, 100, 100, 2000, 5000}, {3}, 2, 1000},
+        {"in an earlier Mini-Heap, smaller", {30000, 100, 100, 2000, 5000}, {}, 2, 10},
+    };
+    for (const Case& c : cases) {
+        startTwinsOver();
+        for (uint32_t n : c.requests) allocate(n);
+        for (size_t which : c.releases) releaseAt(which);
+        expectAlike(true, c.name);
+        if (HasFatalFailure()) return;
+        resize(c.which, c.n);
+        ASSERT_NE(live[c.which], nullptr) << c.name;
+        expectAlike(true, c.name);
+        if (HasFatalFailure()) return;
+        expectLaterRequestsAlike(c.name);
+        if (HasFatalFailure()) return;
+    }
+}
+
 // A block released twice, or an address inside a block, puts the counts
 // wrong; the heaps still go wrong alike.
 TEST_F(TwinHeapTest, MisusedReleasesGoWrongAlike) {
@@ -252,6 +312,9 @@ TEST_F(TwinHeapTest, MisusedReleasesGoWrongAlike) {
             releaseAt(c.which);
         }
         releaseAt(c.which, c.offset);
+        expectAlike(true, c.name);
+        if (HasFatalFailure()) return;
+        resize(0, 150);  // into the misused hole where there is one
         expectAlike(true, c.name);
         if (HasFatalFailure()) return;
         expectLaterRequestsAlike(c.name);
