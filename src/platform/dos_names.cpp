@@ -23,11 +23,15 @@ struct DirectoryStamp {
 
 // The names one host directory shows, both ways round, and its entries as
 // last read. Reading it again while its stamp stays the same would give the
-// same entries and, naming them again, the same tables.
+// same entries and, naming them again, the same tables. Naming waits until
+// a name is asked for: the entries it names are kept until then, and naming
+// the same entries twice changes nothing, so the tables come out as if each
+// read had named its entries at once.
 struct DirectoryNames {
     std::unordered_map<std::string, std::string> dosOf;   // host name -> DOS name
     std::unordered_map<std::string, std::string> hostOf;  // DOS name -> host name
     std::vector<std::string> names;                       // visible entries, sorted
+    bool named = true;                                    // the tables are up to `names`
     DirectoryStamp stamp;
     bool reusable = false;
 };
@@ -220,9 +224,18 @@ DirectoryNames* unchangedDirectory(const std::string& hostDir) {
     return table.reusable && sameStamp(table.stamp, stampOf(status)) ? &table : nullptr;
 }
 
-// The directory's names brought up to date with its entries; null when it
-// cannot be read.
-DirectoryNames* scanDirectory(const std::string& hostDir) {
+DirectoryNames* namedTable(DirectoryNames* table) {
+    if (table && !table->named) {
+        dropStaleNames(*table, table->names);
+        nameNewEntries(*table, table->names);
+        table->named = true;
+    }
+    return table;
+}
+
+// The directory's entries brought up to date, its names perhaps not yet;
+// null when it cannot be read.
+DirectoryNames* readDirectory(const std::string& hostDir) {
     if (DirectoryNames* unchanged = unchangedDirectory(hostDir)) return unchanged;
     timespec readStart;
     clock_gettime(CLOCK_REALTIME, &readStart);
@@ -230,19 +243,44 @@ DirectoryNames* scanDirectory(const std::string& hostDir) {
     struct stat status;
     if (!readVisibleNames(hostDir, names, status)) return nullptr;
     DirectoryNames& table = dosNames.directories[directoryKey(status)];
-    dropStaleNames(table, names);
-    nameNewEntries(table, names);
-    table.names = std::move(names);
+    if (names != table.names) {
+        namedTable(&table);
+        table.names = std::move(names);
+        table.named = false;
+    }
     table.stamp = stampOf(status);
     table.reusable = settledBefore(status, readStart);
     return &table;
 }
 
+// The directory's names brought up to date with its entries; null when it
+// cannot be read.
+DirectoryNames* scanDirectory(const std::string& hostDir) { return namedTable(readDirectory(hostDir)); }
+
 DirectoryNames* knownDirectory(const std::string& hostDir) {
     struct stat status;
     if (stat(hostDir.c_str(), &status) != 0) return nullptr;
     auto it = dosNames.directories.find({status.st_dev, status.st_ino});
-    return it == dosNames.directories.end() ? nullptr : &it->second;
+    return it == dosNames.directories.end() ? nullptr : namedTable(&it->second);
+}
+
+// Without a "~" the name is no alias, and every other name an entry shows
+// is that entry's capitals: an entry can only show it when it equals the
+// name ignoring case. With one such entry, showing the name or not, that
+// entry is the one found; with none, nothing is. Sets `found` and returns
+// true when that settles it.
+bool foundWithoutNames(const DirectoryNames& table, const std::string& component, bool& found,
+                       std::string& hostName) {
+    if (component.find('~') != std::string::npos) return false;
+    const std::string* match = nullptr;
+    for (const std::string& name : table.names) {
+        if (!equalIgnoringCase(name, component)) continue;
+        if (match) return false;
+        match = &name;
+    }
+    found = match != nullptr;
+    if (match) hostName = *match;
+    return true;
 }
 
 }  // namespace
@@ -304,8 +342,11 @@ bool findHostName(const std::string& hostDir, const std::string& component, std:
         hostName = component;
         return true;
     }
-    DirectoryNames* table = scanDirectory(hostDir);
+    DirectoryNames* table = readDirectory(hostDir);
     if (!table) return false;
+    bool found = false;
+    if (foundWithoutNames(*table, component, found, hostName)) return found;
+    namedTable(table);
     auto shown = table->hostOf.find(upperCase(component));
     if (shown != table->hostOf.end()) {
         hostName = shown->second;

@@ -125,6 +125,38 @@ TEST_F(DosSearch, AliasesAreDistinctStableAndOpenTheirFile) {
     EXPECT_EQ(std::set<std::string>(again.begin(), again.end()).size(), hostNames.size() + 2);
 }
 
+// A directory's names are given as it was at each look-up in it, even where
+// the look-up found its entry without them: the capitals a lone entry took
+// stay with it after another entry comes to share them, and so does an
+// alias.
+TEST_F(DosSearch, NamesAreGivenAsTheDirectoryWasAtEachLookUp) {
+    auto firstLine = [](const char* dosPath) {
+        DosFile* file = dosOpenRead(dosPath);
+        if (!file) return std::string("<fails>");
+        char line[256];
+        std::string text = dosReadLine(file, line, sizeof line) ? line : "<empty>";
+        dosClose(file);
+        return text;
+    };
+    makeDir("box");
+    writeFile("box/small.txt", "small\n");
+    EXPECT_EQ(firstLine("BOX\\SMALL.TXT"), "small\n");
+    writeFile("box/other.txt", "other\n");
+    EXPECT_EQ(firstLine("BOX\\OTHER.TXT"), "other\n");
+    writeFile("box/Small.txt", "Small\n");
+    EXPECT_EQ(sorted(namesOf(findAll("BOX\\*.*", 0))),
+              (std::vector<std::string>{"OTHER.TXT", "SMALL.TXT", "SMALL~1.TXT"}));
+    EXPECT_EQ(firstLine("BOX\\SMALL.TXT"), "small\n");
+    EXPECT_EQ(firstLine("BOX\\SMALL~1.TXT"), "Small\n");
+
+    // An alias stays with its entry when another's capitals come to match it.
+    writeFile("box/LongerName.txt", "long\n");
+    EXPECT_EQ(firstLine("BOX\\LONGER~1.TXT"), "long\n");
+    writeFile("box/longer~1.txt", "tilde\n");
+    EXPECT_EQ(firstLine("BOX\\LONGER~1.TXT"), "long\n");
+    EXPECT_EQ(firstLine("BOX\\LONGER~2.TXT"), "tilde\n");
+}
+
 TEST_F(DosSearch, EachRecordKeepsItsOwnSearch) {
     for (const char* name : {"a.c", "b.c", "c.c", "x.h", "y.h"}) writeFile(name, "");
     DosFindData first, second;
