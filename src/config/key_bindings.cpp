@@ -32,23 +32,64 @@ bool equalsIgnoringCase(const char* a, const char* b) {
 
 const CommandName* findCommandName(const char* name) {
     for (const CommandName& entry : commandNameTable)
-        if (std::strcmp(entry.name, name) == 0) return &entry;
+        if (entry.name[0] == name[0] && std::strcmp(entry.name, name) == 0) return &entry;
     return nullptr;
 }
 
+// The records of the list with each first byte, in list order, so that a
+// line is held only against the records that can agree with it. Links count
+// records from 1, 0 ending a chain, so that the zeroed chains are empty.
+// Records past the chains' room are looked through one by one after them.
+// A record keeps its first byte when a line agrees with it, unless the line
+// has no values: that empties it, and an empty record stays where it was,
+// agreeing with nothing on its chain.
+constexpr int32_t chainRoom = 4096;
+struct FirstByteChains {
+    int32_t head[256];
+    int32_t tail[256];
+    int32_t next[chainRoom + 1];
+    int32_t chained;  // records below this are on their chains
+};
+FirstByteChains firstByteChains;
+
+void clearChains() {
+    std::memset(firstByteChains.head, 0, sizeof firstByteChains.head);
+    std::memset(firstByteChains.tail, 0, sizeof firstByteChains.tail);
+    firstByteChains.chained = 0;
+}
+
+// The record at the end of the list joins its first byte's chain.
+void chainRecord(int32_t index) {
+    FirstByteChains& chains = firstByteChains;
+    if (index != chains.chained || index >= chainRoom) return;
+    chains.chained = index + 1;
+    const KeyBinding& binding = bindingAt(index);
+    if (binding.length == 0) return;
+    uint8_t first = binding.keys[0];
+    int32_t link = index + 1;
+    chains.next[link] = 0;
+    if (chains.tail[first] == 0) chains.head[first] = link;
+    else chains.next[chains.tail[first]] = link;
+    chains.tail[first] = link;
+}
+
 // An empty record agrees only with an empty sequence, so that one binding line
-// without values does not swallow every binding line after it. Every line of
-// the configuration is held against every record: the first byte, which tells
-// most of them apart, is looked at first.
+// without values does not swallow every binding line after it.
 bool agreesWith(const KeyBinding& binding, const uint8_t* keys, int32_t length) {
     if (length == 0) return true;
     if (binding.keys[0] != keys[0] || binding.length == 0) return false;
     int32_t shorter = binding.length < length ? binding.length : length;
-    return std::memcmp(binding.keys, keys, static_cast<size_t>(shorter)) == 0;
+    for (int32_t k = 1; k < shorter; ++k)
+        if (binding.keys[k] != keys[k]) return false;
+    return true;
 }
 
+// The first record in list order that agrees with the sequence.
 int32_t findAgreeingBinding(const uint8_t* keys, int32_t length) {
-    for (int32_t i = 0; i < bindingList.count; ++i)
+    if (length == 0) return bindingList.count > 0 ? 0 : -1;
+    for (int32_t at = firstByteChains.head[keys[0]]; at != 0; at = firstByteChains.next[at])
+        if (agreesWith(bindingAt(at - 1), keys, length)) return at - 1;
+    for (int32_t i = firstByteChains.chained; i < bindingList.count; ++i)
         if (agreesWith(bindingAt(i), keys, length)) return i;
     return -1;
 }
@@ -221,12 +262,14 @@ void createBindingList() {
         binding.length = 1;
         binding.keys[0] = static_cast<uint8_t>(firstDefaultCharacter + i);
         binding.command = static_cast<CommandCode>(firstDefaultCharacter + i);
+        chainRecord(i);
     }
 }
 
 void releaseBindingList() {
     memFree(bindingList.bindings);
     bindingList = {nullptr, 0};
+    clearChains();
 }
 
 uint8_t addBinding(const char* name, const char* const* values) {
@@ -240,11 +283,13 @@ uint8_t addBinding(const char* name, const char* const* values) {
         keys[length] = static_cast<uint8_t>(number);
     }
     int32_t index = findAgreeingBinding(keys, length);
-    if (index < 0) index = appendBinding();
+    bool appended = index < 0;
+    if (appended) index = appendBinding();
     KeyBinding& binding = bindingList.bindings[index];
     binding.length = length;
     std::memcpy(binding.keys, keys, sizeof keys);
     binding.command = static_cast<CommandCode>(entry->code);
+    if (appended) chainRecord(index);
     return 0xFF;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -237,6 +239,55 @@ TEST(KeyBindings, EveryLevelSizeFindsEachKeyAndNothingElse) {
             EXPECT_EQ(matchedCommand, expected) << n << " " << b;
         }
     }
+}
+
+// Thousands of lines, most of them new sequences and some agreeing with
+// earlier ones, a few without values: each lands on the first record in list
+// order that agrees with it, as a walk over the whole list finds it.
+TEST(KeyBindings, EachLineLandsOnTheFirstAgreeingRecordAmongThousands) {
+    struct Record {
+        std::vector<uint8_t> keys;
+        CommandCode command;
+    };
+    std::vector<Record> model;
+    for (int b = 32; b < 256; ++b) model.push_back({{static_cast<uint8_t>(b)}, static_cast<CommandCode>(b)});
+    auto agrees = [](const std::vector<uint8_t>& record, const std::vector<uint8_t>& keys) {
+        if (keys.empty()) return true;
+        if (record.empty() || record[0] != keys[0]) return false;
+        size_t shorter = std::min(record.size(), keys.size());
+        return std::equal(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(shorter), record.begin());
+    };
+    createBindingList();
+    std::mt19937 random(7);
+    const uint8_t firstBytes[] = {0, 1, 2, 4, 7, 27, 32, 65};
+    for (int line = 0; line < 8000; ++line) {
+        std::vector<uint8_t> keys;
+        uint32_t kind = random() % 100;
+        if (kind >= 1) {
+            keys.push_back(firstBytes[random() % 8]);
+            bool fresh = kind >= 30;
+            size_t length = fresh ? 3 + random() % 3 : 1 + random() % 3;
+            while (keys.size() < length) keys.push_back(static_cast<uint8_t>(fresh ? random() % 256 : random() % 3));
+        }
+        const CommandName& name = commandNameTable[random() % commandNameCount];
+        std::vector<std::string> texts;
+        for (uint8_t key : keys) texts.push_back(std::to_string(key));
+        const char* values[maxConfigValues + 1] = {};
+        for (size_t i = 0; i < texts.size(); ++i) values[i] = texts[i].c_str();
+        ASSERT_EQ(addBinding(name.name, values), 0xFF);
+        size_t at = 0;
+        while (at < model.size() && !agrees(model[at].keys, keys)) ++at;
+        if (at == model.size()) model.push_back({});
+        model[at] = {keys, static_cast<CommandCode>(name.code)};
+    }
+    ASSERT_EQ(bindingList.count, static_cast<int32_t>(model.size()));
+    EXPECT_GT(model.size(), 5000u);
+    for (size_t i = 0; i < model.size(); ++i) {
+        const KeyBinding& binding = bindingList.bindings[i];
+        ASSERT_EQ(std::vector<uint8_t>(binding.keys, binding.keys + binding.length), model[i].keys) << i;
+        ASSERT_EQ(binding.command, model[i].command) << i;
+    }
+    releaseBindingList();
 }
 
 TEST(KeyBindings, AtMostFifteenKeyBytes) {
