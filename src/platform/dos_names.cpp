@@ -32,6 +32,7 @@ struct DirectoryNames {
     std::unordered_map<std::string, std::string> hostOf;  // DOS name -> host name
     std::vector<std::string> names;                       // visible entries, sorted
     bool named = true;                                    // the tables are up to `names`
+    bool everNamed = false;                               // the tables hold anything named
     DirectoryStamp stamp;
     bool reusable = false;
 };
@@ -228,7 +229,7 @@ DirectoryNames* namedTable(DirectoryNames* table) {
     if (table && !table->named) {
         dropStaleNames(*table, table->names);
         nameNewEntries(*table, table->names);
-        table->named = true;
+        table->named = table->everNamed = true;
     }
     return table;
 }
@@ -261,7 +262,32 @@ DirectoryNames* knownDirectory(const std::string& hostDir) {
     struct stat status;
     if (stat(hostDir.c_str(), &status) != 0) return nullptr;
     auto it = dosNames.directories.find({status.st_dev, status.st_ino});
-    return it == dosNames.directories.end() ? nullptr : namedTable(&it->second);
+    return it == dosNames.directories.end() ? nullptr : &it->second;
+}
+
+// A directory named for the first time names its entries afresh: an entry
+// with a short name that no other entry equals ignoring case shows its
+// capitals, whatever the others are called.
+bool shownWithoutNames(const DirectoryNames& table, const std::string& hostName, std::string& dosName) {
+    if (table.everNamed || !isShortName(hostName)) return false;
+    bool listed = false;
+    for (const std::string& name : table.names) {
+        if (!equalIgnoringCase(name, hostName)) continue;
+        if (name != hostName) return false;
+        listed = true;
+    }
+    if (listed) dosName = upperCase(hostName);
+    return listed;
+}
+
+// The DOS name the table gives hostName; false when it gives none.
+bool shownName(DirectoryNames* table, const std::string& hostName, std::string& dosName) {
+    if (shownWithoutNames(*table, hostName, dosName)) return true;
+    namedTable(table);
+    auto it = table->dosOf.find(hostName);
+    if (it == table->dosOf.end()) return false;
+    dosName = it->second;
+    return true;
 }
 
 // Without a "~" the name is no alias, and every other name an entry shows
@@ -362,13 +388,12 @@ bool findHostName(const std::string& hostDir, const std::string& component, std:
 }
 
 std::string dosNameOf(const std::string& hostDir, const std::string& hostName) {
+    std::string dosName;
     if (DirectoryNames* known = knownDirectory(hostDir)) {
-        auto it = known->dosOf.find(hostName);
-        if (it != known->dosOf.end()) return it->second;
+        if (shownName(known, hostName, dosName)) return dosName;
     }
-    if (DirectoryNames* table = scanDirectory(hostDir)) {
-        auto it = table->dosOf.find(hostName);
-        if (it != table->dosOf.end()) return it->second;
+    if (DirectoryNames* table = readDirectory(hostDir)) {
+        if (shownName(table, hostName, dosName)) return dosName;
     }
     return upperCase(hostName);
 }

@@ -131,6 +131,23 @@ TEST_F(DosPath, EachDriveKeepsItsDirectory) {
     EXPECT_EQ(hostWorkingDirectory(), hostDir);
 }
 
+// The current directory shows each directory by the name it was given,
+// which for one named beside a twin in other case stays an alias when the
+// twin goes.
+TEST_F(DosPath, CurrentDirectoryShowsTheNamesGivenBefore) {
+    makeDir("box");
+    makeDir("box/data");
+    makeDir("box/DATA");
+    makeDir("box/data/deep");
+    EXPECT_TRUE(dosChangeDirectory("BOX\\DATA~1"));
+    EXPECT_EQ(hostWorkingDirectory(), host("box/data"));
+    ASSERT_EQ(rmdir(host("box/DATA").c_str()), 0);
+    EXPECT_EQ(hostPathOf(dosDir + "\\BOX\\OTHER"), host("box/other"));  // reads the directory again
+    EXPECT_EQ(currentDirectory(), dosDir + "\\BOX\\DATA~1");
+    EXPECT_TRUE(dosChangeDirectory("DEEP"));
+    EXPECT_EQ(currentDirectory(), dosDir + "\\BOX\\DATA~1\\DEEP");
+}
+
 // A directory's names are not read again while it stays as it was; one that
 // another program changed in between must resolve as freshly read. The pause
 // lets the directory's times settle, so that its listing would be reused.
