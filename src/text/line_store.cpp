@@ -1,5 +1,7 @@
 #include "text/line_store.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "heap/heap.h"
@@ -50,7 +52,7 @@ bool isLoneLineEnd(const char* piece) {
 // The runtime's line read straight into the buffer, with the line end of an
 // over-long piece joined to it; its length, or -1 at the end. At the end the
 // buffer holds what it held before. stop: where the first TAB or CR stands,
-// or the length; one scan finds both for the usual line without them.
+// or the length; one scan finds both for a line without them.
 int32_t readPiece(DosFile* file, char* buffer, int32_t* stop) {
     bool continues = lineRead.pieceUnended && lineRead.file == file;
     char kept[3];
@@ -197,12 +199,11 @@ void truncateLine(LineNode* line, int32_t length) {
     line->text[length] = 0;
 }
 
-// The piece is read into the buffer itself; only one with a TAB is copied.
+namespace {
+
+// The kept characters of the piece in the buffer, from its length and stop.
 // An LF can only be its last byte.
-int32_t readTextLine(DosFile* file, char* buffer) {
-    int32_t stop = 0;
-    int32_t end = readPiece(file, buffer, &stop);
-    if (end < 0) return -1;
+int32_t keptPart(char* buffer, int32_t stop, int32_t end) {
     if (end > 0 && buffer[end - 1] == '\n') --end;
     if (buffer[stop] == '\t') {
         const void* cr = std::memchr(buffer + stop, '\r', static_cast<size_t>(end - stop));
@@ -214,4 +215,64 @@ int32_t readTextLine(DosFile* file, char* buffer) {
     if (end > maxLineLength) end = maxLineLength;
     buffer[end] = 0;
     return end;
+}
+
+// The first byte from from on that can end or change a line (NUL, TAB, LF,
+// CR, and the other controls below 14, which are text), or end; eight bytes
+// at a time, as the usual line has none of them until its line end.
+const char* firstLowControl(const char* from, const char* end) {
+    constexpr uint64_t ones = 0x0101010101010101u, highBits = 0x8080808080808080u;
+    for (; end - from >= 8; from += 8) {
+        uint64_t word;
+        std::memcpy(&word, from, sizeof word);
+        // The lowest flagged byte is below 14; a borrow only reaches above it.
+        if (uint64_t below = (word - ones * 14) & ~word & highBits) return from + std::countr_zero(below) / 8;
+    }
+    while (from < end && static_cast<uint8_t>(*from) >= 14) ++from;
+    return from;
+}
+
+// The next line where the file's read-ahead holds it, when it is all there
+// and needs nothing more of the line read: no TAB or NUL before its CR or LF,
+// at most 255 bytes with the LF. -1, with nothing read, otherwise.
+int32_t takeWholeLine(DosFile* file, const char** text) {
+    int count = 0;
+    const char* ahead = dosPeekAhead(file, &count);
+    if (!ahead) return -1;
+    const char* end = ahead + std::min(count, maxLineLength);
+    for (const char* p = firstLowControl(ahead, end); p < end; p = firstLowControl(p + 1, end)) {
+        if (*p == '\t' || *p == 0) return -1;
+        if (*p != '\n' && *p != '\r') continue;
+        const void* lineEnd = std::memchr(p, '\n', static_cast<size_t>(end - p));
+        if (!lineEnd) return -1;
+        dosSkipAhead(file, static_cast<int>(static_cast<const char*>(lineEnd) - ahead) + 1);
+        lineRead = LineReadState{};
+        *text = ahead;
+        return static_cast<int32_t>(p - ahead);
+    }
+    return -1;
+}
+
+}  // namespace
+
+int32_t takeTextLine(DosFile* file, char* buffer, const char** text) {
+    *text = buffer;
+    bool continues = lineRead.pieceUnended && lineRead.file == file;
+    if (!continues) {
+        int32_t length = takeWholeLine(file, text);
+        if (length >= 0) return length;
+    }
+    int32_t stop = 0;
+    int32_t end = readPiece(file, buffer, &stop);
+    return end < 0 ? -1 : keptPart(buffer, stop, end);
+}
+
+int32_t readTextLine(DosFile* file, char* buffer) {
+    const char* text = buffer;
+    int32_t length = takeTextLine(file, buffer, &text);
+    if (length >= 0 && text != buffer) {
+        std::memcpy(buffer, text, static_cast<size_t>(length));
+        buffer[length] = 0;
+    }
+    return length;
 }

@@ -39,3 +39,6 @@ constexpr int lineBufferSize = 256;
 extern char lineBuffer[lineBufferSize];
 struct DosFile;
 int32_t readTextLine(DosFile* file, char* buffer);
+// The same line, its characters at *text, valid until the next read and not
+// zero-terminated: in the buffer, or where the file's read-ahead holds it.
+int32_t takeTextLine(DosFile* file, char* buffer, const char** text);
