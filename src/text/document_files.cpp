@@ -146,7 +146,8 @@ void loadLines(EditWindow* window, Document* document, DosFile* file) {
         positionShown = showLoadingPosition(i, inWindow);
     }
     if (!positionShown) showPosition(0, i - 1);
-    if (!document->firstLine) document->firstLine = createLine(nullptr, 0);
+    if (!document->firstLine) document->firstLine = last = createLine(nullptr, 0);
+    noteListEnd(document->firstLine, last, i > 0 ? i - 1 : 0);
     document->currentLine = document->firstLine;
 }
 

@@ -23,6 +23,15 @@ struct LineReadState {
 };
 LineReadState lineRead;
 
+struct ListEndNote {
+    uint32_t listChanges;  // lines created or deleted so far
+    uint32_t changesAtNote;
+    const LineNode* first;
+    LineNode* last;
+    int32_t lastIndex;
+};
+ListEndNote listEnd;
+
 // The block keeps its old size when the heap cannot supply the new one; the
 // caller then leaves the line as it was.
 bool resizeText(LineNode* line, int32_t capacity) {
@@ -94,7 +103,21 @@ int32_t expandTabs(char* buffer, int32_t tab, int32_t end) {
 
 }  // namespace
 
+void noteListEnd(const LineNode* first, LineNode* last, int32_t lastIndex) {
+    listEnd.first = first;
+    listEnd.last = last;
+    listEnd.lastIndex = lastIndex;
+    listEnd.changesAtNote = listEnd.listChanges;
+}
+
+LineNode* knownListEnd(const LineNode* first, int32_t* lastIndex) {
+    if (!first || first != listEnd.first || listEnd.changesAtNote != listEnd.listChanges) return nullptr;
+    *lastIndex = listEnd.lastIndex;
+    return listEnd.last;
+}
+
 LineNode* createLine(LineNode* after, int32_t length) {
+    ++listEnd.listChanges;
     auto* line = static_cast<LineNode*>(memAlloc(sizeof(LineNode)));
     if (!line) return nullptr;
     int32_t capacity = roundedCapacity(length);
@@ -123,6 +146,7 @@ void joinLines(LineNode* line, LineNode* following) {
 }
 
 LineNode* deleteLine(LineNode* line) {
+    ++listEnd.listChanges;
     LineNode* next = line->next;
     if (line->prev) {
         line->prev->next = next;
