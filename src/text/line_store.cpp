@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "heap/heap.h"
 #include "platform/dos.h"
 
@@ -242,9 +246,17 @@ int32_t keptPart(char* buffer, int32_t stop, int32_t end) {
 }
 
 // The first byte from from on that can end or change a line (NUL, TAB, LF,
-// CR, and the other controls below 14, which are text), or end; eight bytes
+// CR, and the other controls below 14, which are text), or end; many bytes
 // at a time, as the usual line has none of them until its line end.
 const char* firstLowControl(const char* from, const char* end) {
+#ifdef __SSE2__
+    const __m128i highestControl = _mm_set1_epi8(13);
+    for (; end - from >= 16; from += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes)));
+        if (low) return from + std::countr_zero(low);
+    }
+#endif
     constexpr uint64_t ones = 0x0101010101010101u, highBits = 0x8080808080808080u;
     for (; end - from >= 8; from += 8) {
         uint64_t word;
