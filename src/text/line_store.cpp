@@ -268,25 +268,43 @@ const char* firstLowControl(const char* from, const char* end) {
     return from;
 }
 
-// The next line where the file's read-ahead holds it, when it is all there
-// and needs nothing more of the line read: no TAB or NUL before its CR or LF,
-// at most 255 bytes with the LF. -1, with nothing read, otherwise.
-int32_t takeWholeLine(DosFile* file, const char** text) {
+// The next piece where the file's read-ahead holds it, when it is all there
+// and needs nothing more of the line read: a line with no TAB or NUL before
+// its CR or LF, at most 255 bytes with the LF; or the first 255 bytes of a
+// longer line, without any of those. -1, with nothing read, otherwise.
+int32_t takePiece(DosFile* file, const char** text) {
     int count = 0;
     const char* ahead = dosPeekAhead(file, &count);
     if (!ahead) return -1;
     const char* end = ahead + std::min(count, maxLineLength);
-    for (const char* p = firstLowControl(ahead, end); p < end; p = firstLowControl(p + 1, end)) {
-        if (*p == '\t' || *p == 0) return -1;
-        if (*p != '\n' && *p != '\r') continue;
-        const void* lineEnd = std::memchr(p, '\n', static_cast<size_t>(end - p));
-        if (!lineEnd) return -1;
-        dosSkipAhead(file, static_cast<int>(static_cast<const char*>(lineEnd) - ahead) + 1);
-        lineRead = LineReadState{};
+    const char* p = firstLowControl(ahead, end);
+    while (p < end && *p != '\t' && *p != 0 && *p != '\n' && *p != '\r') p = firstLowControl(p + 1, end);
+    if (p == end) {
+        if (count < maxLineLength) return -1;
+        dosSkipAhead(file, maxLineLength);
+        lineRead = LineReadState{file, 0xFF};
         *text = ahead;
-        return static_cast<int32_t>(p - ahead);
+        return maxLineLength;
     }
-    return -1;
+    if (*p == '\t' || *p == 0) return -1;
+    const void* lineEnd = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    if (!lineEnd) return -1;
+    dosSkipAhead(file, static_cast<int>(static_cast<const char*>(lineEnd) - ahead) + 1);
+    lineRead = LineReadState{};
+    *text = ahead;
+    return static_cast<int32_t>(p - ahead);
+}
+
+// After a piece of the most bytes, a line end that follows alone belongs to
+// it. False when the read-ahead cannot tell; the line read then decides.
+bool skipJoinedLineEnd(DosFile* file) {
+    int count = 0;
+    const char* ahead = dosPeekAhead(file, &count);
+    if (!ahead || (ahead[0] == '\r' && count < 2)) return false;
+    int lineEnd = ahead[0] == '\n' ? 1 : ahead[0] == '\r' && ahead[1] == '\n' ? 2 : 0;
+    dosSkipAhead(file, lineEnd);
+    lineRead = LineReadState{};
+    return true;
 }
 
 }  // namespace
@@ -294,8 +312,8 @@ int32_t takeWholeLine(DosFile* file, const char** text) {
 int32_t takeTextLine(DosFile* file, char* buffer, const char** text) {
     *text = buffer;
     bool continues = lineRead.pieceUnended && lineRead.file == file;
-    if (!continues) {
-        int32_t length = takeWholeLine(file, text);
+    if (!continues || skipJoinedLineEnd(file)) {
+        int32_t length = takePiece(file, text);
         if (length >= 0) return length;
     }
     int32_t stop = 0;

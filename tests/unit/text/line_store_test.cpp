@@ -241,6 +241,21 @@ TEST(ReadTextLine, LinesAcrossTheEndOfAFileReadComeWhole) {
         if (line.size() > 255) expected.push_back(line.substr(255));
     }
     EXPECT_EQ(readAll(bytes), expected);
+
+    // A line of 255 characters ending just before a read's end: its line end
+    // comes alone from the next read and belongs to it.
+    for (std::string lineEnd : {"\r\n", "\n"}) {
+        for (size_t endsAt : {(256u << 10) - 1, 256u << 10}) {
+            size_t start = endsAt - 255, fillers = (start - 1) / 100;
+            std::string file;
+            for (size_t i = 0; i < fillers; ++i) file += std::string(99, 'f') + "\n";
+            file += std::string(start - 1 - file.size(), 'p') + "\n" + std::string(255, 'L') + lineEnd + "tail\n";
+            std::vector<std::string> lines = readAll(file);
+            ASSERT_EQ(lines.size(), fillers + 3) << endsAt;
+            EXPECT_EQ(lines[fillers + 1], std::string(255, 'L')) << endsAt;
+            EXPECT_EQ(lines[fillers + 2], "tail") << endsAt;
+        }
+    }
 }
 
 TEST(ReadTextLine, AtTheEndItReturnsMinusOneAndLeavesTheBufferAlone) {
