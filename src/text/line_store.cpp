@@ -269,9 +269,10 @@ const char* firstLowControl(const char* from, const char* end) {
 }
 
 // The next piece where the file's read-ahead holds it, when it is all there
-// and needs nothing more of the line read: a line with no TAB or NUL before
-// its CR or LF, at most 255 bytes with the LF; or the first 255 bytes of a
-// longer line, without any of those. -1, with nothing read, otherwise.
+// and needs nothing more of the line read: a line with no TAB before its
+// first CR, NUL or LF (where it is cut), at most 255 bytes with the LF; or the
+// first 255 bytes of a longer line, without any of those. -1, with nothing
+// read, otherwise.
 int32_t takePiece(DosFile* file, const char** text) {
     int count = 0;
     const char* ahead = dosPeekAhead(file, &count);
@@ -286,7 +287,7 @@ int32_t takePiece(DosFile* file, const char** text) {
         *text = ahead;
         return maxLineLength;
     }
-    if (*p == '\t' || *p == 0) return -1;
+    if (*p == '\t') return -1;
     const void* lineEnd = std::memchr(p, '\n', static_cast<size_t>(end - p));
     if (!lineEnd) return -1;
     dosSkipAhead(file, static_cast<int>(static_cast<const char*>(lineEnd) - ahead) + 1);
