@@ -245,6 +245,13 @@ int32_t keptPart(char* buffer, int32_t stop, int32_t end) {
     return end;
 }
 
+// Kept out of line: the usual line never needs its buffers on the stack.
+[[gnu::noinline]] int32_t readThroughBuffer(DosFile* file, char* buffer) {
+    int32_t stop = 0;
+    int32_t end = readPiece(file, buffer, &stop);
+    return end < 0 ? -1 : keptPart(buffer, stop, end);
+}
+
 // The first byte from from on that can end or change a line (NUL, TAB, LF,
 // CR, and the other controls below 14, which are text), or end; many bytes
 // at a time, as the usual line has none of them until its line end.
@@ -317,9 +324,7 @@ int32_t takeTextLine(DosFile* file, char* buffer, const char** text) {
         int32_t length = takePiece(file, text);
         if (length >= 0) return length;
     }
-    int32_t stop = 0;
-    int32_t end = readPiece(file, buffer, &stop);
-    return end < 0 ? -1 : keptPart(buffer, stop, end);
+    return readThroughBuffer(file, buffer);
 }
 
 int32_t readTextLine(DosFile* file, char* buffer) {
