@@ -258,8 +258,11 @@ def editor_setups(tmp, kob_binary):
 
 def fresh_home(directory):
     """A new home for each run: no editor finds the user's settings, nor a
-    position it remembered from the run before."""
-    home = tempfile.mkdtemp(prefix="home", dir=directory)
+    position it remembered from the run before. The homes share one folder
+    beside the files, so that the files' folder stays as small as a user's."""
+    homes = os.path.join(directory, "homes")
+    os.makedirs(homes, exist_ok=True)
+    home = tempfile.mkdtemp(prefix="home", dir=homes)
     return {"HOME": home, "MICRO_CONFIG_HOME": os.path.join(home, "micro")}
 
 

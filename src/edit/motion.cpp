@@ -70,6 +70,17 @@ bool backOverWordAndBlanks(const LineNode* line, int32_t* k) {
     return *k != 0;
 }
 
+// As the walk below the lines moves the view: a cursor on the top row goes to
+// the second, then the window scrolls.
+void moveDownBy(Document* d, int32_t lines) {
+    if (lines <= 0) return;
+    if (d->cursorRow == 0) {
+        d->cursorRow = 1;
+        --lines;
+    }
+    d->topLine += lines;
+}
+
 }  // namespace
 
 uint8_t moveCursor(EditWindow* window, int32_t dx, int32_t dy) {
@@ -121,6 +132,12 @@ void fileStart(EditWindow* window) {
 void fileEnd(EditWindow* window) {
     Document* d = window->document;
     if (!d->pastEnd) {
+        int32_t lastIndex = 0;
+        LineNode* last = knownListEnd(d->firstLine, &lastIndex);
+        if (last && lastIndex >= currentLineIndex(d)) {
+            moveDownBy(d, lastIndex - currentLineIndex(d));
+            d->currentLine = last;
+        }
         for (; d->currentLine->next; d->currentLine = d->currentLine->next) {
             if (d->cursorRow == 0) d->cursorRow = 1;
             else ++d->topLine;

@@ -31,6 +31,11 @@ struct DosFile;
 DosFile* dosOpenRead(const char* path);
 DosFile* dosOpenWrite(const char* path);
 char* dosReadLine(DosFile* file, char* buffer, int size);  // null at end or on error
+// The bytes the file's read-ahead holds from the read position on (read
+// first when it holds none), valid until the next read; null at the end or on
+// an error. dosSkipAhead moves the read position over count of them.
+const char* dosPeekAhead(DosFile* file, int* count);
+void dosSkipAhead(DosFile* file, int count);
 bool dosWrite(DosFile* file, const char* text, int length);
 bool dosClose(DosFile* file);                               // false: the write failed
 // What identifies the file's present contents on disk (its time, size and

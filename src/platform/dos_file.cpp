@@ -188,6 +188,18 @@ char* dosReadLine(DosFile* file, char* buffer, int size) {
     return buffer;
 }
 
+const char* dosPeekAhead(DosFile* file, int* count) {
+    if (!file || file->writing) return nullptr;
+    bool error = false;
+    if (file->aheadStart == file->aheadEnd && !readAhead(file, &error)) return nullptr;
+    *count = static_cast<int>(file->aheadEnd - file->aheadStart);
+    return file->ahead.get() + file->aheadStart;
+}
+
+void dosSkipAhead(DosFile* file, int count) {
+    if (file && count > 0) file->aheadStart = std::min(file->aheadEnd, file->aheadStart + static_cast<size_t>(count));
+}
+
 bool dosWrite(DosFile* file, const char* text, int length) {
     if (!file || !file->writing || file->failed) return false;
     if (length < 0 || (length > 0 && !text)) {

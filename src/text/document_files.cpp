@@ -131,12 +131,13 @@ void loadLines(EditWindow* window, Document* document, DosFile* file) {
     int32_t i = 0;
     uint8_t positionShown = 0xFF;
     for (; file; ++i) {
-        int32_t length = readTextLine(file, lineBuffer);
+        const char* text = nullptr;
+        int32_t length = takeTextLine(file, lineBuffer, &text);
         if (length < 0) break;
-        while (length > 0 && lineBuffer[length - 1] == ' ') --length;
+        while (length > 0 && text[length - 1] == ' ') --length;
         LineNode* line = createLine(last, length);
         if (!line) break;
-        std::memcpy(line->text, lineBuffer, static_cast<size_t>(length));
+        std::memcpy(line->text, text, static_cast<size_t>(length));
         truncateLine(line, length);
         if (!last) document->firstLine = line;
         last = line;
@@ -145,7 +146,8 @@ void loadLines(EditWindow* window, Document* document, DosFile* file) {
         positionShown = showLoadingPosition(i, inWindow);
     }
     if (!positionShown) showPosition(0, i - 1);
-    if (!document->firstLine) document->firstLine = createLine(nullptr, 0);
+    if (!document->firstLine) document->firstLine = last = createLine(nullptr, 0);
+    noteListEnd(document->firstLine, last, i > 0 ? i - 1 : 0);
     document->currentLine = document->firstLine;
 }
 

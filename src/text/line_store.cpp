@@ -1,6 +1,12 @@
 #include "text/line_store.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "heap/heap.h"
 #include "platform/dos.h"
@@ -20,6 +26,15 @@ struct LineReadState {
     uint8_t pieceUnended;
 };
 LineReadState lineRead;
+
+struct ListEndNote {
+    uint32_t listChanges;  // lines created or deleted so far
+    uint32_t changesAtNote;
+    const LineNode* first;
+    LineNode* last;
+    int32_t lastIndex;
+};
+ListEndNote listEnd;
 
 // The block keeps its old size when the heap cannot supply the new one; the
 // caller then leaves the line as it was.
@@ -50,7 +65,7 @@ bool isLoneLineEnd(const char* piece) {
 // The runtime's line read straight into the buffer, with the line end of an
 // over-long piece joined to it; its length, or -1 at the end. At the end the
 // buffer holds what it held before. stop: where the first TAB or CR stands,
-// or the length; one scan finds both for the usual line without them.
+// or the length; one scan finds both for a line without them.
 int32_t readPiece(DosFile* file, char* buffer, int32_t* stop) {
     bool continues = lineRead.pieceUnended && lineRead.file == file;
     char kept[3];
@@ -92,7 +107,21 @@ int32_t expandTabs(char* buffer, int32_t tab, int32_t end) {
 
 }  // namespace
 
+void noteListEnd(const LineNode* first, LineNode* last, int32_t lastIndex) {
+    listEnd.first = first;
+    listEnd.last = last;
+    listEnd.lastIndex = lastIndex;
+    listEnd.changesAtNote = listEnd.listChanges;
+}
+
+LineNode* knownListEnd(const LineNode* first, int32_t* lastIndex) {
+    if (!first || first != listEnd.first || listEnd.changesAtNote != listEnd.listChanges) return nullptr;
+    *lastIndex = listEnd.lastIndex;
+    return listEnd.last;
+}
+
 LineNode* createLine(LineNode* after, int32_t length) {
+    ++listEnd.listChanges;
     auto* line = static_cast<LineNode*>(memAlloc(sizeof(LineNode)));
     if (!line) return nullptr;
     int32_t capacity = roundedCapacity(length);
@@ -121,6 +150,7 @@ void joinLines(LineNode* line, LineNode* following) {
 }
 
 LineNode* deleteLine(LineNode* line) {
+    ++listEnd.listChanges;
     LineNode* next = line->next;
     if (line->prev) {
         line->prev->next = next;
@@ -197,12 +227,11 @@ void truncateLine(LineNode* line, int32_t length) {
     line->text[length] = 0;
 }
 
-// The piece is read into the buffer itself; only one with a TAB is copied.
+namespace {
+
+// The kept characters of the piece in the buffer, from its length and stop.
 // An LF can only be its last byte.
-int32_t readTextLine(DosFile* file, char* buffer) {
-    int32_t stop = 0;
-    int32_t end = readPiece(file, buffer, &stop);
-    if (end < 0) return -1;
+int32_t keptPart(char* buffer, int32_t stop, int32_t end) {
     if (end > 0 && buffer[end - 1] == '\n') --end;
     if (buffer[stop] == '\t') {
         const void* cr = std::memchr(buffer + stop, '\r', static_cast<size_t>(end - stop));
@@ -214,4 +243,96 @@ int32_t readTextLine(DosFile* file, char* buffer) {
     if (end > maxLineLength) end = maxLineLength;
     buffer[end] = 0;
     return end;
+}
+
+// Kept out of line: the usual line never needs its buffers on the stack.
+[[gnu::noinline]] int32_t readThroughBuffer(DosFile* file, char* buffer) {
+    int32_t stop = 0;
+    int32_t end = readPiece(file, buffer, &stop);
+    return end < 0 ? -1 : keptPart(buffer, stop, end);
+}
+
+// The first byte from from on that can end or change a line (NUL, TAB, LF,
+// CR, and the other controls below 14, which are text), or end; many bytes
+// at a time, as the usual line has none of them until its line end.
+const char* firstLowControl(const char* from, const char* end) {
+#ifdef __SSE2__
+    const __m128i highestControl = _mm_set1_epi8(13);
+    for (; end - from >= 16; from += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes)));
+        if (low) return from + std::countr_zero(low);
+    }
+#endif
+    constexpr uint64_t ones = 0x0101010101010101u, highBits = 0x8080808080808080u;
+    for (; end - from >= 8; from += 8) {
+        uint64_t word;
+        std::memcpy(&word, from, sizeof word);
+        // The lowest flagged byte is below 14; a borrow only reaches above it.
+        if (uint64_t below = (word - ones * 14) & ~word & highBits) return from + std::countr_zero(below) / 8;
+    }
+    while (from < end && static_cast<uint8_t>(*from) >= 14) ++from;
+    return from;
+}
+
+// The next piece where the file's read-ahead holds it, when it is all there
+// and needs nothing more of the line read: a line with no TAB before its
+// first CR, NUL or LF (where it is cut), at most 255 bytes with the LF; or the
+// first 255 bytes of a longer line, without any of those. -1, with nothing
+// read, otherwise.
+int32_t takePiece(DosFile* file, const char** text) {
+    int count = 0;
+    const char* ahead = dosPeekAhead(file, &count);
+    if (!ahead) return -1;
+    const char* end = ahead + std::min(count, maxLineLength);
+    const char* p = firstLowControl(ahead, end);
+    while (p < end && *p != '\t' && *p != 0 && *p != '\n' && *p != '\r') p = firstLowControl(p + 1, end);
+    if (p == end) {
+        if (count < maxLineLength) return -1;
+        dosSkipAhead(file, maxLineLength);
+        lineRead = LineReadState{file, 0xFF};
+        *text = ahead;
+        return maxLineLength;
+    }
+    if (*p == '\t') return -1;
+    const void* lineEnd = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    if (!lineEnd) return -1;
+    dosSkipAhead(file, static_cast<int>(static_cast<const char*>(lineEnd) - ahead) + 1);
+    lineRead = LineReadState{};
+    *text = ahead;
+    return static_cast<int32_t>(p - ahead);
+}
+
+// After a piece of the most bytes, a line end that follows alone belongs to
+// it. False when the read-ahead cannot tell; the line read then decides.
+bool skipJoinedLineEnd(DosFile* file) {
+    int count = 0;
+    const char* ahead = dosPeekAhead(file, &count);
+    if (!ahead || (ahead[0] == '\r' && count < 2)) return false;
+    int lineEnd = ahead[0] == '\n' ? 1 : ahead[0] == '\r' && ahead[1] == '\n' ? 2 : 0;
+    dosSkipAhead(file, lineEnd);
+    lineRead = LineReadState{};
+    return true;
+}
+
+}  // namespace
+
+int32_t takeTextLine(DosFile* file, char* buffer, const char** text) {
+    *text = buffer;
+    bool continues = lineRead.pieceUnended && lineRead.file == file;
+    if (!continues || skipJoinedLineEnd(file)) {
+        int32_t length = takePiece(file, text);
+        if (length >= 0) return length;
+    }
+    return readThroughBuffer(file, buffer);
+}
+
+int32_t readTextLine(DosFile* file, char* buffer) {
+    const char* text = buffer;
+    int32_t length = takeTextLine(file, buffer, &text);
+    if (length >= 0 && text != buffer) {
+        std::memcpy(buffer, text, static_cast<size_t>(length));
+        buffer[length] = 0;
+    }
+    return length;
 }

@@ -32,6 +32,13 @@ void deleteChar(LineNode* line, int32_t position);
 // Cuts the line to the given length (not more than its length).
 void truncateLine(LineNode* line, int32_t length);
 
+// The last line of a list and its index, as the code that built the list
+// noted them; good until a line is next created or deleted anywhere. Spares
+// the walk to the end of a file just loaded.
+void noteListEnd(const LineNode* first, LineNode* last, int32_t lastIndex);
+// The noted last line, and its index in *lastIndex, while still good; else null.
+LineNode* knownListEnd(const LineNode* first, int32_t* lastIndex);
+
 // One line of a text file, read into lineBuffer: the characters kept (at most
 // 255, TAB as nine blanks, nothing from the first CR or LF on), or -1 at the
 // end of the file or on an error.
@@ -39,3 +46,6 @@ constexpr int lineBufferSize = 256;
 extern char lineBuffer[lineBufferSize];
 struct DosFile;
 int32_t readTextLine(DosFile* file, char* buffer);
+// The same line, its characters at *text, valid until the next read and not
+// zero-terminated: in the buffer, or where the file's read-ahead holds it.
+int32_t takeTextLine(DosFile* file, char* buffer, const char** text);

@@ -168,6 +168,43 @@ TEST(Motion, LineStartAndLineEnd) {
     EXPECT_EQ(textColumn(d), 0);
 }
 
+TEST(Motion, FileEndByTheNotedLastLineMatchesTheWalk) {
+    // A file just loaded has its last line noted; the jump to it must leave
+    // the view exactly as walking there does, and a note gone stale (a line
+    // created or deleted since) must not be used.
+    editfix::layOutScreen();
+    struct Case {
+        int line;
+        void (*change)(Document*);
+    } cases[] = {
+        {0, nullptr}, {1, nullptr}, {7, nullptr}, {25, nullptr}, {39, nullptr},
+        {3, [](Document* d) { createLine(d->firstLine, 0); }},
+        {3, [](Document* d) { deleteLine(d->firstLine->next); }},
+    };
+    for (const Case& c : cases) {
+        View views[2];
+        for (int noted = 0; noted < 2; ++noted) {
+            Document* d = makeDocument(numberedLines(40));
+            EditWindow w = makeWindow(d, 40, 20);
+            LineNode* last = d->firstLine;
+            while (last->next) last = last->next;
+            if (noted) noteListEnd(d->firstLine, last, 39);
+            if (c.change) c.change(d);
+            placeCursor(&w, c.line, 2);
+            fileEnd(&w);
+            EXPECT_EQ(d->currentLine->next, nullptr) << c.line;
+            expectPositionInvariant(w);
+            views[noted] = viewOf(d);
+        }
+        std::string what = "from line " + std::to_string(c.line) + (c.change ? " after a change" : "");
+        EXPECT_EQ(views[1].line, views[0].line) << what;
+        EXPECT_EQ(views[1].topLine, views[0].topLine) << what;
+        EXPECT_EQ(views[1].cursorRow, views[0].cursorRow) << what;
+        EXPECT_EQ(views[1].column, 0) << what;
+        EXPECT_TRUE(views[1].pastEnd) << what;
+    }
+}
+
 TEST(Motion, FileEndLandsOnThePastEndRowBelowTheLastLines) {
     editfix::layOutScreen();
     Document* d = makeDocument(numberedLines(10));

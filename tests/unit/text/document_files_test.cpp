@@ -51,6 +51,24 @@ struct Unprivileged {
 
 }  // namespace
 
+TEST(OpenDocument, TheLoadedListsLastLineIsNotedForTheJumpToTheEnd) {
+    struct Case {
+        const char* bytes;
+        int32_t lastIndex;
+    } cases[] = {{"a\r\nb\r\nc\r\n", 2}, {"only", 0}, {"", 0}};
+    editfix::layOutScreen(true);
+    for (const Case& c : cases) {
+        useDirectory({{"f.txt", c.bytes}});
+        if (editWindow) open("f.txt");
+        else createEditWindow("f.txt");
+        LineNode* last = shown()->firstLine;
+        while (last->next) last = last->next;
+        int32_t index = -1;
+        EXPECT_EQ(knownListEnd(shown()->firstLine, &index), last) << c.bytes;
+        EXPECT_EQ(index, c.lastIndex) << c.bytes;
+    }
+}
+
 TEST(OpenDocument, LinesLoseTheirTrailingBlanksAndKeepTheirLeadingOnes) {
     useDirectory({{"three.txt", "a  \r\n b\r\n\r\n"}});
     editfix::layOutScreen(true);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -214,8 +215,47 @@ TEST(ReadTextLine, LinesAsTheEditorStoresThem) {
         {"tabs before a CR, none after it", "a\tb\t\rc\td\n\t\r\n", {"a         b         ", "         "}},
         {"a line of tabs is cut at 255", std::string(40, '\t') + "\nnext\n", {std::string(255, ' '), "next"}},
         {"a zero byte ends the line", std::string("ab\0cd\nnext\n", 11), {"ab", "next"}},
+        {"a zero byte ends it before a tab", std::string("ab\0\tc\nnext\n", 11), {"ab", "next"}},
+        {"a zero byte after a CR", std::string("ab\r\0c\r\nnext\n", 12), {"ab", "next"}},
     };
     for (const Case& c : cases) EXPECT_EQ(readAll(c.bytes), c.lines) << c.what;
+}
+
+TEST(ReadTextLine, LinesAcrossTheEndOfAFileReadComeWhole) {
+    // More than the file layer reads at once (256 KiB), in lines of every
+    // length from 0 to 299 with a tab in some, so that lines of each kind
+    // begin and end on both sides of each read.
+    std::string bytes;
+    std::vector<std::string> expected;
+    for (int i = 0; bytes.size() < (600u << 10); ++i) {
+        int length = i * 7 % 300;
+        std::string line(static_cast<size_t>(length), static_cast<char>('a' + i % 26));
+        if (i % 5 == 0 && length > 3) line[2] = '\t';
+        bytes += line + (i % 2 ? "\r\n" : "\n");
+        std::string kept = line.substr(0, 255);
+        if (i % 5 == 0 && length > 3) {
+            kept = line.substr(0, 2) + std::string(9, ' ') + line.substr(3);
+            kept.resize(std::min<size_t>(kept.size(), 255));
+        }
+        expected.push_back(kept);
+        if (line.size() > 255) expected.push_back(line.substr(255));
+    }
+    EXPECT_EQ(readAll(bytes), expected);
+
+    // A line of 255 characters ending just before a read's end: its line end
+    // comes alone from the next read and belongs to it.
+    for (std::string lineEnd : {"\r\n", "\n"}) {
+        for (size_t endsAt : {(256u << 10) - 1, 256u << 10}) {
+            size_t start = endsAt - 255, fillers = (start - 1) / 100;
+            std::string file;
+            for (size_t i = 0; i < fillers; ++i) file += std::string(99, 'f') + "\n";
+            file += std::string(start - 1 - file.size(), 'p') + "\n" + std::string(255, 'L') + lineEnd + "tail\n";
+            std::vector<std::string> lines = readAll(file);
+            ASSERT_EQ(lines.size(), fillers + 3) << endsAt;
+            EXPECT_EQ(lines[fillers + 1], std::string(255, 'L')) << endsAt;
+            EXPECT_EQ(lines[fillers + 2], "tail") << endsAt;
+        }
+    }
 }
 
 TEST(ReadTextLine, AtTheEndItReturnsMinusOneAndLeavesTheBufferAlone) {
