@@ -55,7 +55,10 @@ struct NumberControl {
 constexpr int attributeNormal = -1;   // the terminal's own rendition, as after sgr0
 constexpr int attributeUnknown = -2;  // something else may have written to the terminal
 
-struct DirectOutput {
+// What the setup finds and the state of the output, apart from the bytes
+// being put together, which only count up to `length`: setting up again
+// starts them over without clearing the whole buffer.
+struct DirectSetup {
     bool usable = false;
     const char *cup = nullptr, *sgr0 = nullptr, *setaf = nullptr, *setab = nullptr;
     const char *bold = nullptr, *blink = nullptr, *reverse = nullptr, *rmam = nullptr, *smam = nullptr;
@@ -69,10 +72,12 @@ struct DirectOutput {
     // The row being sent: cells brought up to date, cells the terminal shows otherwise than `shown` says.
     bool sentColumn[videoColumns] = {}, staleColumn[videoColumns] = {};
     char foreground[16][24] = {}, background[8][24] = {};  // setaf and setab of each PC colour
-    char bytes[cellCount * 32];
     size_t length = 0;
     int row = -1, column = -1;  // the terminal's cursor; -1 when not known
     int attribute = attributeUnknown;  // the PC attribute in force, or one of the two above
+};
+struct DirectOutput : DirectSetup {
+    char bytes[cellCount * 32];
 };
 DirectOutput direct;
 
@@ -416,7 +421,7 @@ Rendition renditionOf(int attribute) {
 }
 
 void setUpDirectOutput() {
-    direct = DirectOutput{};
+    static_cast<DirectSetup&>(direct) = DirectSetup{};
     direct.cup = terminalCapability("cup");
     direct.sgr0 = terminalCapability("sgr0");
     direct.setaf = terminalCapability("setaf");
