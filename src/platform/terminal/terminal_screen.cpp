@@ -101,11 +101,18 @@ void setUpColours() {
     } else {
         use_default_colors();
     }
-    for (int fg = 0; fg < foregrounds; ++fg)
-        for (int bg = 0; bg < 8; ++bg)
-            if (display.firstPair + fg * 8 + bg > 0)
-                init_pair(static_cast<short>(display.firstPair + fg * 8 + bg),
-                          static_cast<short>(ansiColour[fg & 7] + (fg & 8)), ansiColour[bg]);
+    // From the highest pair down ncurses sizes its table of pairs once; from
+    // the lowest up it grows and copies it several times. A terminal that is
+    // sent each definition (initp) is sent them in the usual order.
+    int count = foregrounds * 8;
+    bool downwards = terminalCapability("initp") == nullptr;
+    for (int step = 0; step < count; ++step) {
+        int i = downwards ? count - 1 - step : step;
+        int fg = i / 8, bg = i % 8;
+        if (display.firstPair + i > 0)
+            init_pair(static_cast<short>(display.firstPair + i), static_cast<short>(ansiColour[fg & 7] + (fg & 8)),
+                      ansiColour[bg]);
+    }
     display.colours = foregrounds;
 }
 
