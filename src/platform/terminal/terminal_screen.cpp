@@ -71,7 +71,7 @@ struct DirectSetup {
     bool staleRow[videoRows] = {};  // rows the terminal no longer shows as `shown` says
     // The row being sent: cells brought up to date, cells the terminal shows otherwise than `shown` says.
     bool sentColumn[videoColumns] = {}, staleColumn[videoColumns] = {};
-    char foreground[16][24] = {}, background[8][24] = {};  // setaf and setab of each PC colour
+    char foreground[16][24] = {}, background[8][24] = {};  // setaf and setab of each PC colour, without SGR
     size_t length = 0;
     int row = -1, column = -1;  // the terminal's cursor; -1 when not known
     int attribute = attributeUnknown;  // the PC attribute in force, or one of the two above
@@ -472,7 +472,7 @@ void setUpDirectOutput() {
     direct.ansiCup = std::strcmp(direct.cup, "\033[%i%p1%d;%p2%dH") == 0;
     direct.ansiRegion = direct.csr && std::strcmp(direct.csr, "\033[%i%p1%d;%p2%dr") == 0;
     direct.ansiRenditions = hasAnsiRenditions();
-    if (display.colours == 0) return;
+    if (display.colours == 0 || direct.ansiRenditions) return;  // the controls are only sent without SGR
     for (int fg = 0; fg < 16; ++fg) {
         int colour = display.colours == 16 ? ansiColour[fg & 7] + (fg & 8) : ansiColour[fg & 7];
         std::snprintf(direct.foreground[fg], sizeof direct.foreground[fg], "%s", tiparm(direct.setaf, colour));
