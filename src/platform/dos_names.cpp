@@ -26,11 +26,13 @@ struct DirectoryStamp {
 // same entries and, naming them again, the same tables. Naming waits until
 // a name is asked for: the entries it names are kept until then, and naming
 // the same entries twice changes nothing, so the tables come out as if each
-// read had named its entries at once.
+// read had named its entries at once. The entries are kept in the order a
+// read gives them, and sorted when they are named: a read that finds them as
+// they were, in the same order, changes nothing.
 struct DirectoryNames {
     std::unordered_map<std::string, std::string> dosOf;   // host name -> DOS name
     std::unordered_map<std::string, std::string> hostOf;  // DOS name -> host name
-    std::vector<std::string> names;                       // visible entries, sorted
+    std::vector<std::string> names;                       // visible entries, sorted once named
     bool named = true;                                    // the tables are up to `names`
     bool everNamed = false;                               // the tables hold anything named
     DirectoryStamp stamp;
@@ -158,7 +160,6 @@ bool readVisibleNames(const std::string& hostDir, std::vector<std::string>& name
     while (dirent* entry = readdir(dir))
         if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
     closedir(dir);
-    std::sort(names.begin(), names.end());
     return true;
 }
 
@@ -227,6 +228,7 @@ DirectoryNames* unchangedDirectory(const std::string& hostDir) {
 
 DirectoryNames* namedTable(DirectoryNames* table) {
     if (table && !table->named) {
+        std::sort(table->names.begin(), table->names.end());
         dropStaleNames(*table, table->names);
         nameNewEntries(*table, table->names);
         table->named = table->everNamed = true;
