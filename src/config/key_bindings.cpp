@@ -42,20 +42,39 @@ const CommandName* findCommandName(const char* name) {
 // Records past the chains' room are looked through one by one after them.
 // A record keeps its first byte when a line agrees with it, unless the line
 // has no values: that empties it, and an empty record stays where it was,
-// agreeing with nothing on its chain.
+// agreeing with nothing on its chain. A sequence of two bytes or more can
+// only agree with a record of one byte or one with the same second byte:
+// the byte pairs and the one-byte records ever written tell when none can
+// be there, and the walk is spared.
 constexpr int32_t chainRoom = 4096;
 struct FirstByteChains {
     int32_t head[256];
     int32_t tail[256];
     int32_t next[chainRoom + 1];
     int32_t chained;  // records below this are on their chains
+    uint8_t oneByte[256];          // a record of this one byte was written
+    uint64_t secondBytes[256][4];  // bit per second byte of the longer records written
 };
 FirstByteChains firstByteChains;
 
 void clearChains() {
     std::memset(firstByteChains.head, 0, sizeof firstByteChains.head);
     std::memset(firstByteChains.tail, 0, sizeof firstByteChains.tail);
+    std::memset(firstByteChains.oneByte, 0, sizeof firstByteChains.oneByte);
+    std::memset(firstByteChains.secondBytes, 0, sizeof firstByteChains.secondBytes);
     firstByteChains.chained = 0;
+}
+
+void noteWritten(const KeyBinding& binding) {
+    uint8_t first = binding.keys[0], second = binding.keys[1];
+    if (binding.length == 1) firstByteChains.oneByte[first] = 0xFF;
+    if (binding.length >= 2) firstByteChains.secondBytes[first][second >> 6] |= uint64_t{1} << (second & 63);
+}
+
+bool noneCanAgree(const uint8_t* keys, int32_t length) {
+    uint8_t first = keys[0], second = keys[1];
+    return length >= 2 && !firstByteChains.oneByte[first] &&
+           !(firstByteChains.secondBytes[first][second >> 6] & (uint64_t{1} << (second & 63)));
 }
 
 // The record at the end of the list joins its first byte's chain.
@@ -87,6 +106,7 @@ bool agreesWith(const KeyBinding& binding, const uint8_t* keys, int32_t length) 
 // The first record in list order that agrees with the sequence.
 int32_t findAgreeingBinding(const uint8_t* keys, int32_t length) {
     if (length == 0) return bindingList.count > 0 ? 0 : -1;
+    if (noneCanAgree(keys, length)) return -1;
     for (int32_t at = firstByteChains.head[keys[0]]; at != 0; at = firstByteChains.next[at])
         if (agreesWith(bindingAt(at - 1), keys, length)) return at - 1;
     for (int32_t i = firstByteChains.chained; i < bindingList.count; ++i)
@@ -262,6 +282,7 @@ void createBindingList() {
         binding.length = 1;
         binding.keys[0] = static_cast<uint8_t>(firstDefaultCharacter + i);
         binding.command = static_cast<CommandCode>(firstDefaultCharacter + i);
+        noteWritten(binding);
         chainRecord(i);
     }
 }
@@ -289,6 +310,7 @@ uint8_t addBinding(const char* name, const char* const* values) {
     binding.length = length;
     std::memcpy(binding.keys, keys, sizeof keys);
     binding.command = static_cast<CommandCode>(entry->code);
+    noteWritten(binding);
     if (appended) chainRecord(index);
     return 0xFF;
 }
