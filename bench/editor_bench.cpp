@@ -14,6 +14,7 @@
 #include "app/commands.h"
 #include "app/dispatcher.h"
 #include "app/main_loop.h"
+#include "config/config_file.h"
 #include "config/key_bindings.h"
 #include "edit/edit_window.h"
 #include "platform/dos.h"
@@ -240,6 +241,13 @@ void BM_MatchKeyByte(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(sizeof bytes));
 }
 
+// The configuration read as a start reads it: the lines, the binding list
+// and the key tree built from it.
+void BM_LoadConfiguration(benchmark::State& state) {
+    setUpOnce();
+    for (auto _ : state) loadConfiguration();
+}
+
 void BM_SearchText(benchmark::State& state) {
     setUpOnce();
     matchCase = static_cast<uint8_t>(state.range(0) ? 0xFF : 0);
@@ -291,6 +299,7 @@ BENCHMARK(BM_OpenXmlFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CloseXmlFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineAt)->Arg(1)->Arg(1000)->Arg(xmlLines - 1);
 BENCHMARK(BM_MatchKeyByte);
+BENCHMARK(BM_LoadConfiguration)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchText)->ArgName("matchCase")->Arg(0)->Arg(1);
 BENCHMARK(BM_ChangeAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeCharacter);
