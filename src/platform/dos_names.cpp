@@ -372,8 +372,9 @@ bool findHostName(const std::string& hostDir, const std::string& component, std:
     }
     DirectoryNames* table = readDirectory(hostDir);
     if (!table) return false;
+    // Named entries answer sooner from the tables.
     bool found = false;
-    if (foundWithoutNames(*table, component, found, hostName)) return found;
+    if (!table->named && foundWithoutNames(*table, component, found, hostName)) return found;
     namedTable(table);
     auto shown = table->hostOf.find(upperCase(component));
     if (shown != table->hostOf.end()) {
