@@ -22,10 +22,11 @@ struct DpmiRange {
     uint64_t length;
 };
 
-// Pages are made usable a huge page (2 MiB) at a time: the host then backs
-// the space with huge pages, and taking 12 MB costs 6 faults instead of 3 000.
-// A granule stays usable while any block has a page in it. Granules start at
-// firstAddress, which lies on a huge page of the host.
+// Pages are made usable 2 MiB at a time: the heap grows its Mini-Heaps in
+// small steps, and each change of protection splits or joins the host's
+// mapping (loading a 7 MB file took 370 of them). A granule stays usable
+// while any block has a page in it. Huge pages are not asked for: taking
+// fresh ones made loading a 1 GB file slower, and a small file no faster.
 constexpr uint64_t granuleSize = uint64_t{2} << 20;
 constexpr uint64_t granuleCount = (spaceSize - firstAddress + granuleSize - 1) / granuleSize;
 
@@ -41,14 +42,9 @@ Dpmi dpmi;
 
 bool reserveSpace() {
     if (dpmi.base) return true;
-    // One granule more, so that the granules can start on huge pages.
-    void* space = mmap(nullptr, spaceSize + granuleSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* space = mmap(nullptr, spaceSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (space == MAP_FAILED) return false;
-    uintptr_t first = (reinterpret_cast<uintptr_t>(space) + firstAddress + granuleSize - 1) & ~(granuleSize - 1);
-    dpmi.base = reinterpret_cast<uint8_t*>(first - firstAddress);
-    // The first granule keeps small pages: a small session then does not
-    // clear a whole huge page.
-    madvise(dpmi.base + firstAddress + granuleSize, spaceSize - firstAddress - granuleSize, MADV_HUGEPAGE);
+    dpmi.base = static_cast<uint8_t*>(space);
     dpmi.freeRanges[firstAddress] = spaceSize - firstAddress;
     return true;
 }
