@@ -24,7 +24,7 @@ struct DpmiRange {
 
 // Pages are made usable 2 MiB at a time: the heap grows its Mini-Heaps in
 // small steps, and each change of protection splits or joins the host's
-// mapping (loading a 7 MB file took 370 of them). A granule stays usable
+// mapping (loading a 7 MB file took 376 of them). A granule stays usable
 // while any block has a page in it. Huge pages are not asked for: taking
 // fresh ones made loading a 1 GB file slower, and a small file no faster.
 constexpr uint64_t granuleSize = uint64_t{2} << 20;
