@@ -132,10 +132,10 @@ void fileStart(EditWindow* window) {
 void fileEnd(EditWindow* window) {
     Document* d = window->document;
     if (!d->pastEnd) {
-        int32_t lastIndex = 0;
+        int32_t lastIndex = 0, here = currentLineIndex(d);
         LineNode* last = knownListEnd(d->firstLine, &lastIndex);
-        if (last && lastIndex >= currentLineIndex(d)) {
-            moveDownBy(d, lastIndex - currentLineIndex(d));
+        if (last && lastIndex >= here) {
+            moveDownBy(d, lastIndex - here);
             d->currentLine = last;
         }
         for (; d->currentLine->next; d->currentLine = d->currentLine->next) {
