@@ -130,20 +130,26 @@ void loadLines(EditWindow* window, Document* document, DosFile* file) {
     LineNode* last = nullptr;
     int32_t i = 0;
     uint8_t positionShown = 0xFF;
-    for (; file; ++i) {
-        const char* text = nullptr;
-        int32_t length = takeTextLine(file, lineBuffer, &text);
-        if (length < 0) break;
-        while (length > 0 && text[length - 1] == ' ') --length;
-        LineNode* line = createLine(last, length);
-        if (!line) break;
-        std::memcpy(line->text, text, static_cast<size_t>(length));
-        truncateLine(line, length);
-        if (!last) document->firstLine = line;
-        last = line;
-        uint8_t inWindow = i < window->height ? 0xFF : 0;
-        if (inWindow) putLineText(window, 0, i, pageColor, line->text);
-        positionShown = showLoadingPosition(i, inWindow);
+    TextLine batch[64];
+    for (bool more = file != nullptr; more;) {
+        int32_t taken = takeTextLines(file, lineBuffer, batch, 64);
+        more = taken > 0;
+        for (int32_t k = 0; k < taken; ++k, ++i) {
+            int32_t length = batch[k].length;
+            while (length > 0 && batch[k].text[length - 1] == ' ') --length;
+            LineNode* line = createLine(last, length);
+            if (!line) {
+                more = false;
+                break;
+            }
+            std::memcpy(line->text, batch[k].text, static_cast<size_t>(length));
+            truncateLine(line, length);
+            if (!last) document->firstLine = line;
+            last = line;
+            uint8_t inWindow = i < window->height ? 0xFF : 0;
+            if (inWindow) putLineText(window, 0, i, pageColor, line->text);
+            positionShown = showLoadingPosition(i, inWindow);
+        }
     }
     if (!positionShown) showPosition(0, i - 1);
     if (!document->firstLine) document->firstLine = last = createLine(nullptr, 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -258,10 +259,16 @@ int32_t keptPart(char* buffer, int32_t stop, int32_t end) {
 const char* firstLowControl(const char* from, const char* end) {
 #ifdef __SSE2__
     const __m128i highestControl = _mm_set1_epi8(13);
-    for (; end - from >= 16; from += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes)));
-        if (low) return from + std::countr_zero(low);
+    auto lowBytes = [&](const char* at) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes)));
+    };
+    for (; end - from >= 32; from += 32) {
+        if (uint32_t low = lowBytes(from) | lowBytes(from + 16) << 16) return from + std::countr_zero(low);
+    }
+    if (end - from >= 16) {
+        if (uint32_t low = lowBytes(from)) return from + std::countr_zero(low);
+        from += 16;
     }
 #endif
     constexpr uint64_t ones = 0x0101010101010101u, highBits = 0x8080808080808080u;
@@ -275,32 +282,49 @@ const char* firstLowControl(const char* from, const char* end) {
     return from;
 }
 
-// The next piece where the file's read-ahead holds it, when it is all there
-// and needs nothing more of the line read: a line with no TAB before its
-// first CR, NUL or LF (where it is cut), at most 255 bytes with the LF; or the
-// first 255 bytes of a longer line, without any of those. -1, with nothing
-// read, otherwise.
-int32_t takePiece(DosFile* file, const char** text) {
-    int count = 0;
-    const char* ahead = dosPeekAhead(file, &count);
-    if (!ahead) return -1;
-    const char* end = ahead + std::min(count, maxLineLength);
-    const char* p = firstLowControl(ahead, end);
-    while (p < end && *p != '\t' && *p != 0 && *p != '\n' && *p != '\r') p = firstLowControl(p + 1, end);
-    if (p == end) {
-        if (count < maxLineLength) return -1;
-        dosSkipAhead(file, maxLineLength);
-        lineRead = LineReadState{file, 0xFF};
-        *text = ahead;
+// The next piece from the read-ahead at [at, end) when it is all there and
+// needs nothing more of the line read: a line with no TAB before its first
+// CR, NUL or LF (where it is cut), at most 255 bytes with the LF; or the first
+// 255 bytes of a longer line, without any of those (*unended set). *next is
+// where the following piece starts. -1 otherwise.
+int32_t pieceInAhead(const char* at, const char* end, const char** next, bool* unended) {
+    const char* limit = at + std::min<std::ptrdiff_t>(end - at, maxLineLength);
+    const char* p = firstLowControl(at, limit);
+    while (p < limit && *p != '\t' && *p != 0 && *p != '\n' && *p != '\r') p = firstLowControl(p + 1, limit);
+    if (p == limit) {
+        if (end - at < maxLineLength) return -1;
+        *next = limit;
+        *unended = true;
         return maxLineLength;
     }
     if (*p == '\t') return -1;
-    const void* lineEnd = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    const void* lineEnd = *p == '\n' ? p : std::memchr(p, '\n', static_cast<size_t>(limit - p));
     if (!lineEnd) return -1;
-    dosSkipAhead(file, static_cast<int>(static_cast<const char*>(lineEnd) - ahead) + 1);
-    lineRead = LineReadState{};
-    *text = ahead;
-    return static_cast<int32_t>(p - ahead);
+    *next = static_cast<const char*>(lineEnd) + 1;
+    return static_cast<int32_t>(p - at);
+}
+
+// As many pieces as the read-ahead settles, up to most; 0, with nothing
+// read, when it settles none. A piece of the most bytes ends the run: the
+// line end that may follow it alone is the next read's to join.
+int32_t takePieces(DosFile* file, TextLine* lines, int32_t most) {
+    int count = 0;
+    const char* ahead = dosPeekAhead(file, &count);
+    if (!ahead) return 0;
+    const char *at = ahead, *end = ahead + count;
+    int32_t taken = 0;
+    bool unended = false;
+    while (taken < most && !unended) {
+        const char* next = nullptr;
+        int32_t length = pieceInAhead(at, end, &next, &unended);
+        if (length < 0) break;
+        lines[taken++] = TextLine{at, length};
+        at = next;
+    }
+    if (!taken) return 0;
+    dosSkipAhead(file, static_cast<int>(at - ahead));
+    lineRead = unended ? LineReadState{file, 0xFF} : LineReadState{};
+    return taken;
 }
 
 // After a piece of the most bytes, a line end that follows alone belongs to
@@ -317,22 +341,23 @@ bool skipJoinedLineEnd(DosFile* file) {
 
 }  // namespace
 
-int32_t takeTextLine(DosFile* file, char* buffer, const char** text) {
-    *text = buffer;
+int32_t takeTextLines(DosFile* file, char* buffer, TextLine* lines, int32_t most) {
     bool continues = lineRead.pieceUnended && lineRead.file == file;
     if (!continues || skipJoinedLineEnd(file)) {
-        int32_t length = takePiece(file, text);
-        if (length >= 0) return length;
+        if (int32_t taken = takePieces(file, lines, most)) return taken;
     }
-    return readThroughBuffer(file, buffer);
+    int32_t length = readThroughBuffer(file, buffer);
+    if (length < 0) return 0;
+    lines[0] = TextLine{buffer, length};
+    return 1;
 }
 
 int32_t readTextLine(DosFile* file, char* buffer) {
-    const char* text = buffer;
-    int32_t length = takeTextLine(file, buffer, &text);
-    if (length >= 0 && text != buffer) {
-        std::memcpy(buffer, text, static_cast<size_t>(length));
-        buffer[length] = 0;
+    TextLine line{};
+    if (!takeTextLines(file, buffer, &line, 1)) return -1;
+    if (line.text != buffer) {
+        std::memcpy(buffer, line.text, static_cast<size_t>(line.length));
+        buffer[line.length] = 0;
     }
-    return length;
+    return line.length;
 }

@@ -46,6 +46,12 @@ constexpr int lineBufferSize = 256;
 extern char lineBuffer[lineBufferSize];
 struct DosFile;
 int32_t readTextLine(DosFile* file, char* buffer);
-// The same line, its characters at *text, valid until the next read and not
-// zero-terminated: in the buffer, or where the file's read-ahead holds it.
-int32_t takeTextLine(DosFile* file, char* buffer, const char** text);
+// The same lines, several at a time: their characters, not zero-terminated,
+// stay in the buffer or where the file's read-ahead holds them, valid until
+// the next read. At most `most` lines (at least 1); 0 at the end of the file
+// or on an error.
+struct TextLine {
+    const char* text;
+    int32_t length;
+};
+int32_t takeTextLines(DosFile* file, char* buffer, TextLine* lines, int32_t most);

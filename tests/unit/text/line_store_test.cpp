@@ -48,22 +48,36 @@ std::string dosPathOf(const std::string& hostPath) {
     return path;
 }
 
-// What readTextLine delivers, call by call, for a file of these bytes.
-std::vector<std::string> readAll(const std::string& bytes) {
+// What the line read delivers for a file of these bytes: readTextLine's
+// lines one by one (most 0), or takeTextLines' up to most at a time.
+std::vector<std::string> readAll(const std::string& bytes, int32_t most = 0) {
     std::string host = harness::makeTempDir() + "in.txt";
     harness::writeFile(host, bytes);
     DosFile* file = dosOpenRead(dosPathOf(host).c_str());
     EXPECT_NE(file, nullptr);
     std::vector<std::string> lines;
     if (!file) return lines;
-    for (int32_t n; (n = readTextLine(file, lineBuffer)) >= 0;) {
-        EXPECT_LE(n, 255);
-        EXPECT_EQ(static_cast<int32_t>(std::string(lineBuffer).size()), n);
-        lines.emplace_back(lineBuffer, static_cast<size_t>(n));
+    if (most == 0) {
+        for (int32_t n; (n = readTextLine(file, lineBuffer)) >= 0;) {
+            EXPECT_LE(n, 255);
+            EXPECT_EQ(static_cast<int32_t>(std::string(lineBuffer).size()), n);
+            lines.emplace_back(lineBuffer, static_cast<size_t>(n));
+        }
+    } else {
+        std::vector<TextLine> batch(static_cast<size_t>(most));
+        for (int32_t n; (n = takeTextLines(file, lineBuffer, batch.data(), most)) > 0;) {
+            EXPECT_LE(n, most);
+            for (int32_t k = 0; k < std::min(n, most); ++k) {
+                EXPECT_LE(batch[k].length, 255);
+                lines.emplace_back(batch[k].text, static_cast<size_t>(batch[k].length));
+            }
+        }
     }
     dosClose(file);
     return lines;
 }
+
+constexpr int32_t batchSizes[] = {0, 1, 3, 64};
 
 }  // namespace
 
@@ -218,7 +232,9 @@ TEST(ReadTextLine, LinesAsTheEditorStoresThem) {
         {"a zero byte ends it before a tab", std::string("ab\0\tc\nnext\n", 11), {"ab", "next"}},
         {"a zero byte after a CR", std::string("ab\r\0c\r\nnext\n", 12), {"ab", "next"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(readAll(c.bytes), c.lines) << c.what;
+    for (const Case& c : cases) {
+        for (int32_t most : batchSizes) EXPECT_EQ(readAll(c.bytes, most), c.lines) << c.what << ", " << most;
+    }
 }
 
 TEST(ReadTextLine, LinesAcrossTheEndOfAFileReadComeWhole) {
@@ -240,7 +256,7 @@ TEST(ReadTextLine, LinesAcrossTheEndOfAFileReadComeWhole) {
         expected.push_back(kept);
         if (line.size() > 255) expected.push_back(line.substr(255));
     }
-    EXPECT_EQ(readAll(bytes), expected);
+    for (int32_t most : batchSizes) EXPECT_EQ(readAll(bytes, most), expected) << most;
 
     // A line of 255 characters ending just before a read's end: its line end
     // comes alone from the next read and belongs to it.
@@ -250,10 +266,12 @@ TEST(ReadTextLine, LinesAcrossTheEndOfAFileReadComeWhole) {
             std::string file;
             for (size_t i = 0; i < fillers; ++i) file += std::string(99, 'f') + "\n";
             file += std::string(start - 1 - file.size(), 'p') + "\n" + std::string(255, 'L') + lineEnd + "tail\n";
-            std::vector<std::string> lines = readAll(file);
-            ASSERT_EQ(lines.size(), fillers + 3) << endsAt;
-            EXPECT_EQ(lines[fillers + 1], std::string(255, 'L')) << endsAt;
-            EXPECT_EQ(lines[fillers + 2], "tail") << endsAt;
+            for (int32_t most : batchSizes) {
+                std::vector<std::string> lines = readAll(file, most);
+                ASSERT_EQ(lines.size(), fillers + 3) << endsAt << ", " << most;
+                EXPECT_EQ(lines[fillers + 1], std::string(255, 'L')) << endsAt << ", " << most;
+                EXPECT_EQ(lines[fillers + 2], "tail") << endsAt << ", " << most;
+            }
         }
     }
 }
