@@ -285,16 +285,16 @@ const char* firstLowControl(const char* from, const char* end) {
 // The next piece from the read-ahead at [at, end) when it is all there and
 // needs nothing more of the line read: a line with no TAB before its first
 // CR, NUL or LF (where it is cut), at most 255 bytes with the LF; or the first
-// 255 bytes of a longer line, without any of those (*unended set). *next is
+// 255 bytes of a longer line, without any of those (*full set). *next is
 // where the following piece starts. -1 otherwise.
-int32_t pieceInAhead(const char* at, const char* end, const char** next, bool* unended) {
+int32_t pieceInAhead(const char* at, const char* end, const char** next, bool* full) {
     const char* limit = at + std::min<std::ptrdiff_t>(end - at, maxLineLength);
     const char* p = firstLowControl(at, limit);
     while (p < limit && *p != '\t' && *p != 0 && *p != '\n' && *p != '\r') p = firstLowControl(p + 1, limit);
     if (p == limit) {
         if (end - at < maxLineLength) return -1;
         *next = limit;
-        *unended = true;
+        *full = true;
         return maxLineLength;
     }
     if (*p == '\t') return -1;
@@ -304,9 +304,17 @@ int32_t pieceInAhead(const char* at, const char* end, const char** next, bool* u
     return static_cast<int32_t>(p - at);
 }
 
+// After a piece of the most bytes, a line end that follows alone belongs to
+// it: the length of that line end at [at, end), 0 when none follows, -1 when
+// the bytes there cannot tell.
+int joinedLineEnd(const char* at, const char* end) {
+    if (at == end || (at[0] == '\r' && end - at < 2)) return -1;
+    return at[0] == '\n' ? 1 : at[0] == '\r' && at[1] == '\n' ? 2 : 0;
+}
+
 // As many pieces as the read-ahead settles, up to most; 0, with nothing
-// read, when it settles none. A piece of the most bytes ends the run: the
-// line end that may follow it alone is the next read's to join.
+// read, when it settles none. A piece of the most bytes whose joined line
+// end the read-ahead cannot tell ends the run; the next read decides it.
 int32_t takePieces(DosFile* file, TextLine* lines, int32_t most) {
     int count = 0;
     const char* ahead = dosPeekAhead(file, &count);
@@ -316,8 +324,14 @@ int32_t takePieces(DosFile* file, TextLine* lines, int32_t most) {
     bool unended = false;
     while (taken < most && !unended) {
         const char* next = nullptr;
-        int32_t length = pieceInAhead(at, end, &next, &unended);
+        bool full = false;
+        int32_t length = pieceInAhead(at, end, &next, &full);
         if (length < 0) break;
+        if (full) {
+            int joined = joinedLineEnd(next, end);
+            unended = joined < 0;
+            next += std::max(joined, 0);
+        }
         lines[taken++] = TextLine{at, length};
         at = next;
     }
@@ -327,14 +341,14 @@ int32_t takePieces(DosFile* file, TextLine* lines, int32_t most) {
     return taken;
 }
 
-// After a piece of the most bytes, a line end that follows alone belongs to
-// it. False when the read-ahead cannot tell; the line read then decides.
+// The joined line end of a piece that ended the last read. False when the
+// read-ahead cannot tell; the line read then decides.
 bool skipJoinedLineEnd(DosFile* file) {
     int count = 0;
     const char* ahead = dosPeekAhead(file, &count);
-    if (!ahead || (ahead[0] == '\r' && count < 2)) return false;
-    int lineEnd = ahead[0] == '\n' ? 1 : ahead[0] == '\r' && ahead[1] == '\n' ? 2 : 0;
-    dosSkipAhead(file, lineEnd);
+    int joined = ahead ? joinedLineEnd(ahead, ahead + count) : -1;
+    if (joined < 0) return false;
+    dosSkipAhead(file, joined);
     lineRead = LineReadState{};
     return true;
 }
