@@ -1,16 +1,12 @@
 #include "text/line_store.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "heap/heap.h"
 #include "platform/dos.h"
+#include "text/low_control_scan.h"
 
 char lineBuffer[lineBufferSize];
 
@@ -251,35 +247,6 @@ int32_t keptPart(char* buffer, int32_t stop, int32_t end) {
     int32_t stop = 0;
     int32_t end = readPiece(file, buffer, &stop);
     return end < 0 ? -1 : keptPart(buffer, stop, end);
-}
-
-// The first byte from from on that can end or change a line (NUL, TAB, LF,
-// CR, and the other controls below 14, which are text), or end; many bytes
-// at a time, as the usual line has none of them until its line end.
-const char* firstLowControl(const char* from, const char* end) {
-#ifdef __SSE2__
-    const __m128i highestControl = _mm_set1_epi8(13);
-    auto lowBytes = [&](const char* at) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes)));
-    };
-    for (; end - from >= 32; from += 32) {
-        if (uint32_t low = lowBytes(from) | lowBytes(from + 16) << 16) return from + std::countr_zero(low);
-    }
-    if (end - from >= 16) {
-        if (uint32_t low = lowBytes(from)) return from + std::countr_zero(low);
-        from += 16;
-    }
-#endif
-    constexpr uint64_t ones = 0x0101010101010101u, highBits = 0x8080808080808080u;
-    for (; end - from >= 8; from += 8) {
-        uint64_t word;
-        std::memcpy(&word, from, sizeof word);
-        // The lowest flagged byte is below 14; a borrow only reaches above it.
-        if (uint64_t below = (word - ones * 14) & ~word & highBits) return from + std::countr_zero(below) / 8;
-    }
-    while (from < end && static_cast<uint8_t>(*from) >= 14) ++from;
-    return from;
 }
 
 // The next piece from the read-ahead at [at, end) when it is all there and
