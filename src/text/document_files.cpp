@@ -130,9 +130,10 @@ void loadLines(EditWindow* window, Document* document, DosFile* file) {
     LineNode* last = nullptr;
     int32_t i = 0;
     uint8_t positionShown = 0xFF;
-    TextLine batch[64];
+    constexpr int32_t batchSize = 64;  // lines taken from the file at a time
+    TextLine batch[batchSize];
     for (bool more = file != nullptr; more;) {
-        int32_t taken = takeTextLines(file, lineBuffer, batch, 64);
+        int32_t taken = takeTextLines(file, lineBuffer, batch, batchSize);
         more = taken > 0;
         for (int32_t k = 0; k < taken; ++k, ++i) {
             int32_t length = batch[k].length;
