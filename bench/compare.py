@@ -646,6 +646,7 @@ def main():
         write_w4(paths["w4"])
         if "w3" in wanted:
             write_w3(paths["w3"])
+        os.sync()  # the files' write-back would otherwise run during the first workloads
         setups = editor_setups(tmp, kob_binary)
         files = {"w1": "w1", "w2": "w1", "w3": "w3", "w4": "w4"}
         results, output, samples, failed = {}, {}, {}, set()
@@ -653,7 +654,10 @@ def main():
             if key not in wanted:
                 continue
             for run in range(args.runs):
-                for editor in editors:  # interleaved, so that a busy moment hurts every editor alike
+                # Interleaved, so that a busy moment hurts every editor alike; each
+                # round starts with the next editor, so that none always runs first.
+                start = run % len(editors)
+                for editor in editors[start:] + editors[:start]:
                     if (editor, key) in failed:
                         continue  # one failed or overlong run is enough
                     f = files[key]
@@ -714,6 +718,8 @@ def write_document(path, report, setups, editors, runs, results):
         "wall time from start to exit (less the pauses after keys the editor did not answer), and peak",
         "memory (the editor's `VmHWM`, read from `/proc` while it runs: `ru_maxrss` would include the",
         "script's own memory, which the child holds until it runs the editor); ×kob is the ratio to kob.",
+        "The runs take turns: one run of each editor, round after round, each round starting with the",
+        "next editor; they begin once the workload files are on disk.",
         "",
         "Run it (builds kob in `build-bench/`, installs missing editors with apt-get, needs about 2 GB",
         "of space in the temporary directory and takes about half an hour):",
