@@ -123,6 +123,18 @@ void showDocumentAt(EditWindow* window, int32_t index) {
 }
 
 // Every line, then the leftovers of a failed start: at least one empty line.
+// A new line below last with the text, less its trailing blanks; null when
+// the heap has no room for it.
+LineNode* appendLoadedLine(LineNode* last, TextLine text) {
+    int32_t length = text.length;
+    while (length > 0 && text.text[length - 1] == ' ') --length;
+    LineNode* line = createLine(last, length);
+    if (!line) return nullptr;
+    std::memcpy(line->text, text.text, static_cast<size_t>(length));
+    truncateLine(line, length);
+    return line;
+}
+
 // The screen and the position field follow the loading; the field is painted
 // in full only for the rows of the window, when the screen may be sent, and
 // for the last line.
@@ -136,15 +148,11 @@ void loadLines(EditWindow* window, Document* document, DosFile* file) {
         int32_t taken = takeTextLines(file, lineBuffer, batch, batchSize);
         more = taken > 0;
         for (int32_t k = 0; k < taken; ++k, ++i) {
-            int32_t length = batch[k].length;
-            while (length > 0 && batch[k].text[length - 1] == ' ') --length;
-            LineNode* line = createLine(last, length);
+            LineNode* line = appendLoadedLine(last, batch[k]);
             if (!line) {
                 more = false;
                 break;
             }
-            std::memcpy(line->text, batch[k].text, static_cast<size_t>(length));
-            truncateLine(line, length);
             if (!last) document->firstLine = line;
             last = line;
             uint8_t inWindow = i < window->height ? 0xFF : 0;

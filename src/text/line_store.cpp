@@ -279,26 +279,28 @@ int joinedLineEnd(const char* at, const char* end) {
     return at[0] == '\n' ? 1 : at[0] == '\r' && at[1] == '\n' ? 2 : 0;
 }
 
-// As many pieces as the read-ahead settles, up to most; 0, with nothing
-// read, when it settles none. A piece of the most bytes whose joined line
-// end the read-ahead cannot tell ends the run; the next read decides it.
-int32_t takePieces(DosFile* file, TextLine* lines, int32_t most) {
+// As many pieces as the read-ahead settles, up to most, after the joined
+// line end of a piece of the most bytes that ended the last read (when
+// continues); 0, with nothing read, when it settles none. A piece of the most
+// bytes whose joined line end the read-ahead cannot tell ends the run; the
+// next read decides it.
+int32_t takePieces(DosFile* file, bool continues, TextLine* lines, int32_t most) {
     int count = 0;
     const char* ahead = dosPeekAhead(file, &count);
     if (!ahead) return 0;
     const char *at = ahead, *end = ahead + count;
+    bool unended = continues;
     int32_t taken = 0;
-    bool unended = false;
-    while (taken < most && !unended) {
-        const char* next = nullptr;
-        bool full = false;
-        int32_t length = pieceInAhead(at, end, &next, &full);
-        if (length < 0) break;
-        if (full) {
-            int joined = joinedLineEnd(next, end);
-            unended = joined < 0;
-            next += std::max(joined, 0);
+    while (taken < most) {
+        if (unended) {
+            int joined = joinedLineEnd(at, end);
+            if (joined < 0) break;
+            at += joined;
+            unended = false;
         }
+        const char* next = nullptr;
+        int32_t length = pieceInAhead(at, end, &next, &unended);
+        if (length < 0) break;
         lines[taken++] = TextLine{at, length};
         at = next;
     }
@@ -308,25 +310,11 @@ int32_t takePieces(DosFile* file, TextLine* lines, int32_t most) {
     return taken;
 }
 
-// The joined line end of a piece that ended the last read. False when the
-// read-ahead cannot tell; the line read then decides.
-bool skipJoinedLineEnd(DosFile* file) {
-    int count = 0;
-    const char* ahead = dosPeekAhead(file, &count);
-    int joined = ahead ? joinedLineEnd(ahead, ahead + count) : -1;
-    if (joined < 0) return false;
-    dosSkipAhead(file, joined);
-    lineRead = LineReadState{};
-    return true;
-}
-
 }  // namespace
 
 int32_t takeTextLines(DosFile* file, char* buffer, TextLine* lines, int32_t most) {
     bool continues = lineRead.pieceUnended && lineRead.file == file;
-    if (!continues || skipJoinedLineEnd(file)) {
-        if (int32_t taken = takePieces(file, lines, most)) return taken;
-    }
+    if (int32_t taken = takePieces(file, continues, lines, most)) return taken;
     int32_t length = readThroughBuffer(file, buffer);
     if (length < 0) return 0;
     lines[0] = TextLine{buffer, length};
