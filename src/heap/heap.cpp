@@ -79,10 +79,24 @@ void* copyingRealloc(void* address, uint32_t size) {
 // The common case, no option on and a request that the current Mini-Heap's
 // rover serves, is over before the rest is looked at.
 void* memAlloc(uint32_t size) {
-    if (!(heapOptions.walk | heapOptions.log | heapOptions.system) && size != 0 && size <= largestRequest) {
-        if (void* payload = carveFromRover(blockSizeFor(size))) return payload;
+    void* payload;
+    if (!(heapOptions.walk | heapOptions.log | heapOptions.system) && carveRunFromRover(&size, &payload, 1)) {
+        return payload;
     }
     return allocateAndObserve(size);
+}
+
+int32_t memAllocRun(const uint32_t* sizes, void** blocks, int32_t count) {
+    int32_t made = 0;
+    while (made < count) {
+        if (!(heapOptions.walk | heapOptions.log | heapOptions.system)) {
+            made += carveRunFromRover(sizes + made, blocks + made, count - made);
+            if (made == count) break;
+        }
+        if (!(blocks[made] = memAlloc(sizes[made]))) break;
+        ++made;
+    }
+    return made;
 }
 
 void memFree(void* address) {

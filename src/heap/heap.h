@@ -6,6 +6,10 @@
 void* memAlloc(uint32_t size);
 void memFree(void* address);
 void* memRealloc(void* address, uint32_t size);
+// count blocks of sizes[i] bytes, made as count memAlloc calls in a row would
+// make them, into blocks; it stops at the first that fails. Returns how many
+// it made.
+int32_t memAllocRun(const uint32_t* sizes, void** blocks, int32_t count);
 
 // Called instead of returning null when memory runs out for a request of a
 // size the heap can serve; the editor's callers do not test for null, so the

@@ -78,33 +78,45 @@ void rebuildAfterCarve();
 void rebuildAfterRelease(uint32_t block);
 uint32_t findHole(uint32_t size);
 uint32_t carveBlock(uint32_t hole, uint32_t size);
-// Loading a file: a request that the search would serve from the current
-// Mini-Heap's rover hole (none before it can, nor one of its other holes),
-// leaving a hole there. Carves it as carveBlock would and returns the
-// payload's host address, with every word read once; null, with nothing
-// changed, when the request needs the search.
-inline void* carveFromRover(uint32_t size) {
+// Loading a file: requests, one after another, that the search would serve
+// from the current Mini-Heap's rover hole (none before it can, nor one of
+// its other holes), each leaving a hole there. Carves them as carveBlock
+// would, one by one, but writes the hole that is left once, after the last;
+// the payloads' host addresses go to blocks. Returns how many were carved,
+// none with nothing changed; a request of 0 or over largestRequest, or one
+// that needs the search, ends the run.
+inline int32_t carveRunFromRover(const uint32_t* requests, void** blocks, int32_t count) {
     uint32_t miniHeap = heap.currentMiniHeap;
-    if (!miniHeap || heap.holesDirty || size <= heap.bestBefore) return nullptr;
+    if (!miniHeap || heap.holesDirty) return 0;
     uint8_t* base = heap.linearBase;
     uint8_t* header = base + miniHeap;
-    uint32_t rover = wordAt(header + miniHeapRover);
-    uint8_t* hole = base + rover;
-    uint32_t holeSize = wordAt(hole);
-    if (wordAt(header + miniHeapBigHole) >= size || holeSize < size || holeSize - size < smallestBlock) {
-        return nullptr;
+    uint32_t rover = wordAt(header + miniHeapRover), at = rover;
+    uint32_t holeSize = wordAt(base + rover), bigHole = wordAt(header + miniHeapBigHole);
+    uint32_t previous = wordAt(base + rover + holePrev), next = wordAt(base + rover + holeNext);
+    // Served here: more than the Mini-Heaps before and the BigHole offer,
+    // leaving the rover hole a block's room.
+    uint32_t servedAbove = bigHole > heap.bestBefore ? bigHole : heap.bestBefore;
+    int32_t carved = 0;
+    for (; carved < count; ++carved) {
+        uint32_t n = requests[carved];
+        if (n - 1 >= largestRequest) break;  // 0, or more than a request may ask
+        uint32_t size = blockSizeFor(n);
+        if (size <= servedAbove || holeSize < size + smallestBlock) break;
+        setWordAt(base + at, size | blockInUse);
+        blocks[carved] = base + at + 4;
+        at += size;
+        holeSize -= size;
     }
-    uint32_t previous = wordAt(hole + holePrev), next = wordAt(hole + holeNext), rest = rover + size;
-    setWordAt(hole + size, holeSize - size);
-    setWordAt(hole + size + holePrev, previous);
-    setWordAt(hole + size + holeNext, next);
-    setWordAt(base + previous + holeNext, rest);
-    setWordAt(base + next + holePrev, rest);
-    setWordAt(hole, size | blockInUse);
-    setWordAt(header + miniHeapRover, rest);
-    if (wordAt(header + miniHeapEndHole) != untrackedEndHole) setWordAt(header + miniHeapEndHole, holeSize - size);
-    setWordAt(header + miniHeapActive, wordAt(header + miniHeapActive) + 1);
-    return hole + 4;
+    if (carved == 0) return 0;
+    setWordAt(base + at, holeSize);
+    setWordAt(base + at + holePrev, previous);
+    setWordAt(base + at + holeNext, next);
+    setWordAt(base + previous + holeNext, at);
+    setWordAt(base + next + holePrev, at);
+    setWordAt(header + miniHeapRover, at);
+    if (wordAt(header + miniHeapEndHole) != untrackedEndHole) setWordAt(header + miniHeapEndHole, holeSize);
+    setWordAt(header + miniHeapActive, wordAt(header + miniHeapActive) + uint32_t(carved));
+    return carved;
 }
 uint8_t findMiniHeap(uint32_t address);
 void releaseBlock(uint32_t address);

@@ -122,19 +122,26 @@ void showDocumentAt(EditWindow* window, int32_t index) {
     showInWindow(window, documentTable.documents[index], true);
 }
 
-// Every line, then the leftovers of a failed start: at least one empty line.
-// A new line below last with the text, less its trailing blanks; null when
-// the heap has no room for it.
-LineNode* appendLoadedLine(LineNode* last, TextLine text) {
-    int32_t length = text.length;
-    while (length > 0 && text.text[length - 1] == ' ') --length;
-    LineNode* line = createLine(last, length);
-    if (!line) return nullptr;
-    std::memcpy(line->text, text.text, static_cast<size_t>(length));
-    truncateLine(line, length);
-    return line;
+constexpr int32_t loadBatchSize = 64;  // lines taken from the file at a time
+
+// New lines below last with the texts, less their trailing blanks; fewer
+// than count when the heap has no room for more.
+int32_t appendLoadedLines(LineNode* last, const TextLine* texts, int32_t count, LineNode** lines) {
+    int32_t lengths[loadBatchSize];
+    for (int32_t k = 0; k < count; ++k) {
+        int32_t length = texts[k].length;
+        while (length > 0 && texts[k].text[length - 1] == ' ') --length;
+        lengths[k] = length;
+    }
+    int32_t made = createLines(last, lengths, count, lines);
+    for (int32_t k = 0; k < made; ++k) {
+        std::memcpy(lines[k]->text, texts[k].text, static_cast<size_t>(lengths[k]));
+        truncateLine(lines[k], lengths[k]);
+    }
+    return made;
 }
 
+// Every line, then the leftovers of a failed start: at least one empty line.
 // The screen and the position field follow the loading; the field is painted
 // in full only for the rows of the window, when the screen may be sent, and
 // for the last line.
@@ -142,21 +149,17 @@ void loadLines(EditWindow* window, Document* document, DosFile* file) {
     LineNode* last = nullptr;
     int32_t i = 0;
     uint8_t positionShown = 0xFF;
-    constexpr int32_t batchSize = 64;  // lines taken from the file at a time
-    TextLine batch[batchSize];
+    TextLine batch[loadBatchSize];
+    LineNode* lines[loadBatchSize];
     for (bool more = file != nullptr; more;) {
-        int32_t taken = takeTextLines(file, lineBuffer, batch, batchSize);
-        more = taken > 0;
-        for (int32_t k = 0; k < taken; ++k, ++i) {
-            LineNode* line = appendLoadedLine(last, batch[k]);
-            if (!line) {
-                more = false;
-                break;
-            }
-            if (!last) document->firstLine = line;
-            last = line;
+        int32_t taken = takeTextLines(file, lineBuffer, batch, loadBatchSize);
+        int32_t made = appendLoadedLines(last, batch, taken, lines);
+        more = taken > 0 && made == taken;
+        for (int32_t k = 0; k < made; ++k, ++i) {
+            if (!last) document->firstLine = lines[k];
+            last = lines[k];
             uint8_t inWindow = i < window->height ? 0xFF : 0;
-            if (inWindow) putLineText(window, 0, i, pageColor, line->text);
+            if (inWindow) putLineText(window, 0, i, pageColor, last->text);
             positionShown = showLoadingPosition(i, inWindow);
         }
     }

@@ -118,25 +118,44 @@ LineNode* knownListEnd(const LineNode* first, int32_t* lastIndex) {
 }
 
 LineNode* createLine(LineNode* after, int32_t length) {
-    ++listEnd.listChanges;
-    auto* line = static_cast<LineNode*>(memAlloc(sizeof(LineNode)));
-    if (!line) return nullptr;
-    int32_t capacity = roundedCapacity(length);
-    line->text = static_cast<char*>(memAlloc(static_cast<uint32_t>(capacity)));
-    if (!line->text) {
-        memFree(line);
-        return nullptr;
+    LineNode* line;
+    return createLines(after, &length, 1, &line) ? line : nullptr;
+}
+
+// A node block and a text block for each line, all taken from the heap in
+// one run; a node whose text finds no room goes back.
+int32_t createLines(LineNode* after, const int32_t* lengths, int32_t count, LineNode** lines) {
+    constexpr int32_t mostAtOnce = 64;
+    uint32_t sizes[2 * mostAtOnce];
+    void* blocks[2 * mostAtOnce];
+    int32_t made = 0;
+    while (made < count) {
+        int32_t asked = std::min(count - made, mostAtOnce);
+        for (int32_t k = 0; k < asked; ++k) {
+            sizes[2 * k] = sizeof(LineNode);
+            sizes[2 * k + 1] = static_cast<uint32_t>(roundedCapacity(lengths[made + k]));
+        }
+        int32_t served = memAllocRun(sizes, blocks, 2 * asked);
+        listEnd.listChanges += static_cast<uint32_t>(served == 2 * asked ? asked : served / 2 + 1);
+        if (served % 2) memFree(blocks[served - 1]);
+        for (int32_t k = 0; k < served / 2; ++k) {
+            auto* line = static_cast<LineNode*>(blocks[2 * k]);
+            line->text = static_cast<char*>(blocks[2 * k + 1]);
+            line->text[0] = 0;
+            line->capacity = static_cast<int32_t>(sizes[2 * k + 1]);
+            line->length = 0;
+            line->prev = after;
+            line->next = after ? after->next : nullptr;
+            if (after) {
+                if (after->next) after->next->prev = line;
+                after->next = line;
+            }
+            lines[made++] = line;
+            after = line;
+        }
+        if (served < 2 * asked) break;
     }
-    line->text[0] = 0;
-    line->capacity = capacity;
-    line->length = 0;
-    line->prev = after;
-    line->next = after ? after->next : nullptr;
-    if (after) {
-        if (after->next) after->next->prev = line;
-        after->next = line;
-    }
-    return line;
+    return made;
 }
 
 void joinLines(LineNode* line, LineNode* following) {

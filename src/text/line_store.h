@@ -17,6 +17,10 @@ constexpr int32_t roundedCapacity(int32_t length) { return (length + 8) & ~7; }
 // A new empty line linked directly below after (or alone when after is null);
 // its block has room for length characters, which the caller copies in.
 LineNode* createLine(LineNode* after, int32_t length);
+// count such lines, each linked below the one before (the first below
+// after), made as count createLine calls would make them; it stops at the
+// first the heap has no room for. Returns how many it made, into lines.
+int32_t createLines(LineNode* after, const int32_t* lengths, int32_t count, LineNode** lines);
 // Appends the text of following to line; following stays in the list.
 void joinLines(LineNode* line, LineNode* following);
 // Unlinks and frees the line and returns the line now in its place (null

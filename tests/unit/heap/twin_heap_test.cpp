@@ -208,6 +208,53 @@ TEST_F(TwinHeapTest, RequestsAtTheLimitsOfTheRover) {
     }
 }
 
+// A run of requests ends as the same requests made one by one, and stops at
+// the first that fails: runs within the current rover hole, that take it
+// whole or leave less than a block, that go on into a new Mini-Heap, that
+// hold requests for a BigHole or an earlier Mini-Heap, and refused requests.
+TEST_F(TwinHeapTest, RunsEndAsRequestsOneByOne) {
+    std::vector<uint32_t> lines;  // node and text blocks of loaded lines
+    for (int i = 0; i < 400; ++i) lines.insert(lines.end(), {32, uint32_t(8 + 8 * (i % 11))});
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> requests;
+        size_t made;
+    } cases[] = {
+        {"within the rover", {32, 80, 32, 8, 1, 2, 3}, 7},
+        {"the rover whole, then the next Mini-Heap", {28000, 200, 40}, 3},
+        {"the rover but less than a block", {28000, 192, 40}, 3},
+        {"the rover with a block's room left", {28000, 188, 40}, 3},
+        {"on into new Mini-Heaps", lines, lines.size()},
+        {"a request for the BigHole", {40, 496, 40}, 3},
+        {"a request for the earlier Mini-Heap", {40, 200, 40}, 3},
+        {"a refused request", {40, 0, 72}, 1},
+        {"an oversized request", {40, 72, 0xFFFFFFFF, 40}, 2},
+        {"a request for more than memory holds", {40, 0xFFFFFFD4, 40}, 1},
+    };
+    for (const Case& c : cases) {
+        startTwinsOver();
+        for (uint32_t n : {31996u, 100u, 200u, 100u}) allocate(n);
+        release(2);
+        for (uint32_t n : {2000u, 496u, 2000u}) allocate(n);
+        release(4);
+        std::vector<void*> blocks(c.requests.size(), nullptr);
+        int32_t made = memAllocRun(c.requests.data(), blocks.data(), int32_t(c.requests.size()));
+        EXPECT_EQ(size_t(made), c.made) << c.name;
+        live.insert(live.end(), blocks.begin(), blocks.begin() + made);
+        std::swap(heap, searched);
+        for (uint32_t n : c.requests) {
+            void* block = n == 0 || n > largestRequest ? nullptr : searchedAlloc(n);  // as memAlloc refuses
+            if (!block) break;
+            searchedLive.push_back(block);
+        }
+        std::swap(heap, searched);
+        expectAlike(true, c.name);
+        if (HasFatalFailure()) return;
+        expectLaterRequestsAlike(c.name);
+        if (HasFatalFailure()) return;
+    }
+}
+
 // Releases of every kind of neighbourhood: between blocks in use, after a
 // hole, before one, between two, at the end hole, before the terminator, the
 // only block; in the first Mini-Heap while the second is current.

@@ -7,6 +7,7 @@
 #include "platform/dos.h"
 #include "support/editor_harness.h"
 #include "text/line_store.h"
+#include "unit/heap/fresh_heap.h"
 
 namespace {
 
@@ -111,6 +112,38 @@ TEST(LineStore, CreateLineLinksDirectlyBelowTheGivenLine) {
     appendText(b, "b");
     EXPECT_EQ(textsFrom(first), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(b->next->prev, b);
+}
+
+// Lines made in one run, between two lines, as createLine makes them; when
+// the heap runs out in the middle, the lines made so far are linked and a
+// node whose text found no room is given back.
+class LineRunTest : public FreshHeap {};
+TEST_F(LineRunTest, RunsLinkInOrderAndStopWhereTheHeapRunsOut) {
+    uint8_t textFailed = 0, nodeFailed = 0;
+    for (int32_t length : {0, 7, 8, 72, 200, 255}) {
+        startOver();
+        LineNode* top = lineOf("first");
+        LineNode* bottom = lineOf("last", top);
+        std::vector<int32_t> lengths(1000, length);
+        std::vector<LineNode*> lines(lengths.size());
+        int32_t made = createLines(top, lengths.data(), 3, lines.data());
+        ASSERT_EQ(made, 3);
+        setenv("KOB_DPMI_LIMIT", "1", 1);
+        made += createLines(lines[2], lengths.data(), int32_t(lengths.size()) - 3, lines.data() + 3);
+        unsetenv("KOB_DPMI_LIMIT");
+        ASSERT_GT(made, 3) << length;
+        ASSERT_LT(made, int32_t(lengths.size())) << length;
+        std::vector<std::string> expected = {"first"};
+        expected.insert(expected.end(), size_t(made), "");
+        expected.push_back("last");
+        EXPECT_EQ(textsFrom(top), expected) << length;
+        EXPECT_EQ(lines[size_t(made) - 1]->next, bottom);
+        for (int32_t k = 0; k < made; ++k) EXPECT_EQ(lines[size_t(k)]->capacity, roundedCapacity(length));
+        EXPECT_EQ(first(miniHeapActive), 4u + 2u * uint32_t(made)) << length;
+        uint32_t room = loadWord(first(miniHeapRover));
+        (room >= blockSizeFor(sizeof(LineNode)) ? textFailed : nodeFailed) = 0xFF;
+    }
+    EXPECT_TRUE(textFailed && nodeFailed) << "the table meets both ways of running out";
 }
 
 TEST(LineStore, DeletingTheOnlyLineEmptiesItInPlace) {
