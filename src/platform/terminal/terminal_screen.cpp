@@ -857,6 +857,20 @@ void finishDirectOutput() {
     direct.length = 0;
 }
 
+// A repaint sent as any update is: ncurses clears the terminal (and on the
+// first one sets it up), then every row goes out in the one write. The rows
+// shown so far are all alike, so that nothing counts as scrolled.
+bool clearForDirectPaint() {
+    wnoutrefresh(stdscr);
+    doupdate();
+    std::memset(display.shown, 0, sizeof display.shown);
+    std::memset(direct.staleRow, 1, sizeof direct.staleRow);
+    direct.row = direct.column = -1;
+    direct.attribute = attributeUnknown;
+    display.shownValid = true;
+    return true;
+}
+
 bool drawChangedCells() {
     if (display.shownValid && std::memcmp(display.shown, videoMemory, sizeof display.shown) == 0) return false;
     for (int i = 0; i < cellCount; ++i) {
@@ -914,8 +928,9 @@ void videoFlush() {
     if (!display.open || !terminalActive()) return;
     if (terminalTakeResize()) terminalScreenResize();
     int style;
-    if (direct.usable && display.shownValid && !tooSmall()) {
-        bool cellsChanged = std::memcmp(display.shown, videoMemory, sizeof display.shown) != 0;
+    if (direct.usable && !tooSmall()) {
+        bool cleared = !display.shownValid && clearForDirectPaint();
+        bool cellsChanged = cleared || std::memcmp(display.shown, videoMemory, sizeof display.shown) != 0;
         if (cellsChanged) sendChangedCellsDirectly();
         bool cursorChanged = updateCursor(&style);
         if (cellsChanged || cursorChanged) finishDirectOutput();
