@@ -148,7 +148,7 @@ void moveRows(bool up) {
 }
 
 void showEditPosition(int column, int row) {
-    char field[16];
+    char field[24];  // room for any two ints
     std::snprintf(field, sizeof field, "%05d:%03d", probe.edit, column + 1);
     put(69, statusRow, statusAttribute, field);
     biosSetCursorPos(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
