@@ -1,14 +1,15 @@
 #pragma once
-// Every allocation of the editor goes through these three entry points. The
+// Every allocation of the editor goes through memAlloc, memFree and
+// memRealloc (memAllocRun being memAlloc for a run of requests). The
 // contents of new memory are undefined; a failed resize keeps the old block.
 #include <cstdint>
 
 void* memAlloc(uint32_t size);
 void memFree(void* address);
 void* memRealloc(void* address, uint32_t size);
-// count blocks of sizes[i] bytes, made as count memAlloc calls in a row would
-// make them, into blocks; it stops at the first that fails. Returns how many
-// it made.
+// count blocks of sizes[i] bytes into blocks, made as count memAlloc calls in
+// a row would make them (with the options on, by those calls); it stops at
+// the first that fails. Returns how many it made.
 int32_t memAllocRun(const uint32_t* sizes, void** blocks, int32_t count);
 
 // Called instead of returning null when memory runs out for a request of a

@@ -80,6 +80,27 @@ TEST_F(HeapDiagnosticsTest, TraceShowsEachRequestAndItsResult) {
                              dumpOf(header, 104, untrackedEndHole, 1, 2, {{104, false}, {204, true}, {32404, false}}));
 }
 
+// A run of requests is traced as its memAlloc calls, up to the refused one:
+// each request with its result and a dump.
+TEST_F(HeapDiagnosticsTest, RunIsTracedAsItsRequests) {
+    const uint32_t sizes[] = {100, 40, 0, 8};
+    void* blocks[4] = {};
+    heapOption("log");
+    EXPECT_EQ(memAllocRun(sizes, blocks, 4), 2);
+    heapOption("exit");
+    std::string log = heapLog();
+    std::string first = "malloc(0x00000064) => " + hex(linear(blocks[0])) + "\n";
+    std::string second = "*** Event End ***\n\nmalloc(0x00000028) => " + hex(linear(blocks[1])) + "\n";
+    std::string refused = "*** Event End ***\n\nmalloc(0x00000000)";
+    EXPECT_EQ(log.find(first), 0u) << log;
+    EXPECT_NE(log.find(second), std::string::npos) << log;
+    EXPECT_EQ(log.rfind(refused), log.size() - refused.size()) << log;
+    size_t dumps = 0;
+    for (size_t at = log.find("*** Event End ***"); at != std::string::npos; at = log.find("*** Event End ***", at + 1))
+        ++dumps;
+    EXPECT_EQ(dumps, 2u);
+}
+
 TEST_F(HeapDiagnosticsTest, DumpShowsEveryMiniHeapInChainOrder) {
     void* big = memAlloc(32000);
     void* other = memAlloc(1000);
