@@ -860,7 +860,7 @@ void finishDirectOutput() {
 // A repaint sent as any update is: ncurses clears the terminal (and on the
 // first one sets it up), then every row goes out in the one write. The rows
 // shown so far are all alike, so that nothing counts as scrolled.
-bool clearForDirectPaint() {
+void clearForDirectPaint() {
     wnoutrefresh(stdscr);
     doupdate();
     std::memset(display.shown, 0, sizeof display.shown);
@@ -868,7 +868,6 @@ bool clearForDirectPaint() {
     direct.row = direct.column = -1;
     direct.attribute = attributeUnknown;
     display.shownValid = true;
-    return true;
 }
 
 bool drawChangedCells() {
@@ -929,7 +928,8 @@ void videoFlush() {
     if (terminalTakeResize()) terminalScreenResize();
     int style;
     if (direct.usable && !tooSmall()) {
-        bool cleared = !display.shownValid && clearForDirectPaint();
+        bool cleared = !display.shownValid;
+        if (cleared) clearForDirectPaint();
         bool cellsChanged = cleared || std::memcmp(display.shown, videoMemory, sizeof display.shown) != 0;
         if (cellsChanged) sendChangedCellsDirectly();
         bool cursorChanged = updateCursor(&style);
