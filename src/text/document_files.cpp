@@ -133,12 +133,16 @@ int32_t appendLoadedLines(Document* document, LineNode* last, const TextLine* te
     int32_t lengths[loadBatchSize];
     if (keepFormat && !document->lineEnd) chooseUsualLineEnd(document, texts, count);
     uint8_t usual = document->lineEnd;
-    bool more = usual == lineEndNone;  // than text and the usual line end
+    unsigned more = usual == lineEndNone;  // than text and the usual line end
     for (int32_t k = 0; k < count; ++k) {
+        const char* text = texts[k].text;
         int32_t length = texts[k].length;
-        while (length > 0 && texts[k].text[length - 1] == ' ') --length;
+        more |= texts[k].lineEnd ^ usual;
+        if (length > 0 && text[length - 1] == ' ') {
+            more = 1;
+            while (length > 0 && text[length - 1] == ' ') --length;
+        }
         lengths[k] = length;
-        more |= (length != texts[k].length) | (texts[k].lineEnd != usual) | (texts[k].original != nullptr);
     }
     int32_t made = createLines(last, lengths, count, lines);
     for (int32_t k = 0; k < made; ++k) {

@@ -247,22 +247,26 @@ void setLineTabbed(LineNode* line, uint8_t tabbed) {
 }
 
 void chooseUsualLineEnd(Document* document, const TextLine* texts, int32_t count) {
-    for (int32_t k = 0; k < count && !document->lineEnd; ++k)
-        if (isLineEndOfText(texts[k].lineEnd)) document->lineEnd = texts[k].lineEnd;
+    for (int32_t k = 0; k < count && !document->lineEnd; ++k) {
+        uint8_t lineEnd = texts[k].lineEnd & ~lineBytesApart;
+        if (isLineEndOfText(lineEnd)) document->lineEnd = lineEnd;
+    }
 }
 
 void keepLoadedLines(Document* document, const TextLine* texts, const int32_t* lengths, LineNode** lines,
                      int32_t count, LineEndCounts* counts) {
     for (int32_t k = 0; k < count; ++k) {
         const TextLine& t = texts[k];
-        if (t.lineEnd == lineEndNone) document->lastLineEnd = lastLineUnended;  // only a file's last line
-        bool ownEnd = t.lineEnd != lineEndNone && t.lineEnd != document->lineEnd;
-        const char* bytes = t.original ? t.original : lengths[k] != t.length ? t.text : nullptr;
+        uint8_t lineEnd = t.lineEnd & ~lineBytesApart;
+        bool apart = t.lineEnd & lineBytesApart;
+        if (lineEnd == lineEndNone) document->lastLineEnd = lastLineUnended;  // only a file's last line
+        bool ownEnd = lineEnd != lineEndNone && lineEnd != document->lineEnd;
+        const char* bytes = apart ? t.original : lengths[k] != t.length ? t.text : nullptr;
         if (!ownEnd && !bytes) continue;
-        if (ownEnd) ++counts->ofKind[t.lineEnd];
-        int32_t byteCount = !bytes ? -1 : t.original ? t.originalLength : t.length;
+        if (ownEnd) ++counts->ofKind[lineEnd];
+        int32_t byteCount = !bytes ? -1 : apart ? t.originalLength : t.length;
         uint8_t tabbed = bytes && bytes[0] == '\t' ? 0xFF : 0;
-        keepLine(lines[k], ownEnd ? t.lineEnd : uint8_t{lineEndNone}, bytes, byteCount, tabbed);
+        keepLine(lines[k], ownEnd ? lineEnd : uint8_t{lineEndNone}, bytes, byteCount, tabbed);
     }
 }
 

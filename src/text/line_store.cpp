@@ -230,7 +230,7 @@ namespace {
 bool endsOrExpands(char c) { return c == '\t' || c == '\n' || c == '\r' || c == 0; }
 
 // The first TAB, LF, CR or NUL in [from, end), or end.
-const char* firstSpecial(const char* from, const char* end) {
+[[gnu::always_inline]] inline const char* firstSpecial(const char* from, const char* end) {
     const char* p = firstLowControl(from, end);
     while (p < end && !endsOrExpands(*p)) p = firstLowControl(p + 1, end);
     return p;
@@ -298,7 +298,10 @@ int32_t takePieces(DosFile* file, bool wholeLines, bool continues, TextLine* lin
         uint8_t lineEnd = lineEndNone;
         int32_t length = pieceInAhead(at, end, wholeLines, &next, &unended, &lineEnd);
         if (length < 0) break;
-        lines[taken++] = TextLine{at, length, lineEnd, nullptr, 0};
+        TextLine& line = lines[taken++];  // its bytes are its text: original stays unset
+        line.text = at;
+        line.length = length;
+        line.lineEnd = lineEnd;
         at = next;
     }
     if (!taken) return 0;
@@ -485,7 +488,8 @@ bool readHostLine(DosFile* file, TextLine* line) {
         releaseHostLine();
         return false;
     }
-    *line = TextLine{h.text, length, lineEnd, tabbed ? h.original : nullptr, originalLength};
+    *line = TextLine{h.text, length, static_cast<uint8_t>(lineEnd | (tabbed ? lineBytesApart : 0)), h.original,
+                     originalLength};
     return true;
 }
 

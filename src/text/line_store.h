@@ -65,11 +65,11 @@ enum : uint8_t { lineEndNone, lineEndLF, lineEndCRLF, lineEndCR, lineEndNUL };
 struct TextLine {
     const char* text;
     int32_t length;
-    uint8_t lineEnd;
-    // The line's bytes in the file, where they are not its text (TABs); else null.
-    const char* original;
+    uint8_t lineEnd;  // with lineBytesApart: the line's bytes in the file are not its text (TABs)
+    const char* original;  // those bytes, with lineBytesApart
     int32_t originalLength;
 };
+constexpr uint8_t lineBytesApart = 0x80;
 int32_t takeTextLines(DosFile* file, char* buffer, TextLine* lines, int32_t most);
 // Lines as a host file has them: each whole, however long, its TABs as blanks
 // to the tab stops (nextTabStop), with its bytes where they differ.

@@ -401,8 +401,10 @@ std::vector<HostLine> readHostLines(const std::string& bytes, int32_t most) {
         EXPECT_LE(n, most);
         for (int32_t k = 0; k < n; ++k) {
             const TextLine& t = batch[static_cast<size_t>(k)];
-            lines.push_back({std::string(t.text, static_cast<size_t>(t.length)), t.lineEnd,
-                             t.original ? std::string(t.original, static_cast<size_t>(t.originalLength)) : ""});
+            bool apart = t.lineEnd & lineBytesApart;
+            lines.push_back({std::string(t.text, static_cast<size_t>(t.length)),
+                             static_cast<uint8_t>(t.lineEnd & ~lineBytesApart),
+                             apart ? std::string(t.original, static_cast<size_t>(t.originalLength)) : ""});
         }
     }
     dosClose(file);
