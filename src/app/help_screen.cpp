@@ -121,9 +121,7 @@ const char* bindingComment(char* line) {
 }
 
 bool appendBindingComments(HelpTextBuilder* builder) {
-    char name[configNameSize];
-    if (!configFileName(name)) return true;
-    DosFile* file = dosOpenRead(name);
+    DosFile* file = openConfigFile();
     if (!file) return true;
     bool complete = true;
     while (complete && readTextLine(file, lineBuffer) >= 0) {

@@ -80,11 +80,24 @@ void runLoopCode(CommandCode code) {
     else dispatchCommand(code, editWindow);
 }
 
+namespace {
+
+// On the built-in defaults every key but the characters is unbound and ends
+// the editor: it asks about modified documents first, as ConfExit does, so
+// that an Enter does not throw the typed text away.
+CommandCode keyCommand() {
+    CommandCode code = static_cast<CommandCode>(readCommand());
+    if (code == cmdExit && !configFileState.fileRead) return cmdConfExit;
+    return code;
+}
+
+}  // namespace
+
 // The keyboard first; the mouse only in a pass without a key command and
 // never while the paste buffer is edited. The driver is still read then, so
 // that clicks made meanwhile are not taken up once the editing ends.
 bool mainLoopPass() {
-    CommandCode code = static_cast<CommandCode>(readCommand());
+    CommandCode code = keyCommand();
     if (code == 0 && editingPasteBuffer) updateMouse();
     else if (code == 0) code = static_cast<CommandCode>(pollMouse(editWindow));
     if (code != 0) runLoopCode(code);

@@ -106,6 +106,18 @@ TEST(HelpText, BindingCommentsInFileOrder) {
     EXPECT_EQ(lines[25], "");  // the closing block follows
 }
 
+// The help screen reads the file the start-up read, wherever it was found.
+TEST(HelpText, ReadsTheConfigurationFromTheUsersDirectory) {
+    harness::useNoConfiguration();
+    std::string dir = harness::makeTempDir();
+    ASSERT_EQ(system(("mkdir " + dir + "kob").c_str()), 0);
+    harness::writeFile(dir + "kob/e_config.dat", "Find = 0 0x3D !  F3  Find again\n");
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    std::vector<std::string> lines = helpLines();
+    ASSERT_EQ(lines.size(), 45u);
+    EXPECT_EQ(lines[22], "  F3  Find again");
+}
+
 TEST(HelpText, ListsTheShippedKeyChart) {
     setenv("EPATH", shipped::configDirectory().c_str(), 1);
     std::vector<std::string> expected;

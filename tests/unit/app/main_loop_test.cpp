@@ -38,7 +38,7 @@ TEST(MainLoop, EveryCodeFromFFF0EndsTheLoopWithoutAQuestion) {
 }
 
 TEST(MainLoop, AnUnboundKeyEndsTheEditorLikeExit) {
-    harness::useNoConfiguration();
+    harness::useConfiguration("menuON = 0\n");
     harness::startEditor();
     harness::queueText("ab");
     harness::queueKey(0x1B, 0x01);
