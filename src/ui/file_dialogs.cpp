@@ -50,8 +50,9 @@ void finishSearch(DosFindData* data) {
 }
 
 // A fresh, empty grid with room for the given number of entries; the old
-// entries go.
+// entries go, and with them what was selected in them.
 int resetGrid(ItemGrid* grid, int32_t room) {
+    selectionText[0] = 0;
     memFree(grid->items);
     grid->items = nullptr;
     grid->count = grid->firstRow = grid->firstColumn = 0;
