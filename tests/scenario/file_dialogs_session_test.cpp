@@ -296,3 +296,20 @@ TEST(FileDialogSession, TheFirstClickInAFreshDialogOrARebuiltListOnlySelects) {
     EXPECT_EQ(documentTable.documentCount, 3);
     EXPECT_EQ(firstTextRow(), "sub asm             ");
 }
+
+// An empty name would open the current directory as a document.
+TEST(FileDialogSession, OkWithAnEmptyNameIsRefusedLikeAWildcard) {
+    TestDirectory scratch;
+    harness::writeFile(scratch.path + "a.txt", "a\r\n");
+    startIn(scratch.path, {"a.txt"});
+    chooseFromFileMenu(openEntry);
+    harness::queueKey(0, 0x53);  // Del: the marked name goes
+    clickAt({12, 20});           // OK
+    expectDialog(&messageBoxTable[boxInvalidName]);
+    harness::queueKey(13);
+    expectDialog(&openDialog);
+    clickAt({33, 20});  // Cancel
+    ASSERT_TRUE(harness::runScript());
+    EXPECT_EQ(documentTable.documentCount, 1);
+    EXPECT_NE(titleRow().find("[A.TXT]"), std::string::npos);
+}
