@@ -211,7 +211,7 @@ TEST_F(HelpScreen, OnlyEscapeLeavesAndEverythingIsAsBefore) {
     queueKey(0x0D, 0x1C);                     // Enter
     queueKey(0, 0x53);                        // Del
     queueKey(0x08, 0x0E);                     // Backspace
-    queueKey(0, 0x9F, shiftCtrl | shiftAlt);  // Ctrl+Alt+End: Exit in the editor
+    queueKey(0, 0x9F, shiftCtrl | shiftAlt);  // Ctrl+Alt+End
     queueKey(0, 0x2D, shiftAlt);              // Alt+X
     queueKey(0, 0x21, shiftAlt);              // Alt+F: the File menu
     queueStep([&] { EXPECT_EQ(screenCells(), helpScreen); });
