@@ -82,6 +82,9 @@ TEST(HelpText, FixedLinesStandAtTheirPlaces) {
         EXPECT_NE(lines[i].find_first_not_of(' '), std::string::npos) << i;
     }
     EXPECT_NE(lines[22 + 12].find("README"), std::string::npos);
+    // The terms: the licence, and the file that holds them.
+    EXPECT_NE(lines[13].find("MIT licence"), std::string::npos);
+    EXPECT_NE(lines[14].find("LICENSE"), std::string::npos);
 }
 
 TEST(HelpText, BindingCommentsInFileOrder) {
