@@ -61,6 +61,7 @@ std::string useConfiguration(const std::string& contents) {
 void useNoConfiguration() {
     resetFileSettings();
     unsetenv("EPATH");
+    setenv("XDG_CONFIG_HOME", makeTempDir().c_str(), 1);
 }
 
 void startEditor(const std::vector<std::string>& args) {
