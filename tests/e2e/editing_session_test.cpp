@@ -158,5 +158,5 @@ TEST(EditingTerminal, EscapeJustBeforeCtrlEndLeavesTheEditorRunning) {
     EXPECT_EQ(textRow(t, 2), "typed first");
     t.send(saveExit);
     ASSERT_TRUE(t.waitForExit(&status)) << t.screenText();
-    EXPECT_EQ(e2e::readFile(dir + "notes.txt"), "typed first\r\nsecond\r\n");
+    EXPECT_EQ(e2e::readFile(dir + "notes.txt"), "typed first\nsecond\n");  // the file's LF kept
 }
