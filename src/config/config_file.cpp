@@ -148,6 +148,7 @@ void loadConfiguration() {
         readConfigLines(file);
         dosClose(file);
     }
+    dosUseLongNames(longNames != 0);
     buildKeyTree();
     releaseBindingList();
 }
