@@ -43,8 +43,12 @@ bool dosClose(DosFile* file);                               // false: the write 
 // no file.
 bool dosFileStamp(const char* path, uint64_t* stamp);
 // Create New File (INT 21h 5Bh): a file of that name that did not exist
-// before, written directly; null when the name exists or cannot be made.
-DosFile* dosCreateNew(const char* path);
+// before, written directly; null when the name exists or cannot be made. It
+// gets the permissions of the file permissionsOf names, and its owner where
+// the host lets them be given (no group's rights go to another group); only
+// its owner may read it when permissionsOf names no file. A file whose
+// writes failed is removed again at dosClose: none is left half written.
+DosFile* dosCreateNew(const char* path, const char* permissionsOf);
 
 // Directory search (find first / find next). Attribute 0 finds ordinary
 // files, 0x10 adds directories; names are reported in capitals, host names

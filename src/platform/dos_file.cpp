@@ -92,7 +92,10 @@ bool put(DosFile* file, const char* bytes, size_t length) {
 bool finishWrite(DosFile* file) {
     bool written = !file->failed && std::fflush(file->stream) == 0 && fsync(fileno(file->stream)) == 0;
     written = std::fclose(file->stream) == 0 && written;
-    if (file->temporary.empty()) return written;  // a new file written in place
+    if (file->temporary.empty()) {  // a new file written in place
+        if (!written) unlink(file->target.c_str());
+        return written;
+    }
     if (written && rename(file->temporary.c_str(), file->target.c_str()) == 0) {
         syncDirectory(directoryOf(file->target));
         return true;
@@ -222,18 +225,39 @@ bool dosClose(DosFile* file) {
     return closed;
 }
 
-DosFile* dosCreateNew(const char* path) {
+namespace {
+
+constexpr mode_t privateMode = 0600;
+
+// The permission bits and owner of the model file, as far as the host lets
+// them be given; the group's bits only with its group.
+void takePermissionsOf(int fd, const char* model) {
+    std::string hostPath;
+    struct stat old;
+    if (!model || !resolveHostPath(model, hostPath) || stat(hostPath.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
+        return;
+    mode_t mode = old.st_mode & 0777;
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+        mode &= ~static_cast<mode_t>(070);
+    (void)!fchmod(fd, mode);
+}
+
+}  // namespace
+
+DosFile* dosCreateNew(const char* path, const char* permissionsOf) {
     std::string hostPath;
     if (!resolveHostPath(path, hostPath)) return nullptr;
-    int fd = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode());
+    // Private from the start: the text may be the user's private file.
+    int fd = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, privateMode);
     if (fd < 0) return nullptr;
+    takePermissionsOf(fd, permissionsOf);
     FILE* stream = fdopen(fd, "w");
     if (!stream) {
         close(fd);
         unlink(hostPath.c_str());
         return nullptr;
     }
-    return new DosFile{stream, true, false, {}, {}};
+    return new DosFile{stream, true, false, {}, hostPath};
 }
 
 bool dosFileStamp(const char* path, uint64_t* stamp) {

@@ -9,6 +9,10 @@
 namespace {
 
 constexpr char recoverySuffix[] = ".kob-recovered";
+// The host's limit for one name. A name too long to take the suffix is cut
+// to leave room for it and a number of up to three digits.
+constexpr int nameLimit = 255;
+constexpr int cutNameLength = nameLimit - static_cast<int>(sizeof recoverySuffix - 1) - 4;
 
 bool writeLinesTo(DosFile* file, const Document* document) {
     bool written = true;
@@ -21,7 +25,7 @@ bool writeLinesTo(DosFile* file, const Document* document) {
 bool writeBeside(const char* base, const Document* document, char* written, int size) {
     for (int n = 0; n < recoveryNumbers; ++n) {
         if (!recoveryName(base, n, written, size)) return false;
-        DosFile* file = dosCreateNew(written);
+        DosFile* file = dosCreateNew(written, document->path);
         if (file) return writeLinesTo(file, document);
     }
     return false;
@@ -32,6 +36,13 @@ const char* lastComponent(const char* path) {
     for (const char* p = path; *p; ++p)
         if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
     return name;
+}
+
+// Not inside a character of several bytes.
+int cutLength(const char* name) {
+    int length = static_cast<int>(strnlen(name, cutNameLength));
+    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
+    return length;
 }
 
 // The home directory as a DOS path on drive C:, with the document's name.
@@ -47,8 +58,16 @@ void report(const char* text) { consoleWriteStdout(text); }
 }  // namespace
 
 bool recoveryName(const char* path, int n, char* buffer, int size) {
-    int length = n == 0 ? std::snprintf(buffer, static_cast<size_t>(size), "%s%s", path, recoverySuffix)
-                        : std::snprintf(buffer, static_cast<size_t>(size), "%s%s.%d", path, recoverySuffix, n);
+    const char* name = lastComponent(path);
+    char number[16] = "";
+    if (n > 0) std::snprintf(number, sizeof number, ".%d", n);
+    int length;
+    if (std::strlen(name) + std::strlen(recoverySuffix) + std::strlen(number) <= static_cast<size_t>(nameLimit)) {
+        length = std::snprintf(buffer, static_cast<size_t>(size), "%s%s%s", path, recoverySuffix, number);
+    } else {
+        int kept = static_cast<int>(name - path) + cutLength(name);
+        length = std::snprintf(buffer, static_cast<size_t>(size), "%.*s%s.%d", kept, path, recoverySuffix, n + 1);
+    }
     return length > 0 && length < size;
 }
 

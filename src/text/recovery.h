@@ -10,8 +10,9 @@
 
 constexpr int recoveryNumbers = 100;
 
-// The n-th name tried for a recovery file of the path (0: no number); false
-// when it does not fit the buffer.
+// The n-th name tried for a recovery file of the path (0: no number); a name
+// too long for the suffix is cut and numbered from 1 ("NAM.kob-recovered.1").
+// False when it does not fit the buffer.
 bool recoveryName(const char* path, int n, char* buffer, int size);
 // Writes the document into a new file; the file's name goes into written.
 uint8_t writeRecoveryFile(const Document* document, char* written, int size);
