@@ -11,6 +11,7 @@
 #include "screen/status_line.h"
 #include "search/find_change.h"
 #include "text/document_files.h"
+#include "text/recovery.h"
 #include "ui/file_dialogs.h"
 #include "ui/menus.h"
 
@@ -60,7 +61,10 @@ void toggleRecording() {
 
 void replayMacro(EditWindow* window) {
     if (macroState.recording) stopRecording();
-    for (int32_t i = 0; i < macroState.macroLength; ++i) dispatchCommand(macroState.macroBuffer[i], window);
+    for (int32_t i = 0; i < macroState.macroLength; ++i) {
+        endIfRequested();  // each command has marked what it changed
+        dispatchCommand(macroState.macroBuffer[i], window);
+    }
 }
 
 void runMacroCommand(uint8_t item, EditWindow* window) {

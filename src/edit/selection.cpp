@@ -6,6 +6,7 @@
 #include "edit/motion.h"
 #include "heap/heap.h"
 #include "screen/status_line.h"
+#include "text/recovery.h"
 
 uint8_t selectionActive;
 uint8_t selectionIsBox;
@@ -38,6 +39,7 @@ void deleteBoxColumns(Document* document) {
     for (int32_t i = selFirstLine; line && i <= selLastLine; ++i, line = line->next) {
         for (int32_t n = selLastColumn - selFirstColumn + 1; n > 0 && line->length > selFirstColumn; --n)
             deleteChar(line, selFirstColumn);
+        endIfRequested();
     }
 }
 
@@ -47,6 +49,7 @@ void deleteMarkedLines(Document* document) {
     if (document->pastEnd || count <= 0) return;
     LineNode* line = document->currentLine;
     for (; count > 0; --count) {
+        endIfRequested();
         bool last = line->next == nullptr;
         bool only = last && line->prev == nullptr;
         LineNode* above = line->prev;
@@ -119,6 +122,7 @@ void pasteBox(EditWindow* window) {
     for (const LineNode* from = pasteBuffer->firstLine; from; from = from->next) {
         insertText(destination, column, from->text);  // pads a short line up to the column
         if (from->next) destination = nextOrNewLine(destination);
+        endIfRequested();
     }
     redrawWindow(window);
 }
@@ -144,6 +148,7 @@ void pasteLines(EditWindow* window) {
     appendText(first, from->text);
     LineNode* pasted = first;
     for (from = from->next; from; from = from->next) {
+        endIfRequested();
         pasted = createLine(pasted, 0);
         appendText(pasted, from->text);
     }
@@ -197,6 +202,7 @@ void deleteSelection(EditWindow* window) {
     if (!selectionActive) return;
     selectionActive = 0;
     Document* document = window->document;
+    ChangeUnderWay change(document);
     moveCursor(window, selFirstColumn - textColumn(document),
                selFirstLine - (document->topLine + document->cursorRow));
     if (selectionIsBox) {
@@ -216,6 +222,7 @@ void copySelection(EditWindow* window) {
     const LineNode* from = existingLine(window->document, selFirstLine);
     LineNode* destination = pasteBuffer->firstLine;
     for (int32_t index = selFirstLine; from && index <= selLastLine; ++index) {
+        endIfRequested();
         copyPiece(from, destination);
         from = from->next;
         if (from && index < selLastLine) destination = nextOrNewLine(destination);
@@ -226,6 +233,7 @@ void copySelection(EditWindow* window) {
 
 void pasteFromBuffer(EditWindow* window) {
     if (!pasteBuffer || window->document == pasteBuffer) return;
+    ChangeUnderWay change(window->document);
     if (pasteIsBox) pasteBox(window);
     else pasteLines(window);
 }

@@ -10,6 +10,7 @@
 #include "heap/heap.h"
 #include "platform/dos.h"
 #include "screen/status_line.h"
+#include "text/recovery.h"
 #include "ui/file_dialogs.h"
 #include "ui/message_boxes.h"
 
@@ -144,7 +145,7 @@ int32_t appendLoadedLines(LineNode* last, const TextLine* texts, int32_t count, 
 // Every line, then the leftovers of a failed start: at least one empty line.
 // The screen and the position field follow the loading; the field is painted
 // in full only for the rows of the window, when the screen may be sent, and
-// for the last line.
+// for the last line. An end requested meanwhile comes between two batches.
 void loadLines(EditWindow* window, Document* document, DosFile* file) {
     LineNode* last = nullptr;
     int32_t i = 0;
@@ -152,6 +153,7 @@ void loadLines(EditWindow* window, Document* document, DosFile* file) {
     TextLine batch[loadBatchSize];
     LineNode* lines[loadBatchSize];
     for (bool more = file != nullptr; more;) {
+        endIfRequested();
         int32_t taken = takeTextLines(file, lineBuffer, batch, loadBatchSize);
         int32_t made = appendLoadedLines(last, batch, taken, lines);
         more = taken > 0 && made == taken;

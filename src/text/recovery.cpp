@@ -55,6 +55,11 @@ bool homeBase(const Document* document, char* buffer, int size) {
 
 void report(const char* text) { consoleWriteStdout(text); }
 
+struct RecoveryState {
+    const Document* changing;  // see ChangeUnderWay
+};
+RecoveryState recoveryState;
+
 }  // namespace
 
 bool recoveryName(const char* path, int n, char* buffer, int size) {
@@ -81,7 +86,7 @@ uint8_t writeRecoveryFile(const Document* document, char* written, int size) {
 void writeRecoveryFiles() {
     for (int32_t i = 0; i < documentTable.documentCount; ++i) {
         const Document* document = documentTable.documents[i];
-        if (!document->modified) continue;
+        if (!document->modified && document != recoveryState.changing) continue;
         char written[dosPathSize];
         const char* path = document->path ? document->path : "UNTITLED";
         report("KOB-Editor: ");
@@ -95,3 +100,11 @@ void writeRecoveryFiles() {
         }
     }
 }
+
+ChangeUnderWay::ChangeUnderWay(const Document* document) : outer(recoveryState.changing) {
+    recoveryState.changing = document;
+}
+
+ChangeUnderWay::~ChangeUnderWay() { recoveryState.changing = outer; }
+
+void ChangeUnderWay::begin(const Document* document) { recoveryState.changing = document; }

@@ -11,6 +11,9 @@
 #include <termios.h>
 #include <vterm.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "e2e/editor/editor_terminal.h"
 #include "e2e/support/user_terminal.h"
 
@@ -34,7 +37,7 @@ protected:
         ASSERT_TRUE(t.start({"/bin/sh", "-c", script, KOB_BINARY},
                             {"EPATH=" + dir, "HOME=" + dir,
                              "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:detect_leaks=0"}));
-        std::string firstLine = text.substr(0, text.find('\r'));
+        std::string firstLine = text.substr(0, std::min(text.find('\r'), size_t(40)));
         ASSERT_TRUE(t.waitForText(firstLine)) << t.screenText();
         t.send("abc");
         ASSERT_TRUE(t.waitForText("abc" + firstLine)) << t.screenText();
@@ -216,6 +219,70 @@ TEST_F(EditorSignals, ResizingShowsWhatFitsAndComesBack) {
         << t.screenText();
     t.send("d");
     EXPECT_TRUE(t.waitForText("abcdold text")) << t.screenText();
+}
+
+namespace {
+
+// Processor time the process has used, in clock ticks.
+long cpuTicks(pid_t pid) {
+    std::string stat = e2e::readFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+// The hand rests between press and release, and after the release unless
+// the click starts work that shows its progress.
+void click(PtyTerminal& t, int column, int row, bool rest = true) {
+    std::string cell = std::to_string(column + 1) + ";" + std::to_string(row + 1);
+    t.send("\x1b[<0;" + cell + "M");
+    t.waitForQuiet(60);
+    t.send("\x1b[<0;" + cell + "m");
+    if (rest) t.waitForQuiet(60);
+}
+
+}  // namespace
+
+// Change All over 25 million characters takes the editor a second or more: a
+// termination request that comes once it has started ends it between two
+// replacements, and the recovery file holds the text as far as it came.
+TEST_F(EditorSignals, ATerminationRequestDuringChangeAllEndsItBetweenTwoReplacements) {
+    constexpr int lines = 100000, width = 250;
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += std::string(width, 'a') + "\r\n";
+    startWithTypedText("exec \"$0\"", text);
+    click(t, 14, 0);  // " Search "
+    ASSERT_TRUE(t.waitForText("Change...")) << t.screenText();
+    click(t, 16, 4);
+    ASSERT_TRUE(t.waitForText("Change To:")) << t.screenText();
+    click(t, 30, 5);
+    t.send("a");
+    click(t, 30, 8);
+    t.send("b");
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(8).find("Change To:  b") != std::string::npos; }))
+        << t.screenText();
+    long idle = cpuTicks(t.pid());
+    click(t, 36, 14, false);  // "< Change All >"
+    ASSERT_TRUE(t.waitFor([&] { return cpuTicks(t.pid()) >= idle + 5; }));
+    int status = endsBy(SIGTERM);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(e2e::readFile(dir + "notes.txt"), text);
+    std::string recovered = e2e::readFile(dir + "notes.txt.kob-recovered");
+    ASSERT_EQ(recovered.size(), text.size() + 3);
+    // The search starts after the cursor (after "abc"): the replacements
+    // before the end run from there, none after it.
+    EXPECT_EQ(recovered.substr(0, 4), "abca");
+    size_t firstA = recovered.find('a', 4);
+    ASSERT_NE(firstA, std::string::npos) << "Change All ran to its end";
+    EXPECT_GT(firstA, 4u) << "no replacement was made";
+    EXPECT_EQ(recovered.find('b', firstA), std::string::npos);
 }
 
 // SIGQUIT takes its default action (a core dump) after the terminal is back.
