@@ -108,8 +108,13 @@ bool finishWrite(DosFile* file) {
 
 DosFile* dosOpenRead(const char* path) {
     std::string hostPath;
-    if (!resolveHostPath(path, hostPath)) return nullptr;
-    // Non-blocking, so that naming a pipe cannot hang the editor.
+    struct stat named;
+    // Only files are read: a device or a pipe is not even opened (a tape
+    // would rewind, /dev/zero never ends).
+    if (!resolveHostPath(path, hostPath) || stat(hostPath.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return nullptr;
+    // Non-blocking, so that a pipe put in the file's place meanwhile cannot
+    // hang the editor.
     int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat status;
@@ -258,6 +263,12 @@ DosFile* dosCreateNew(const char* path, const char* permissionsOf) {
         return nullptr;
     }
     return new DosFile{stream, true, false, {}, hostPath};
+}
+
+bool dosNameExists(const char* path) {
+    std::string hostPath;
+    struct stat status;
+    return resolveHostPath(path, hostPath) && (stat(hostPath.c_str(), &status) == 0 || errno == ELOOP);
 }
 
 bool dosFileStamp(const char* path, uint64_t* stamp) {
