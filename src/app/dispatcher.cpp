@@ -110,10 +110,14 @@ void runPlainMotion(uint8_t item, EditWindow* window) {
     }
 }
 
+// A marking that the key began and that holds no line (the cursor stayed in
+// column 0 of its line) shows nothing, so it is not kept: the next key types
+// or deletes as it would without one.
 void runSelectingMotion(uint8_t item, EditWindow* window) {
-    if (!selectionActive) startSelection(window->document, item);
+    bool begins = !selectionActive;
+    if (begins) startSelection(window->document, item);
     runMotion(item, window);
-    selectionActive = 0xFF;
+    selectionActive = begins && selFirstLine > selLastLine ? 0 : 0xFF;
 }
 
 // Returns whether the command counts as a change.

@@ -298,12 +298,26 @@ uint8_t saveDocument(Document* document) {
     return 0xFF;
 }
 
+// A save that fails keeps the old name and path, so that the next Save goes
+// where it went before; the message names the file that was not written.
 uint8_t saveDocumentAs(Document* document, const char* name) {
-    memFree(document->path);
+    char* oldPath = document->path;
+    uint64_t oldStamp = document->diskStamp;
+    char oldName[shortNameSize] = "";
+    int32_t index = documentIndex(document);
+    if (index >= 0) std::memcpy(oldName, documentTable.shortNames[index], shortNameSize);
     document->diskStamp = 0;  // a name chosen to be written
     document->path = resolvePath(name);
     renameDocument(document, shortNameOf(name));
     uint8_t saved = saveDocument(document);
+    if (saved) {
+        memFree(oldPath);
+    } else {
+        memFree(document->path);
+        document->path = oldPath;
+        document->diskStamp = oldStamp;
+        renameDocument(document, oldName);
+    }
     showMemory();
     return saved;
 }

@@ -50,8 +50,9 @@ void finishSearch(DosFindData* data) {
 }
 
 // A fresh, empty grid with room for the given number of entries; the old
-// entries go.
+// entries go, and with them what was selected in them.
 int resetGrid(ItemGrid* grid, int32_t room) {
+    selectionText[0] = 0;
     memFree(grid->items);
     grid->items = nullptr;
     grid->count = grid->firstRow = grid->firstColumn = 0;
@@ -366,14 +367,15 @@ void sortEntries(ItemGrid* grid, int first, int last) {
     }
 }
 
+// An empty name is refused too: it names the current directory, which would
+// open as a document that can never be read or written.
 int checkOpenName(const void*, int, int) {
-    if (isAcceptableName(fileNameText)) return cmdFileOpen;
+    if (fileNameText[0] && isAcceptableName(fileNameText)) return cmdFileOpen;
     messageBox(boxInvalidName);
     return 0;
 }
 
-// An empty name is refused too: saving under it would give the document the
-// directory's path, which can never be written.
+// An empty name is refused, as in the open dialog.
 int checkSaveName(const void*, int, int) {
     if (!fileNameText[0] || !isAcceptableName(fileNameText)) {
         messageBox(boxInvalidName);

@@ -263,3 +263,53 @@ TEST(FileDialogSession, ReopenListsTheOpenFilesMostRecentFirstAndSwitchesToTheCh
     EXPECT_EQ(documentTable.documentCount, 3);
     EXPECT_EQ(editWindow->document, documentTable.documents[0]);
 }
+
+// A list's first click only selects, also on the entry the last dialog, or
+// the list before it was rebuilt, had selected: it never opens what the name
+// field holds then (the pattern list).
+TEST(FileDialogSession, TheFirstClickInAFreshDialogOrARebuiltListOnlySelects) {
+    TestDirectory scratch;
+    const std::string& dir = scratch.path;
+    mkdir((dir + "sub").c_str(), 0755);
+    harness::writeFile(dir + "b.asm", "top asm\r\n");
+    harness::writeFile(dir + "sub/b.asm", "sub asm\r\n");
+    startIn(dir);
+    auto expectOnlySelected = [](int documents) {
+        harness::queueStep([=] {
+            EXPECT_EQ(dialogLoop.currentDialog, &openDialog);
+            EXPECT_STREQ(fileNameText, "B.ASM");
+            EXPECT_EQ(documentTable.documentCount, documents);
+        });
+    };
+
+    chooseFromFileMenu(openEntry);
+    doubleClickAt(fileCell(0, 0));
+    harness::queueStep([] { EXPECT_NE(titleRow().find("[B.ASM]"), std::string::npos); });
+    chooseFromFileMenu(openSourceEntry);
+    clickAt(fileCell(0, 0));
+    expectOnlySelected(2);
+    clickAt(openDirectoryCell(1));  // "SUB", after ".."
+    clickAt(fileCell(0, 0));
+    expectOnlySelected(2);
+    clickAt(fileCell(0, 0));
+    ASSERT_TRUE(harness::runScript());
+    EXPECT_EQ(documentTable.documentCount, 3);
+    EXPECT_EQ(firstTextRow(), "sub asm             ");
+}
+
+// An empty name would open the current directory as a document.
+TEST(FileDialogSession, OkWithAnEmptyNameIsRefusedLikeAWildcard) {
+    TestDirectory scratch;
+    harness::writeFile(scratch.path + "a.txt", "a\r\n");
+    startIn(scratch.path, {"a.txt"});
+    chooseFromFileMenu(openEntry);
+    harness::queueKey(0, 0x53);  // Del: the marked name goes
+    clickAt({12, 20});           // OK
+    expectDialog(&messageBoxTable[boxInvalidName]);
+    harness::queueKey(13);
+    expectDialog(&openDialog);
+    clickAt({33, 20});  // Cancel
+    ASSERT_TRUE(harness::runScript());
+    EXPECT_EQ(documentTable.documentCount, 1);
+    EXPECT_NE(titleRow().find("[A.TXT]"), std::string::npos);
+}

@@ -17,6 +17,8 @@
 #include "app/dispatcher.h"
 #include "edit/edit_window.h"
 #include "support/editor_harness.h"
+#include "text/document.h"
+#include "ui/file_dialogs.h"
 #include "unit/edit/edit_fixture.h"
 
 namespace {
@@ -219,4 +221,30 @@ TEST(FileFaults, AFileChangedWhileOpenIsNotReplacedUnseen) {
     save();
     EXPECT_EQ(shown()->modified, 0);
     EXPECT_EQ(harness::readFile(dir + "notes.txt"), "my xfirst\r\nsecond\r\n");
+}
+
+// Save As into a directory that takes no new file: the document keeps its
+// name and path, so the next Save goes where it went before.
+TEST(FileFaults, ASaveAsThatFailsKeepsTheNameAndThePath) {
+    std::string dir = harness::makeTempDir();
+    harness::writeFile(dir + "notes.txt", "old\r\n");
+    startOn(dir, "notes.txt");
+    type("new ");
+    std::string path = shown()->path;
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    bool dropped = geteuid() == 0 && setresuid(65534, 65534, 0) == 0;  // permissions do not bind root
+    std::snprintf(fileNameText, sizeof fileNameText, "%s", "other.txt");
+    dispatchCommand(cmdFileSaveAs, editWindow);
+    if (dropped) {
+        ASSERT_EQ(setresuid(0, 0, 0), 0);
+    }
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    EXPECT_EQ(statusField(), field("Not saved: other.txt"));
+    EXPECT_EQ(std::string(shown()->path), path);
+    EXPECT_STREQ(documentTable.shortNames[0], "NOTES.TXT");
+    EXPECT_EQ(shown()->modified, 0xFF);
+    save();
+    EXPECT_EQ(shown()->modified, 0);
+    EXPECT_EQ(harness::readFile(dir + "notes.txt"), "new old\r\n");
+    EXPECT_EQ(access((dir + "other.txt").c_str(), F_OK), -1);
 }

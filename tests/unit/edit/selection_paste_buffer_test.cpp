@@ -110,8 +110,8 @@ TEST(PasteBuffer, ACopyOfNoLineKeepsOnlyTheFirstLine) {
         int line;
         Codes keys;
     } cases[] = {
-        {"an empty line selection", 0, {cmdSelUp, cmdCopy}},
-        {"a mark on the past-end row", 2, {cmdSelDown, cmdCopy}},
+        {"an empty line selection", 0, {cmdSelDown, cmdSelUp, cmdCopy}},
+        {"a mark on the past-end row", 2, {cmdSelUp, cmdCopy}},
     };
     for (const Case& c : cases) {
         editfix::layOutScreen();
