@@ -43,15 +43,18 @@ char currentDriveLetter() {
     return drive >= 1 && drive <= 26 ? static_cast<char>('A' + drive - 1) : 'C';
 }
 
-// The current directory of a drive ("C:\HOME\ME"); false when it cannot be
-// read: the drive is not ready, or the directory was removed.
+// The current directory of a drive ("C:\HOME\ME"), its root when the drive
+// is not ready; false when the drive has no current directory (it was
+// removed before the start).
 bool directoryOfDrive(char letter, char* buffer, int size) {
     int current = dosGetDrive();
     int drive = letter - 'A' + 1;
     bool switched = drive != current && dosSetDrive(drive);
-    bool read = (drive == current || switched) && dosGetCurrentDirectory(buffer, size) && hasDriveLetter(buffer);
+    bool reached = drive == current || switched;
+    bool read = reached && dosGetCurrentDirectory(buffer, size) && hasDriveLetter(buffer);
     if (switched) dosSetDrive(current);
-    return read;
+    if (!read) std::snprintf(buffer, static_cast<size_t>(size), "%c:\\", letter);
+    return read || !reached;
 }
 
 // One path component onto "X:\…": "." is nothing, ".." goes up (not above the root).

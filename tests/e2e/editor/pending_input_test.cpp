@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/editor/editor_terminal.h"
@@ -61,13 +63,21 @@ protected:
 
 }  // namespace
 
-// On the built-in defaults Enter is unbound and ends the editor: a pasted
-// text ends it at its first line end. The paste is larger than the
-// terminal's input buffer, so that part of it is still on its way then.
+// On the built-in defaults Enter is unbound and ends the editor while
+// nothing is modified: a pasted text that begins with a line end ends it at
+// once. The paste is far larger than what the terminal holds for its
+// reader, so that most of it is still on its way then, as a large paste is.
 TEST_F(PendingInput, TheRestOfAPasteThatEndedTheEditorIsDropped) {
     start(nullptr, "old text\r\n");
     ASSERT_TRUE(t.waitForText("old text")) << t.screenText();
-    t.send(pastedCommands(400));
+    std::atomic<bool> sent{false};
+    std::thread paste([&] {
+        t.send("\r" + pastedCommands(4000));
+        sent = true;
+    });
+    bool allSent = t.waitFor([&] { return sent.load(); }, 30000);
+    paste.join();
+    ASSERT_TRUE(allSent);
     expectNothingRanAfter("0");
     EXPECT_EQ(e2e::readFile(dir + "notes.txt"), "old text\r\n");
 }
