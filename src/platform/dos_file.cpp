@@ -2,6 +2,7 @@
 // replaces the target once all of it is on disk.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos_names.h"
@@ -21,6 +23,7 @@ struct DosFile {
     bool failed;
     std::string temporary;  // writing: the new file
     std::string target;     // writing: what it replaces at close
+    bool inPlace;           // writing: into the target itself, temporary a copy of its old contents
     // Reading: the bytes read ahead from the descriptor, [aheadStart, aheadEnd).
     std::unique_ptr<char[]> ahead;
     size_t aheadStart;
@@ -77,6 +80,54 @@ void keepOwner(int fd, const struct stat& old) {
     if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
 }
 
+// The extended attributes that go with a file's contents and rights: its
+// access ACL (whose mask the mode's group bits show), the user's own and
+// the security ones.
+bool isKeptAttribute(const char* name) {
+    return std::strcmp(name, "system.posix_acl_access") == 0 || std::strncmp(name, "user.", 5) == 0 ||
+           std::strncmp(name, "security.", 9) == 0;
+}
+
+// A name list or a value, however long; it may grow between the two calls.
+template <typename Read>
+bool readAll(Read read, std::vector<char>& bytes) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        ssize_t size = read(nullptr, 0);
+        if (size < 0) return false;
+        bytes.resize(static_cast<size_t>(size));
+        if (size == 0) return true;
+        ssize_t got = read(bytes.data(), bytes.size());
+        if (got >= 0) {
+            bytes.resize(static_cast<size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE) return false;
+    }
+    return false;
+}
+
+// The old file's kept attributes onto the new file; false when one of them
+// cannot be read or given to it.
+bool copyAttributes(const std::string& from, int to) {
+    std::vector<char> names;
+    if (!readAll([&](char* b, size_t n) { return listxattr(from.c_str(), b, n); }, names))
+        return errno == ENOTSUP;  // a file system without them
+    for (size_t at = 0; at < names.size();) {
+        const char* name = names.data() + at;
+        size_t length = strnlen(name, names.size() - at);
+        if (length == names.size() - at) break;  // no end: no more names
+        at += length + 1;
+        if (!isKeptAttribute(name)) continue;
+        std::vector<char> value;
+        if (!readAll([&](char* b, size_t n) { return getxattr(from.c_str(), name, b, n); }, value)) {
+            if (errno == ENODATA) continue;  // removed meanwhile
+            return false;
+        }
+        if (fsetxattr(to, name, value.data(), value.size(), 0) != 0) return false;
+    }
+    return true;
+}
+
 void syncDirectory(const std::string& hostDir) {
     int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -89,11 +140,38 @@ bool put(DosFile* file, const char* bytes, size_t length) {
     return !file->failed;
 }
 
+// The whole contents of one file into another (from its start, cut there).
+bool copyContents(const std::string& from, int to) {
+    int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) return false;
+    bool copied = ftruncate(to, 0) == 0 && lseek(to, 0, SEEK_SET) == 0;
+    char bytes[65536];
+    for (ssize_t n; copied && (n = read(source, bytes, sizeof bytes)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        copied = n > 0 && write(to, bytes, static_cast<size_t>(n)) == n;
+    }
+    close(source);
+    return copied && fsync(to) == 0;
+}
+
+// The old contents back into the target after a failed write in place.
+bool restoreContents(const std::string& copy, const std::string& target) {
+    int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool restored = copyContents(copy, fd);
+    return close(fd) == 0 && restored;
+}
+
 bool finishWrite(DosFile* file) {
     bool written = !file->failed && std::fflush(file->stream) == 0 && fsync(fileno(file->stream)) == 0;
     written = std::fclose(file->stream) == 0 && written;
     if (file->temporary.empty()) {  // a new file written in place
         if (!written) unlink(file->target.c_str());
+        return written;
+    }
+    if (file->inPlace) {
+        // Should even the old contents not go back, their copy stays.
+        if (written || restoreContents(file->temporary, file->target)) unlink(file->temporary.c_str());
         return written;
     }
     if (written && rename(file->temporary.c_str(), file->target.c_str()) == 0) {
@@ -129,6 +207,27 @@ DosFile* dosOpenRead(const char* path) {
     return new DosFile{stream, false, false, {}, {}};
 }
 
+namespace {
+
+// A file whose attributes a new file cannot be given (a security label or
+// capability the process may not set) is written into itself, as editors do
+// for such files, once its old contents are safe in the new file's place;
+// they go back if the writing fails.
+DosFile* openInPlace(const std::string& target, const std::string& copy, int copyFd) {
+    bool copied = copyContents(target, copyFd);
+    close(copyFd);
+    int fd = copied ? open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) : -1;
+    FILE* stream = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (!stream) {
+        if (fd >= 0) close(fd);
+        unlink(copy.c_str());
+        return nullptr;
+    }
+    return new DosFile{stream, true, false, copy, target, true};
+}
+
+}  // namespace
+
 DosFile* dosOpenWrite(const char* path) {
     std::string target;
     if (!resolveHostPath(path, target) || !followLinks(target)) return nullptr;
@@ -141,13 +240,15 @@ DosFile* dosOpenWrite(const char* path) {
     int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return nullptr;
     if (exists) keepOwner(fd, old);
-    FILE* stream = fchmod(fd, mode) == 0 ? fdopen(fd, "w") : nullptr;
+    bool ready = fchmod(fd, mode) == 0;
+    if (ready && exists && !copyAttributes(target, fd)) return openInPlace(target, temporary, fd);
+    FILE* stream = ready ? fdopen(fd, "w") : nullptr;
     if (!stream) {
         close(fd);
         unlink(temporary.c_str());
         return nullptr;
     }
-    return new DosFile{stream, true, false, temporary, target};
+    return new DosFile{stream, true, false, temporary, target, false};
 }
 
 namespace {
