@@ -5,6 +5,7 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "text/file_format.h"
 
 namespace {
 
@@ -15,9 +16,7 @@ constexpr int nameLimit = 255;
 constexpr int cutNameLength = nameLimit - static_cast<int>(sizeof recoverySuffix - 1) - 4;
 
 bool writeLinesTo(DosFile* file, const Document* document) {
-    bool written = true;
-    for (const LineNode* line = document->firstLine; line && written; line = line->next)
-        written = dosWrite(file, line->text, line->length) && dosWrite(file, "\n", 1);
+    bool written = writeDocumentLines(file, document);
     return dosClose(file) && written;
 }
 
