@@ -23,7 +23,6 @@ struct DosFile {
     bool failed;
     std::string temporary;  // writing: the new file
     std::string target;     // writing: what it replaces at close
-    bool inPlace;           // writing: into the target itself, temporary a copy of its old contents
     // Reading: the bytes read ahead from the descriptor, [aheadStart, aheadEnd).
     std::unique_ptr<char[]> ahead;
     size_t aheadStart;
@@ -112,7 +111,7 @@ bool readAll(Read read, std::vector<char>& bytes) {
 bool copyAttributes(const std::string& from, int to) {
     std::vector<char> names;
     if (!readAll([&](char* b, size_t n) { return listxattr(from.c_str(), b, n); }, names))
-        return errno == ENOTSUP;  // a file system without them
+        return errno == ENOTSUP || errno == ENOENT;  // a file system without them, or no old file
     for (size_t at = 0; at < names.size();) {
         const char* name = names.data() + at;
         size_t length = strnlen(name, names.size() - at);
@@ -136,12 +135,7 @@ void syncDirectory(const std::string& hostDir) {
     close(fd);
 }
 
-bool put(DosFile* file, const char* bytes, size_t length) {
-    if (length && std::fwrite(bytes, 1, length, file->stream) != length) file->failed = true;
-    return !file->failed;
-}
-
-// The whole contents of one file into another (from its start, cut there).
+// The whole contents of one file into another, from its start, cut there.
 bool copyContents(const std::string& from, int to) {
     int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0) return false;
@@ -155,24 +149,46 @@ bool copyContents(const std::string& from, int to) {
     return copied && fsync(to) == 0;
 }
 
-// The old contents back into the target after a failed write in place.
-bool restoreContents(const std::string& copy, const std::string& target) {
+bool replaceContents(const std::string& from, const std::string& target) {
     int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    bool restored = copyContents(copy, fd);
-    return close(fd) == 0 && restored;
+    bool replaced = copyContents(from, fd);
+    return close(fd) == 0 && replaced;
+}
+
+// For a file whose attributes a new file cannot be given (a security label
+// or capability the process may not set): the new text goes into the old
+// file itself, as editors do for such files, once its old contents are safe
+// in a copy beside it; they go back if the writing fails, and should even
+// that fail the copy stays.
+bool writeInPlace(const std::string& text, const std::string& target) {
+    std::string copy = hostChild(directoryOf(target), ".kob-save-XXXXXX");
+    int fd = mkostemp(copy.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool safe = copyContents(target, fd);
+    close(fd);
+    bool written = safe && replaceContents(text, target);
+    if (!safe || written || replaceContents(copy, target)) unlink(copy.c_str());
+    return written;
+}
+
+bool put(DosFile* file, const char* bytes, size_t length) {
+    if (length && std::fwrite(bytes, 1, length, file->stream) != length) file->failed = true;
+    return !file->failed;
 }
 
 bool finishWrite(DosFile* file) {
     bool written = !file->failed && std::fflush(file->stream) == 0 && fsync(fileno(file->stream)) == 0;
+    // Given last: a write takes a file's capabilities away.
+    bool carried = !written || file->temporary.empty() || copyAttributes(file->target, fileno(file->stream));
     written = std::fclose(file->stream) == 0 && written;
     if (file->temporary.empty()) {  // a new file written in place
         if (!written) unlink(file->target.c_str());
         return written;
     }
-    if (file->inPlace) {
-        // Should even the old contents not go back, their copy stays.
-        if (written || restoreContents(file->temporary, file->target)) unlink(file->temporary.c_str());
+    if (written && !carried) {
+        written = writeInPlace(file->temporary, file->target);
+        unlink(file->temporary.c_str());
         return written;
     }
     if (written && rename(file->temporary.c_str(), file->target.c_str()) == 0) {
@@ -208,27 +224,6 @@ DosFile* dosOpenRead(const char* path) {
     return new DosFile{stream, false, false, {}, {}};
 }
 
-namespace {
-
-// A file whose attributes a new file cannot be given (a security label or
-// capability the process may not set) is written into itself, as editors do
-// for such files, once its old contents are safe in the new file's place;
-// they go back if the writing fails.
-DosFile* openInPlace(const std::string& target, const std::string& copy, int copyFd) {
-    bool copied = copyContents(target, copyFd);
-    close(copyFd);
-    int fd = copied ? open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) : -1;
-    FILE* stream = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (!stream) {
-        if (fd >= 0) close(fd);
-        unlink(copy.c_str());
-        return nullptr;
-    }
-    return new DosFile{stream, true, false, copy, target, true};
-}
-
-}  // namespace
-
 DosFile* dosOpenWrite(const char* path) {
     std::string target;
     if (!resolveHostPath(path, target) || !followLinks(target)) return nullptr;
@@ -241,15 +236,13 @@ DosFile* dosOpenWrite(const char* path) {
     int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return nullptr;
     if (exists) keepOwner(fd, old);
-    bool ready = fchmod(fd, mode) == 0;
-    if (ready && exists && !copyAttributes(target, fd)) return openInPlace(target, temporary, fd);
-    FILE* stream = ready ? fdopen(fd, "w") : nullptr;
+    FILE* stream = fchmod(fd, mode) == 0 ? fdopen(fd, "w") : nullptr;
     if (!stream) {
         close(fd);
         unlink(temporary.c_str());
         return nullptr;
     }
-    return new DosFile{stream, true, false, temporary, target, false};
+    return new DosFile{stream, true, false, temporary, target};
 }
 
 namespace {

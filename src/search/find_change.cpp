@@ -204,8 +204,8 @@ uint8_t changeText(EditWindow* window, uint8_t verify) {
         if (m.line == l0 && m.column <= c0) c0 += toLength - findLength;
         c = m.column + toLength - 1;
         l = m.line;
+        if (!changed) change.begin(d);
         changed = true;
-        change.begin(d);
         endIfRequested();
     }
     *d = kept;
