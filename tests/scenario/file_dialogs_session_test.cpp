@@ -377,3 +377,20 @@ TEST(FileDialogSession, ADirectoryThatCannotBeListedIsNotEnteredAndTheWayUpIsAlw
     }
     ASSERT_EQ(chmod((dir + "locked").c_str(), 0755), 0);
 }
+
+// The title of a long name replaced by a shorter one leaves nothing of it.
+TEST(FileDialogSession, AShortTitleAfterALongOneLeavesOnlyTheBorder) {
+    TestDirectory scratch;
+    harness::writeFile(scratch.path + "averyverylongname.txt", "long\r\n");
+    harness::writeFile(scratch.path + "a.txt", "a\r\n");
+    startIn(scratch.path, {"averyverylongname.txt"});
+    harness::queueStep([] { EXPECT_NE(titleRow().find("[AVERYVERYLONGNAME.TXT]"), std::string::npos); });
+    chooseFromFileMenu(openEntry);
+    doubleClickAt(fileCell(0, 0));  // A.TXT, before the long name's alias
+    ASSERT_TRUE(harness::runScript());
+    std::string title = titleRow();
+    size_t at = title.find("[A.TXT]");
+    ASSERT_NE(at, std::string::npos) << title;
+    title.erase(at, 7);
+    EXPECT_EQ(title, "\xC9" + std::string(78 - 7, '\xCD') + "\xBB");
+}
