@@ -40,6 +40,7 @@ struct FieldState {
     int32_t caretIndex;             // text field: cursor position in the text
     uint8_t freshSelection;         // text field: the whole text is marked
     int32_t markFirst, markLast;
+    int32_t viewStart;              // text field: the text index shown in its first cell
 };
 extern FieldState fieldState;
 
@@ -75,8 +76,9 @@ void scrollUp(ItemGrid* grid);
 void scrollDown(ItemGrid* grid);
 void scrollLeft(ItemGrid* grid);
 void scrollRight(ItemGrid* grid);
+// The marking of the focused text field; the field is painted after the key.
 void selectAllText(const ItemGrid* grid);
-void dropTextMarking(const ItemGrid* grid);
+void dropTextMarking();
 void deleteMarkedText(ItemGrid* grid);
 
 // Builders for the constant widget records.
