@@ -254,6 +254,13 @@ int drawScrollBar(const void* widget, int x, int y) {
     return 0;
 }
 
+int drawCheckBoxLabel(const void* widget, int x, int y) {
+    const Widget& w = widgetOf(widget);
+    drawLabel(widget, x, y);
+    putClipped(x + 2, y, menuColorText, *static_cast<const uint8_t*>(w.argument) ? "X" : " ");
+    return 0;
+}
+
 int drawCheckMark(const void* widget, int x, int y) {
     const uint8_t* flag = static_cast<const uint8_t*>(widgetOf(widget).content);
     hideMouse();

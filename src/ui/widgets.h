@@ -60,6 +60,8 @@ int drawBox(const void* widget, int x, int y);
 int drawGrid(const void* widget, int x, int y);
 int drawScrollBar(const void* widget, int x, int y);
 int drawCheckMark(const void* widget, int x, int y);
+// A check box's label with the mark of the flag in its argument.
+int drawCheckBoxLabel(const void* widget, int x, int y);
 
 // Hit actions (argument, screen column, screen row).
 int listClick(const void* widget, int x, int y);
@@ -115,8 +117,10 @@ constexpr Widget textFieldWidget(const Widget* self, ItemGrid* grid, int x, int 
 
 // A check box: a focusable label with "[ ]" from its second character, an
 // invisible toggle of the flag, and the mark written between the brackets.
-constexpr Widget checkBoxLabel(const char* text, int x, int y, int width) {
-    return Widget{text, x, y, width, 0, 0, drawLabel, nullptr, nullptr, flagOn, 0, 0, flagOn, 0, 0};
+// The label's painter writes the mark too, so the box shows its state also
+// while the focus marking comes and goes.
+constexpr Widget checkBoxLabel(const char* text, const uint8_t* flag, int x, int y, int width) {
+    return Widget{text, x, y, width, 0, 0, drawCheckBoxLabel, nullptr, flag, flagOn, 0, 0, flagOn, 0, 0};
 }
 
 constexpr Widget checkBoxToggle(uint8_t* flag, int x, int y, int width) {

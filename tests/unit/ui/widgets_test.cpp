@@ -222,31 +222,28 @@ TEST_F(TextField, TheOptionsFieldsEditTheFiltersInPlace) {
     std::strcpy(include, saved.c_str());
 }
 
+// The check box shows the flag's state whether it has the focus or not.
 TEST_F(TextField, TheCheckBoxTogglesTheFlagAndShowsItsMark) {
-    // The check box label is the next focus after the field.
-    tab();
+    auto expectState = [](uint8_t flag, const char* mark, const char* what) {
+        step([=] {
+            EXPECT_EQ(matchCase, flag) << what;
+            EXPECT_EQ(text(checkColumn + 2, checkRow, 1), mark) << what;
+        });
+    };
+    matchCase = 0xFF;
+    tab();  // the check box label is the next focus after the field
+    expectState(0xFF, "X", "set, as the focus comes to it");
+    step([] { EXPECT_EQ(attr(checkColumn + 2, checkRow), menuColorSelect) << "in the focus marking"; });
     enter();
-    step([] {
-        EXPECT_EQ(matchCase, 0xFF);
-        EXPECT_EQ(text(checkColumn + 2, checkRow, 1), "X");
-    });
+    expectState(0, " ", "Enter clears it");
     enter();
-    step([] {
-        EXPECT_EQ(matchCase, 0);
-        EXPECT_EQ(text(checkColumn + 2, checkRow, 1), " ");
-    });
+    expectState(0xFF, "X", "Enter sets it");
     click(checkColumn + 15, checkRow);
-    step([] {
-        EXPECT_EQ(matchCase, 0xFF);
-        EXPECT_EQ(text(checkColumn + 2, checkRow, 1), "X");
-    });
-    // Repainting the label alone, as the focus leaves it, blanks the mark;
-    // the flag stays.
+    expectState(0, " ", "a click clears it");
+    click(checkColumn + 15, checkRow);
+    expectState(0xFF, "X", "a click sets it");
     tab();
-    step([] {
-        EXPECT_EQ(matchCase, 0xFF);
-        EXPECT_EQ(text(checkColumn + 2, checkRow, 1), " ");
-    });
+    expectState(0xFF, "X", "set, as the focus leaves it");
     runFind();
     EXPECT_EQ(matchCase, 0xFF);
 }
