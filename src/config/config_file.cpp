@@ -108,7 +108,28 @@ void appendDrive(char letter) {
 
 }  // namespace
 
-bool configFileName(char* buffer) {
+ConfigFileState configFileState;
+
+namespace {
+
+DosFile* openBelow(bool found, char* directory, const char* rest) {
+    size_t length = std::strlen(directory), restLength = std::strlen(rest);
+    if (!found || length + restLength >= static_cast<size_t>(dosPathSize)) return nullptr;
+    std::memcpy(directory + length, rest, restLength + 1);
+    return dosOpenRead(directory);
+}
+
+}  // namespace
+
+DosFile* openConfigFile() {
+    char name[dosPathSize];
+    if (dosGetEnv("EPATH")) return epathFileName(name) ? dosOpenRead(name) : nullptr;
+    DosFile* file = openBelow(hostConfigDirectory(name, dosPathSize), name, "/kob/e_config.dat");
+    if (!file) file = openBelow(dosProgramDirectory(name, dosPathSize), name, "/../share/kob/e_config.dat");
+    return file;
+}
+
+bool epathFileName(char* buffer) {
     const char* directory = dosGetEnv("EPATH");
     if (!directory) return false;
     size_t length = std::strlen(directory);
@@ -120,13 +141,11 @@ bool configFileName(char* buffer) {
 
 void loadConfiguration() {
     createBindingList();
-    char name[configNameSize];
-    if (configFileName(name)) {
-        DosFile* file = dosOpenRead(name);
-        if (file) {
-            readConfigLines(file);
-            dosClose(file);
-        }
+    DosFile* file = openConfigFile();
+    configFileState.fileRead = file ? 0xFF : 0;
+    if (file) {
+        readConfigLines(file);
+        dosClose(file);
     }
     buildKeyTree();
     releaseBindingList();

@@ -68,6 +68,16 @@ bool dosFindNext(DosFindData* data);
 // The environment is the host's.
 const char* dosGetEnv(const char* name);
 
+// Where the host keeps what belongs to the program and to its user, as DOS
+// paths on drive C: (the host's root), with no separator at the end; false
+// when the host cannot tell or the path would not fit.
+// The directory the running program was loaded from (DOS passes a program
+// its own full name after the environment).
+bool dosProgramDirectory(char* buffer, int size);
+// The user's configuration directory: $XDG_CONFIG_HOME when it is an
+// absolute path, else $HOME/.config.
+bool hostConfigDirectory(char* buffer, int size);
+
 // Runs one command line through the command interpreter (COMSPEC, else
 // $SHELL, else /bin/sh) on the real terminal in the current directory.
 int dosRunCommand(const char* commandLine);

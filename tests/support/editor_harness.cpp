@@ -52,7 +52,10 @@ std::string useConfiguration(const std::string& contents) {
     return dir;
 }
 
-void useNoConfiguration() { unsetenv("EPATH"); }
+void useNoConfiguration() {
+    unsetenv("EPATH");
+    setenv("XDG_CONFIG_HOME", makeTempDir().c_str(), 1);
+}
 
 void startEditor(const std::vector<std::string>& args) {
     static std::vector<std::string> arguments;
