@@ -275,6 +275,9 @@ void dispatchCommand(uint32_t code32, EditWindow* window) {
         if (item == commandItem(cmdEnter)) {
             modifies = 0xFF;
             enterCommand(window);
+        } else if (item == commandItem(cmdTabChar)) {
+            modifies = 0xFF;
+            tabCharCommand(window);
         }
         break;
     case groupBlock:

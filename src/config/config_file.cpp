@@ -29,7 +29,8 @@ const ByteSetting byteSettings[] = {
     {"menuSide", &menuSide},           {"menuSideLint", &menuSideLint},
     {"menuSideRint", &menuSideRint},   {"menuTopLeft", &menuTopLeft},
     {"menuTopRight", &menuTopRight},   {"menuBotLeft", &menuBotLeft},
-    {"menuBotRight", &menuBotRight},
+    {"menuBotRight", &menuBotRight},   {"keepFormat", &keepFormat},
+    {"longNames", &longNames},
 };
 
 struct FilterSetting {

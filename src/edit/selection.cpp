@@ -6,6 +6,7 @@
 #include "edit/motion.h"
 #include "heap/heap.h"
 #include "screen/status_line.h"
+#include "text/file_format.h"
 
 uint8_t selectionActive;
 uint8_t selectionIsBox;
@@ -92,20 +93,9 @@ void copyBoxPiece(const LineNode* from, LineNode* destination) {
 
 void copyPiece(const LineNode* from, LineNode* destination) {
     emptyLine(destination);
+    if (anyKeptLines()) setLineTabbed(destination, selectionIsBox ? 0 : lineIsTabbed(from));
     if (selectionIsBox) copyBoxPiece(from, destination);
     else appendText(destination, from->text);
-}
-
-void exchangeTexts(LineNode* a, LineNode* b) {
-    char* text = a->text;
-    int32_t length = a->length;
-    int32_t capacity = a->capacity;
-    a->text = b->text;
-    a->length = b->length;
-    a->capacity = b->capacity;
-    b->text = text;
-    b->length = length;
-    b->capacity = capacity;
 }
 
 // The cursor's row becomes a real line, as typing there does.
@@ -148,10 +138,12 @@ void pasteLines(EditWindow* window) {
     const LineNode* from = pasteBuffer->firstLine;
     LineNode* first = firstPastedLine(document);
     appendText(first, from->text);
+    if (anyKeptLines()) setLineTabbed(first, lineIsTabbed(from));
     LineNode* pasted = first;
     for (from = from->next; from; from = from->next) {
         pasted = createLine(pasted, 0);
         appendText(pasted, from->text);
+        if (anyKeptLines()) setLineTabbed(pasted, lineIsTabbed(from));
     }
     document->currentLine = first;
     lineStart(window);

@@ -37,6 +37,9 @@ char* dosReadLine(DosFile* file, char* buffer, int size);  // null at end or on 
 const char* dosPeekAhead(DosFile* file, int* count);
 void dosSkipAhead(DosFile* file, int count);
 bool dosWrite(DosFile* file, const char* text, int length);
+// Binary mode (as setmode does): the file's writes go out as they are, LF
+// not turned into CR LF.
+void dosBinaryMode(DosFile* file);
 bool dosClose(DosFile* file);                               // false: the write failed
 // What identifies the file's present contents on disk (its time, size and
 // identity, as INT 21h 5700h reads the time and date); false when the name is

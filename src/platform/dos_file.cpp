@@ -26,6 +26,7 @@ struct DosFile {
     size_t aheadStart;
     size_t aheadEnd;
     bool atEnd;
+    bool binary;  // writing: LF stays LF
 };
 
 namespace {
@@ -206,6 +207,7 @@ bool dosWrite(DosFile* file, const char* text, int length) {
         file->failed = true;
         return false;
     }
+    if (file->binary) return put(file, text, static_cast<size_t>(length));
     int start = 0;
     for (int i = 0; i < length; ++i) {
         if (text[i] != '\n') continue;
@@ -213,6 +215,10 @@ bool dosWrite(DosFile* file, const char* text, int length) {
         start = i + 1;
     }
     return put(file, text + start, static_cast<size_t>(length - start));
+}
+
+void dosBinaryMode(DosFile* file) {
+    if (file) file->binary = true;
 }
 
 bool dosClose(DosFile* file) {

@@ -10,6 +10,7 @@
 #include "heap/heap.h"
 #include "platform/dos.h"
 #include "screen/status_line.h"
+#include "text/file_format.h"
 #include "ui/file_dialogs.h"
 #include "ui/message_boxes.h"
 
@@ -125,12 +126,22 @@ void showDocumentAt(EditWindow* window, int32_t index) {
 constexpr int32_t loadBatchSize = 64;  // lines taken from the file at a time
 
 // New lines below last with the texts, less their trailing blanks; fewer
-// than count when the heap has no room for more.
-int32_t appendLoadedLines(LineNode* last, const TextLine* texts, int32_t count, LineNode** lines) {
+// than count when the heap has no room for more. With keepFormat, what the
+// file had of a line beyond its text and the usual line end is kept with it.
+int32_t appendLoadedLines(Document* document, LineNode* last, const TextLine* texts, int32_t count,
+                          LineNode** lines, LineEndCounts* ends) {
     int32_t lengths[loadBatchSize];
+    if (keepFormat && !document->lineEnd) chooseUsualLineEnd(document, texts, count);
+    uint8_t usual = document->lineEnd;
+    unsigned more = usual == lineEndNone;  // than text and the usual line end
     for (int32_t k = 0; k < count; ++k) {
+        const char* text = texts[k].text;
         int32_t length = texts[k].length;
-        while (length > 0 && texts[k].text[length - 1] == ' ') --length;
+        more |= texts[k].lineEnd ^ usual;
+        if (length > 0 && text[length - 1] == ' ') {
+            more = 1;
+            while (length > 0 && text[length - 1] == ' ') --length;
+        }
         lengths[k] = length;
     }
     int32_t made = createLines(last, lengths, count, lines);
@@ -138,7 +149,12 @@ int32_t appendLoadedLines(LineNode* last, const TextLine* texts, int32_t count, 
         std::memcpy(lines[k]->text, texts[k].text, static_cast<size_t>(lengths[k]));
         truncateLine(lines[k], lengths[k]);
     }
+    if (keepFormat && more) keepLoadedLines(document, texts, lengths, lines, made, ends);
     return made;
+}
+
+int32_t takeLines(DosFile* file, TextLine* batch) {
+    return keepFormat ? takeHostLines(file, batch, loadBatchSize) : takeTextLines(file, lineBuffer, batch, loadBatchSize);
 }
 
 // Every line, then the leftovers of a failed start: at least one empty line.
@@ -151,9 +167,10 @@ void loadLines(EditWindow* window, Document* document, DosFile* file) {
     uint8_t positionShown = 0xFF;
     TextLine batch[loadBatchSize];
     LineNode* lines[loadBatchSize];
+    LineEndCounts ends{};
     for (bool more = file != nullptr; more;) {
-        int32_t taken = takeTextLines(file, lineBuffer, batch, loadBatchSize);
-        int32_t made = appendLoadedLines(last, batch, taken, lines);
+        int32_t taken = takeLines(file, batch);
+        int32_t made = appendLoadedLines(document, last, batch, taken, lines, &ends);
         more = taken > 0 && made == taken;
         for (int32_t k = 0; k < made; ++k, ++i) {
             if (!last) document->firstLine = lines[k];
@@ -164,6 +181,7 @@ void loadLines(EditWindow* window, Document* document, DosFile* file) {
         }
     }
     if (!positionShown) showPosition(0, i - 1);
+    if (keepFormat) settleLineEnds(document, i, ends);
     if (!document->firstLine) document->firstLine = last = createLine(nullptr, 0);
     noteListEnd(document->firstLine, last, i > 0 ? i - 1 : 0);
     document->currentLine = document->firstLine;
@@ -172,9 +190,7 @@ void loadLines(EditWindow* window, Document* document, DosFile* file) {
 bool writeLines(const Document* document) {
     DosFile* file = dosOpenWrite(document->path);
     if (!file) return false;
-    bool written = true;
-    for (const LineNode* line = document->firstLine; line && written; line = line->next)
-        written = dosWrite(file, line->text, line->length) && dosWrite(file, "\n", 1);
+    bool written = writeDocumentLines(file, document);
     return dosClose(file) && written;
 }
 
@@ -214,6 +230,7 @@ void clearSaveFailure() {
 void freeLines(LineNode* line) {
     while (line) {
         LineNode* next = line->next;
+        if (anyKeptLines()) dropKeptLine(line);
         memFree(line->text);
         memFree(line);
         line = next;

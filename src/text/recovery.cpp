@@ -5,15 +5,14 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "text/file_format.h"
 
 namespace {
 
 constexpr char recoverySuffix[] = ".kob-recovered";
 
 bool writeLinesTo(DosFile* file, const Document* document) {
-    bool written = true;
-    for (const LineNode* line = document->firstLine; line && written; line = line->next)
-        written = dosWrite(file, line->text, line->length) && dosWrite(file, "\n", 1);
+    bool written = writeDocumentLines(file, document);
     return dosClose(file) && written;
 }
 

@@ -86,7 +86,9 @@ TEST(EditingTerminal, OpenEditAndSaveAFileNamedOnTheCommandLine) {
     ASSERT_TRUE(t.waitForExit(&status)) << t.screenText();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    std::string expected = "first!\r\n    inDnted\r\nthird\r\n";
+    // The shipped configuration keeps the file's form: the first lines keep
+    // their LF, the new one gets the CR LF most lines have.
+    std::string expected = "first!\n    inDnted\nthird\n";
     for (int i = 3; i < 14; ++i) {
         expected += "row " + std::to_string(i / 10) + std::to_string(i % 10);
         if (i == 11) expected += std::string(33, ' ') + "X";
@@ -156,5 +158,5 @@ TEST(EditingTerminal, EscapeJustBeforeCtrlEndLeavesTheEditorRunning) {
     EXPECT_EQ(textRow(t, 2), "typed first");
     t.send(saveExit);
     ASSERT_TRUE(t.waitForExit(&status)) << t.screenText();
-    EXPECT_EQ(e2e::readFile(dir + "notes.txt"), "typed first\r\nsecond\r\n");
+    EXPECT_EQ(e2e::readFile(dir + "notes.txt"), "typed first\nsecond\n");  // the file's LF kept
 }

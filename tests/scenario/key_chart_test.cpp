@@ -52,6 +52,8 @@ std::string xtermBytes(const std::string& keyName) {
         if (auto key = plain.find(base); key != plain.end()) return key->second;
     }
     if (modifiers == 1 && base == "Tab") return "\x1b[Z";
+    // Ctrl+Tab only where xterm reports other keys (modifyOtherKeys).
+    if ((modifiers & 4) && base == "Tab") return "\x1b[27" + parameter + ";9~";
     if (modifiers == 2 && base.size() == 1) return std::string("\x1b") + char(std::tolower(base[0]));
     return "";
 }
