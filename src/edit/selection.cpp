@@ -35,19 +35,24 @@ LineNode* existingLine(Document* document, int32_t index) {
     return reached == index ? line : nullptr;
 }
 
-void deleteBoxColumns(Document* document) {
+// Both return whether they removed anything.
+bool deleteBoxColumns(Document* document) {
+    bool removed = false;
     LineNode* line = existingLine(document, selFirstLine);
     for (int32_t i = selFirstLine; line && i <= selLastLine; ++i, line = line->next) {
-        for (int32_t n = selLastColumn - selFirstColumn + 1; n > 0 && line->length > selFirstColumn; --n)
+        for (int32_t n = selLastColumn - selFirstColumn + 1; n > 0 && line->length > selFirstColumn; --n) {
             deleteChar(line, selFirstColumn);
+            removed = true;
+        }
         endIfRequested();
     }
+    return removed;
 }
 
 // The cursor stands on the first line of the block (moved there before).
-void deleteMarkedLines(Document* document) {
+bool deleteMarkedLines(Document* document) {
     int32_t count = selLastLine - selFirstLine + 1;
-    if (document->pastEnd || count <= 0) return;
+    if (document->pastEnd || count <= 0) return false;
     LineNode* line = document->currentLine;
     for (; count > 0; --count) {
         endIfRequested();
@@ -57,16 +62,17 @@ void deleteMarkedLines(Document* document) {
         LineNode* after = deleteLine(line);
         if (only) {
             document->currentLine = after;
-            return;
+            return true;
         }
         if (last) {
             document->currentLine = above;
             document->pastEnd = 0xFF;
-            return;
+            return true;
         }
         line = after;
     }
     document->currentLine = line;
+    return true;
 }
 
 void emptyLine(LineNode* line) {
@@ -190,20 +196,22 @@ void endSelection(EditWindow* window) {
     paintSelection(window, pageColor, pageColor);
 }
 
-void deleteSelection(EditWindow* window) {
-    if (!selectionActive) return;
+uint8_t deleteSelection(EditWindow* window) {
+    if (!selectionActive) return 0;
     selectionActive = 0;
     Document* document = window->document;
     ChangeUnderWay change(document);
     moveCursor(window, selFirstColumn - textColumn(document),
                selFirstLine - (document->topLine + document->cursorRow));
+    bool removed = false;
     if (selectionIsBox) {
-        deleteBoxColumns(document);
+        removed = deleteBoxColumns(document);
     } else {
-        deleteMarkedLines(document);
+        removed = deleteMarkedLines(document);
         lineStart(window);
     }
     redrawWindow(window);
+    return removed ? 0xFF : 0;
 }
 
 void copySelection(EditWindow* window) {
@@ -223,11 +231,17 @@ void copySelection(EditWindow* window) {
     showSelectionMode(pasteIsBox);
 }
 
+<<<<<<< HEAD
 void pasteFromBuffer(EditWindow* window) {
     if (!pasteBuffer || window->document == pasteBuffer) return;
     ChangeUnderWay change(window->document);
+=======
+uint8_t pasteFromBuffer(EditWindow* window) {
+    if (!pasteBuffer || window->document == pasteBuffer) return 0;
+>>>>>>> main
     if (pasteIsBox) pasteBox(window);
     else pasteLines(window);
+    return 0xFF;
 }
 
 Document* createPasteBuffer() {
