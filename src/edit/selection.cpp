@@ -231,14 +231,9 @@ void copySelection(EditWindow* window) {
     showSelectionMode(pasteIsBox);
 }
 
-<<<<<<< HEAD
-void pasteFromBuffer(EditWindow* window) {
-    if (!pasteBuffer || window->document == pasteBuffer) return;
-    ChangeUnderWay change(window->document);
-=======
 uint8_t pasteFromBuffer(EditWindow* window) {
     if (!pasteBuffer || window->document == pasteBuffer) return 0;
->>>>>>> main
+    ChangeUnderWay change(window->document);
     if (pasteIsBox) pasteBox(window);
     else pasteLines(window);
     return 0xFF;
