@@ -172,10 +172,13 @@ int32_t clampTop(int32_t top, int32_t lastTop) {
 }
 
 // Runs until escape, scrolling by the four motion codes; ignores the rest.
+// The mouse is read and its reports dropped, as while the paste buffer is
+// edited, so that clicks made here are not taken up once the help closes.
 void browse(EditWindow* view, int32_t lineCount) {
     int32_t lastTop = lineCount - view->height;
     for (;;) {
         CommandCode code = static_cast<CommandCode>(readCommand());
+        if (code == 0) updateMouse();
         int32_t top = view->document->topLine;
         switch (code) {
         case cmdEscape: return;

@@ -11,6 +11,9 @@ namespace {
 constexpr char configFile[] = "e_config.dat";
 // 79 characters and the terminator: longer lines are read in pieces.
 constexpr int linePieceSize = 80;
+// The longest line a file gives: a stop beyond it would send the cursor where
+// typing pads a line with blanks for ever.
+constexpr int32_t lastTabStop = 255;
 
 struct ByteSetting {
     const char* name;
@@ -192,7 +195,8 @@ void parseTabStops(const char* value) {
     tabStops = static_cast<int32_t*>(memAlloc(static_cast<uint32_t>(dots + 2) * sizeof(int32_t)));
     int32_t count = 0;
     for (const char* piece = value; *piece;) {
-        if (*piece != '.') tabStops[count++] = parseDecimal(piece);
+        int32_t stop = *piece != '.' ? parseDecimal(piece) : 0;
+        if (*piece != '.' && stop <= lastTabStop) tabStops[count++] = stop;
         const char* dot = std::strchr(piece, '.');
         if (!dot) break;
         piece = dot + 1;

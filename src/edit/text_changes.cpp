@@ -7,6 +7,7 @@
 #include "edit/selection.h"
 #include "screen/screen.h"
 #include "text/file_format.h"
+#include "text/recovery.h"
 
 uint8_t insertMode = 0xFF;
 
@@ -17,7 +18,10 @@ constexpr char blank = ' ';
 int32_t textColumn(const Document* d) { return d->leftColumn + d->cursorColumn; }
 
 void padTo(LineNode* line, int32_t column) {
-    while (line->length < column) appendChar(line, blank);
+    while (line->length < column) {
+        endIfRequested();
+        appendChar(line, blank);
+    }
 }
 
 // Leading blanks; a line of blanks only counts all of them.

@@ -13,7 +13,10 @@ constexpr int dosPathSize = 4096;
 int dosGetDrive();
 bool dosSetDrive(int drive);                       // false: not ready
 bool dosDriveReady(int drive);
-// "C:\HOME\ME": drive letter, colon, backslash path, in capitals.
+// "C:\HOME\ME": drive letter, colon, backslash path, in capitals. False when
+// the drive has no current directory: the process started in a directory
+// that was removed, and names relative to it are refused until a change of
+// directory.
 bool dosGetCurrentDirectory(char* buffer, int size);
 bool dosChangeDirectory(const char* path);         // may name a drive; changes that drive's directory only
 
@@ -60,9 +63,17 @@ bool dosClose(DosFile* file);                               // false: the write 
 // identity, as INT 21h 5700h reads the time and date); false when the name is
 // no file.
 bool dosFileStamp(const char* path, uint64_t* stamp);
+// Get File Attributes (INT 21h 4300h) would succeed: something of that name
+// is there, whatever it is (a file, a directory, a device, a pipe, a link
+// that loops); a link that leads nowhere names nothing yet.
+bool dosNameExists(const char* path);
 // Create New File (INT 21h 5Bh): a file of that name that did not exist
-// before, written directly; null when the name exists or cannot be made.
-DosFile* dosCreateNew(const char* path);
+// before, written directly; null when the name exists or cannot be made. It
+// gets the permissions of the file permissionsOf names, and its owner where
+// the host lets them be given (no group's rights go to another group); only
+// its owner may read it when permissionsOf names no file. A file whose
+// writes failed is removed again at dosClose: none is left half written.
+DosFile* dosCreateNew(const char* path, const char* permissionsOf);
 
 // Directory search (find first / find next). Attribute 0 finds ordinary
 // files, 0x10 adds directories; names are reported in capitals, host names

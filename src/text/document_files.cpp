@@ -11,6 +11,7 @@
 #include "platform/dos.h"
 #include "screen/status_line.h"
 #include "text/file_format.h"
+#include "text/recovery.h"
 #include "ui/file_dialogs.h"
 #include "ui/message_boxes.h"
 
@@ -43,14 +44,18 @@ char currentDriveLetter() {
     return drive >= 1 && drive <= 26 ? static_cast<char>('A' + drive - 1) : 'C';
 }
 
-// The current directory of a drive ("C:\HOME\ME"); its root when it cannot be read.
-void directoryOfDrive(char letter, char* buffer, int size) {
+// The current directory of a drive ("C:\HOME\ME"), its root when the drive
+// is not ready; false when the drive has no current directory (it was
+// removed before the start).
+bool directoryOfDrive(char letter, char* buffer, int size) {
     int current = dosGetDrive();
     int drive = letter - 'A' + 1;
     bool switched = drive != current && dosSetDrive(drive);
-    bool read = (drive == current || switched) && dosGetCurrentDirectory(buffer, size) && hasDriveLetter(buffer);
+    bool reached = drive == current || switched;
+    bool read = reached && dosGetCurrentDirectory(buffer, size) && hasDriveLetter(buffer);
     if (switched) dosSetDrive(current);
     if (!read) std::snprintf(buffer, static_cast<size_t>(size), "%c:\\", letter);
+    return read || !reached;
 }
 
 // One path component onto "X:\…": "." is nothing, ".." goes up (not above the root).
@@ -78,7 +83,9 @@ void addComponents(PathText& path, const char* components) {
 }
 
 // The full path of a name in the current directory; a name with a drive or a
-// directory is taken as it stands.
+// directory is taken as it stands. Where the drive has no current directory
+// the name stays relative to the drive ("C:NAME"), which the DOS layer
+// refuses: it is never taken from the root instead.
 char* resolvePath(const char* name) {
     char letter = currentDriveLetter();
     const char* rest = name;
@@ -92,8 +99,8 @@ char* resolvePath(const char* name) {
     path.add(root, 3);
     if (!isSeparator(rest[0])) {
         char directory[dosPathSize];
-        directoryOfDrive(letter, directory, dosPathSize);
-        addComponents(path, directory + 2);
+        if (directoryOfDrive(letter, directory, dosPathSize)) addComponents(path, directory + 2);
+        else path.text[path.length = 2] = 0;  // "X:"
     }
     addComponents(path, rest);
     // With long names, the path in the host's spelling: the title and the
@@ -164,7 +171,7 @@ int32_t takeLines(DosFile* file, TextLine* batch) {
 // Every line, then the leftovers of a failed start: at least one empty line.
 // The screen and the position field follow the loading; the field is painted
 // in full only for the rows of the window, when the screen may be sent, and
-// for the last line.
+// for the last line. An end requested meanwhile comes between two batches.
 void loadLines(EditWindow* window, Document* document, DosFile* file) {
     LineNode* last = nullptr;
     int32_t i = 0;
@@ -173,6 +180,7 @@ void loadLines(EditWindow* window, Document* document, DosFile* file) {
     LineNode* lines[loadBatchSize];
     LineEndCounts ends{};
     for (bool more = file != nullptr; more;) {
+        endIfRequested();
         int32_t taken = takeLines(file, batch);
         int32_t made = appendLoadedLines(document, last, batch, taken, lines, &ends);
         more = taken > 0 && made == taken;
@@ -227,12 +235,14 @@ bool changedOnDisk(const Document* document) {
     return document->diskStamp && dosFileStamp(document->path, &now) && now != document->diskStamp;
 }
 
-// A name that exists although it could not be read: a directory, a device,
-// a file without read permission. Saving over it is then refused by the DOS
-// layer or would replace what the user could not see, so the user is told.
-bool existsOnDisk(const char* path) {
-    DosFindData found;
-    return dosFindFirst(path, dosAttrDirectory | dosAttrHidden | dosAttrSystem, &found);
+// A name that could not be read although it is there (a directory, a device,
+// a pipe, a file without read permission, a link that loops), or that names
+// no place at all (a directory removed before the start). Saving over it is
+// then refused by the DOS layer or would replace what the user could not
+// see, so the user is told.
+bool unreadableName(const char* path) {
+    char hostPath[dosPathSize];
+    return !dosHostPath(path, hostPath, dosPathSize) || dosNameExists(path);
 }
 
 void clearSaveFailure() {
@@ -315,7 +325,7 @@ void openDocument(EditWindow* window, char* name) {
     if (file) dosClose(file);
     showPosition(0, 0);
     showInWindow(window, document, false);
-    if (!file && existsOnDisk(path)) showFileFailure("Not read: ", document);
+    if (!file && unreadableName(path)) showFileFailure("Not read: ", document);
     if (file) noteDiskStamp(document);
 }
 
@@ -325,7 +335,7 @@ void openNamedDocument(EditWindow* window, char* name) {
     char* given = longNames ? nullptr : heapCopy(shortNameOf(name));
     openDocument(window, name);
     Document* document = window->document;
-    if (given && documentTable.documentCount > before && !existsOnDisk(document->path)) {
+    if (given && documentTable.documentCount > before && !dosNameExists(document->path)) {
         document->givenName = given;
         return;
     }

@@ -82,16 +82,22 @@ bool isSubdirectory(const DosFindData& found) {
 
 // The subdirectories of the current directory; with a grid, they are also
 // appended to it. "." is passed over: a root directory has none, and its
-// first entry is a real one.
-int32_t listSubdirectories(ItemGrid* grid, int room) {
+// first entry is a real one. hasParent tells whether ".." was among them.
+int32_t listSubdirectories(ItemGrid* grid, int room, bool* hasParent = nullptr) {
     int32_t count = 0;
     DosFindData found;
     for (bool more = dosFindFirst("*.*", dosAttrDirectory, &found); more; more = dosFindNext(&found)) {
         if (!isSubdirectory(found)) continue;
         ++count;
+        if (hasParent && std::strcmp(found.name, "..") == 0) *hasParent = true;
         if (grid) appendEntry(grid, room, found.name);
     }
     return count;
+}
+
+bool inRootDirectory() {
+    char directory[dosPathSize];
+    return !dosGetCurrentDirectory(directory, dosPathSize) || std::strlen(directory) <= 3;
 }
 
 // Calls each ";"-separated pattern of the list in turn; empty pieces are skipped.
@@ -184,8 +190,14 @@ int takeSelectedName(const void* field, int, int) {
     return 0;
 }
 
+// A subdirectory that can be entered but not listed (no read permission)
+// would show nothing but the drives: the dialog stays where it was. Going up
+// is always allowed, since every directory below a root offers "..".
 int changeDirectoryOrDrive(const void*, int, int) {
     bool listed = true;
+    char before[dosPathSize];
+    bool enters = selectionText[0] != '[' && std::strcmp(selectionText, "..") != 0 &&
+                  dosGetCurrentDirectory(before, dosPathSize);
     if (selectionText[0] == '[') {
         int letter = std::toupper(static_cast<unsigned char>(selectionText[2]));
         listed = dosSetDrive(letter - 'A' + 1);
@@ -193,12 +205,15 @@ int changeDirectoryOrDrive(const void*, int, int) {
         dosChangeDirectory(selectionText);
     }
     copyCut(fileNameText, fieldTextSize, currentFilter);
-    if (listed) {
-        buildDirectoryList();
-        buildFileList(currentFilter);
-    } else {
+    if (!listed) {
         listNothingButDrives();
+        return 0;
     }
+    if (!buildDirectoryList() && enters) {
+        dosChangeDirectory(before);
+        buildDirectoryList();
+    }
+    buildFileList(currentFilter);
     return 0;
 }
 
@@ -336,11 +351,18 @@ void setFileFilter(const char* text) {
     buildFileList(currentFilter);
 }
 
-void buildDirectoryList() {
-    int room = resetGrid(&directoryGrid, listSubdirectories(nullptr, 0) + driveCount);
+// Below a root the search always gives ".." unless the directory cannot be
+// listed; ".." is offered then all the same, so the dialog is never stuck.
+uint8_t buildDirectoryList() {
+    bool hasParent = false;
+    int32_t subdirectories = listSubdirectories(nullptr, 0, &hasParent);
+    bool listed = hasParent || inRootDirectory();
+    int room = resetGrid(&directoryGrid, subdirectories + !listed + driveCount);
+    if (!listed) appendEntry(&directoryGrid, room, "..");
     listSubdirectories(&directoryGrid, room - driveCount);
     if (directoryGrid.count > 1) sortEntries(&directoryGrid, 0, directoryGrid.count - 1);
     appendDrives(&directoryGrid, room);
+    return listed ? 0xFF : 0;
 }
 
 void buildFileList(const char* patternList) {

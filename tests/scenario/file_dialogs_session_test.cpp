@@ -88,10 +88,13 @@ struct TestDirectory {
 };
 
 // The shipped configuration (menu bar, border, status row, its keys) with
-// the DOS names these sessions are about, the mouse on, and the editor
-// started in the directory.
+// the DOS names these sessions are about; made before any test drops its
+// privileges.
+const std::string dosNamesConfig = shipped::configDirectoryWith("longNames = 0\n");
+
+// That configuration, the mouse on, and the editor started in the directory.
 void startIn(const std::string& dir, const std::vector<std::string>& args = {}) {
-    setenv("EPATH", shipped::configDirectoryWith("longNames = 0\n").c_str(), 1);
+    setenv("EPATH", dosNamesConfig.c_str(), 1);
     mouseDriverSetAvailable(true);
     editfix::resetDocuments();
     editfix::enterHostDirectory(dir);
@@ -313,4 +316,85 @@ TEST(FileDialogSession, OkWithAnEmptyNameIsRefusedLikeAWildcard) {
     ASSERT_TRUE(harness::runScript());
     EXPECT_EQ(documentTable.documentCount, 1);
     EXPECT_NE(titleRow().find("[A.TXT]"), std::string::npos);
+}
+
+namespace {
+
+// Permissions do not bind root: the editor runs as nobody (real and
+// effective), root kept as the saved user to come back to.
+struct AsNobody {
+    bool dropped = geteuid() == 0 && setresuid(65534, 65534, 0) == 0;
+    ~AsNobody() {
+        if (dropped) {
+            EXPECT_EQ(setresuid(0, 0, 0), 0);
+        }
+    }
+};
+
+std::string currentDirectory() {
+    char directory[dosPathSize];
+    return dosGetCurrentDirectory(directory, dosPathSize) ? directory : "";
+}
+
+}  // namespace
+
+// A directory that can be entered but not listed (mode 111): choosing it
+// leaves the dialog where it was, and a dialog that starts in one still
+// offers ".." to leave it by.
+TEST(FileDialogSession, ADirectoryThatCannotBeListedIsNotEnteredAndTheWayUpIsAlwaysOffered) {
+    TestDirectory scratch;
+    const std::string& dir = scratch.path;
+    ASSERT_EQ(mkdir((dir + "locked").c_str(), 0755), 0);
+    harness::writeFile(dir + "locked/inside.txt", "inside\r\n");
+    harness::writeFile(dir + "a.txt", "a\r\n");
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(chmod((dir + "locked").c_str(), 0111), 0);
+    {
+        AsNobody nobody;
+        startIn(dir);
+        std::string start = currentDirectory();
+        chooseFromFileMenu(openEntry);
+        clickAt(openDirectoryCell(1));  // "LOCKED", after ".."
+        harness::queueStep([&] {
+            EXPECT_EQ(currentDirectory(), start);
+            EXPECT_EQ(entries(directoryGrid), (Names{"..", "LOCKED", "[-C-]"}));
+            EXPECT_EQ(entries(fileGrid), (Names{"A.TXT"}));
+        });
+        clickAt({33, 20});  // Cancel
+        chooseFromFileMenu(openEntry);
+        harness::queueStep([&] { EXPECT_EQ(currentDirectory(), start); });
+        clickAt({33, 20});
+        ASSERT_TRUE(harness::runScript());
+        harness::shutDownEditor();
+
+        startIn(dir + "locked");
+        chooseFromFileMenu(openEntry);
+        harness::queueStep([] { EXPECT_EQ(entries(directoryGrid), (Names{"..", "[-C-]"})); });
+        clickAt(openDirectoryCell(0));  // ".."
+        harness::queueStep([&] {
+            EXPECT_EQ(currentDirectory(), start);
+            EXPECT_EQ(entries(directoryGrid), (Names{"..", "LOCKED", "[-C-]"}));
+        });
+        clickAt({33, 20});
+        ASSERT_TRUE(harness::runScript());
+        harness::shutDownEditor();
+    }
+    ASSERT_EQ(chmod((dir + "locked").c_str(), 0755), 0);
+}
+
+// The title of a long name replaced by a shorter one leaves nothing of it.
+TEST(FileDialogSession, AShortTitleAfterALongOneLeavesOnlyTheBorder) {
+    TestDirectory scratch;
+    harness::writeFile(scratch.path + "averyverylongname.txt", "long\r\n");
+    harness::writeFile(scratch.path + "a.txt", "a\r\n");
+    startIn(scratch.path, {"averyverylongname.txt"});
+    harness::queueStep([] { EXPECT_NE(titleRow().find("[AVERYVERYLONGNAME.TXT]"), std::string::npos); });
+    chooseFromFileMenu(openEntry);
+    doubleClickAt(fileCell(0, 0));  // A.TXT, before the long name's alias
+    ASSERT_TRUE(harness::runScript());
+    std::string title = titleRow();
+    size_t at = title.find("[A.TXT]");
+    ASSERT_NE(at, std::string::npos) << title;
+    title.erase(at, 7);
+    EXPECT_EQ(title, "\xC9" + std::string(78 - 7, '\xCD') + "\xBB");
 }

@@ -104,6 +104,38 @@ void expectUnreadableFileReportedAndKept(mode_t mode) {
     EXPECT_EQ(harness::readFile(dir + "secret.txt"), "not for you\r\n");
 }
 
+// Names that are there but are no file to read: each is said to be unread,
+// nothing is read from it (a pipe without a writer would hang, /dev/zero
+// never ends), and saving does not replace it. A link that leads nowhere and
+// a new name are new files.
+TEST(FileFaults, APipeADeviceOrALoopOfLinksIsReportedAndNotRead) {
+    struct Case {
+        const char* what;
+        std::string name;  // as given on the command line
+        const char* field;
+    } cases[] = {
+        {"a pipe", "pipe", "Not read: PIPE"},
+        {"/dev/zero", "/dev/zero", "Not read: ZERO"},
+        {"/dev/urandom", "/dev/urandom", "Not read: URANDOM"},
+        {"a loop of links", "loop", "Not read: LOOP"},
+        {"a link that leads nowhere", "dangling", ""},
+        {"a new name", "new.txt", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = harness::makeTempDir();
+        ASSERT_EQ(mkfifo((dir + "pipe").c_str(), 0644), 0);
+        ASSERT_EQ(symlink("loop2", (dir + "loop").c_str()), 0);
+        ASSERT_EQ(symlink("loop", (dir + "loop2").c_str()), 0);
+        ASSERT_EQ(symlink("nowhere.txt", (dir + "dangling").c_str()), 0);
+        std::string name = c.name[0] == '/' ? "C:" + c.name : c.name;
+        startOn(dir, name);
+        EXPECT_EQ(statusField(), field(c.field));
+        EXPECT_EQ(shown()->firstLine->length, 0);
+        EXPECT_EQ(shown()->firstLine->next, nullptr);
+    }
+}
+
 TEST(FileFaults, AFileWithoutPermissionsIsReportedAndKeptAsItWas) { expectUnreadableFileReportedAndKept(0); }
 
 TEST(FileFaults, AWriteOnlyFileIsReportedAndKeptAsItWas) { expectUnreadableFileReportedAndKept(0200); }

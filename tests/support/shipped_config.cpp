@@ -1,5 +1,7 @@
 #include "support/shipped_config.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -15,6 +17,7 @@ std::string configDirectoryWith(const std::string& lines) {
     std::ifstream in(configDirectory() + "e_config.dat", std::ios::binary);
     std::ofstream out(dir + "e_config.dat", std::ios::binary);
     out << in.rdbuf() << lines;
+    chmod(dir.c_str(), 0755);  // tests that drop their privileges read it too
     return dir;
 }
 

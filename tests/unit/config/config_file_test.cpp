@@ -199,6 +199,10 @@ TEST(ConfigFile, TabStops) {
         {"tabpos = 4.0.8\n", "4,0"},
         {"tabpos = 4.8\ntabpos = 3\n", "3,0"},
         {"tabpos = ...\n", "0"},
+        // Beyond the longest line: refused.
+        {"tabpos = 2147483647\n", "0"},
+        {"tabpos = 100000.2000000000\n", "0"},
+        {"tabpos = 8.255.256.16\n", "8,255,16,0"},
     };
     for (const Case& c : cases) {
         load(c.lines);

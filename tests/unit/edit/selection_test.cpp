@@ -149,7 +149,7 @@ TEST(Selection, ClearDeletesTheMarkedText) {
         EXPECT_EQ(rowIndex(d), c.toLine) << c.what;
         EXPECT_EQ(textColumn(d), c.toColumn) << c.what;
         EXPECT_EQ(d->pastEnd != 0, c.pastEnd) << c.what;
-        EXPECT_TRUE(d->modified) << c.what;
+        EXPECT_EQ(d->modified != 0, c.expected != c.lines) << c.what << ": modified only by a change";
         expectPositionInvariant(w);
         expectScreenShowsDocument(w);
     }
