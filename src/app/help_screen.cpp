@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "app/commands.h"
 #include "app/keyboard.h"
 #include "app/mouse.h"
 #include "config/config_file.h"
@@ -14,6 +13,7 @@
 #include "screen/screen.h"
 #include "screen/status_line.h"
 #include "text/document.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

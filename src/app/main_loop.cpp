@@ -5,7 +5,6 @@
 
 #include "app/command_arguments.h"
 #include "app/command_line.h"
-#include "app/commands.h"
 #include "app/dispatcher.h"
 #include "app/emergency.h"
 #include "app/keyboard.h"
@@ -22,6 +21,7 @@
 #include "ui/file_dialogs.h"
 #include "ui/menus.h"
 #include "ui/message_boxes.h"
+#include "vocabulary/commands.h"
 
 char startDirectory[dosPathSize];
 MainLoopState mainLoopState;

@@ -1,10 +1,10 @@
 #include "app/mouse.h"
 
-#include "app/commands.h"
 #include "app/dispatcher.h"
 #include "platform/mouse.h"
 #include "platform/timer.h"
 #include "ui/menus.h"
+#include "vocabulary/commands.h"
 
 MouseState mouseState;
 

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <utility>
 
-#include "app/commands.h"
 #include "app/keyboard.h"
 #include "app/mouse.h"
 #include "config/settings.h"
 #include "heap/heap.h"
 #include "screen/screen.h"
 #include "ui/widgets.h"
+#include "vocabulary/commands.h"
 
 DialogLoopState dialogLoop;
 
