@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "app/main_loop.h"
-#include "app/mouse.h"
 #include "config/settings.h"
 #include "edit/edit_window.h"
 #include "edit/selection.h"
 #include "heap/heap_diagnostics.h"
+#include "input/mouse.h"
 #include "platform/dos.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
