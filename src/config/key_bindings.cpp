@@ -75,15 +75,19 @@ struct BindingTrie {
 };
 BindingTrie bindingTrie;
 
-// Doubling room: the binding list itself grows one record at a time and
-// would otherwise be moved past these blocks again and again.
+// Room doubled when it runs out: grown one element at a time, a block with
+// others behind it would be moved, all of it, again and again. A size the
+// heap's 32 bits cannot hold is asked as the largest, which no heap has:
+// its failure ends the run, and no block is ever smaller than its room.
 template <typename T>
 T* grown(T* block, int32_t* room, int32_t needed) {
     if (needed <= *room) return block;
-    int32_t more = *room ? *room : 256;
+    int64_t more = *room ? *room : 256;
     while (more < needed) more *= 2;
-    *room = more;
-    return static_cast<T*>(memRealloc(block, static_cast<uint32_t>(more) * sizeof(T)));
+    more = std::min<int64_t>(more, INT32_MAX);
+    *room = static_cast<int32_t>(more);
+    uint64_t bytes = static_cast<uint64_t>(more) * sizeof(T);
+    return static_cast<T*>(memRealloc(block, static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX))));
 }
 
 uint32_t childSlot(int32_t parent, uint8_t key) {
