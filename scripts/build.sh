@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# build.sh DIR [cmake options...]: configures (once) and builds into DIR.
+# build.sh DIR [cmake options...]: configures (once) and builds into DIR;
+# KOB_TARGET names one target to build instead of all of them.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
@@ -7,4 +8,4 @@ dir=$1; shift
 if [ ! -f "$dir/CMakeCache.txt" ]; then
   cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null
 fi
-cmake --build "$dir" -j"$(nproc)"
+cmake --build "$dir" -j"$(nproc)" ${KOB_TARGET:+--target "$KOB_TARGET"}

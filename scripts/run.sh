@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# run.sh [file]: builds kob and starts it on the shipped configuration.
+# run.sh [file...]: builds kob alone (in build-run/, without the tests) and
+# starts it on the shipped configuration.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/build.sh" "$top/build" >&2
+KOB_TARGET=kob "$top/scripts/build.sh" "$top/build-run" -DKOB_TESTS=OFF >&2
 export EPATH="${EPATH:-$top/config/}"
-exec "$top/build/kob" "$@"
+exec "$top/build-run/kob" "$@"

@@ -77,20 +77,6 @@ int32_t decimalNumber(const char* text) {
     return static_cast<int32_t>(negative ? -value : value);
 }
 
-// The line, counted from 1, in the middle of the window; numbers outside the
-// document go to its first or last line.
-void gotoLine(EditWindow* window, int32_t number) {
-    Document* d = window->document;
-    int32_t index = number - 1;
-    d->currentLine = lineAtClamped(d, &index);
-    d->topLine = index - window->height / 2;
-    if (d->topLine < 0) d->topLine = 0;
-    d->cursorRow = index - d->topLine;
-    d->pastEnd = 0;
-    lineStart(window);
-    redrawWindow(window);
-}
-
 void togglePasteKind() {
     if (!pasteBuffer) return;
     pasteIsBox = pasteIsBox ? 0 : 0xFF;
@@ -162,6 +148,18 @@ uint8_t runCommand(const char* text, EditWindow* window) {
 }
 
 }  // namespace
+
+void gotoLine(EditWindow* window, int32_t number) {
+    Document* d = window->document;
+    int32_t index = number - 1;
+    d->currentLine = lineAtClamped(d, &index);
+    d->topLine = index - window->height / 2;
+    if (d->topLine < 0) d->topLine = 0;
+    d->cursorRow = index - d->topLine;
+    d->pastEnd = 0;
+    lineStart(window);
+    redrawWindow(window);
+}
 
 void openCommandLine(const char* text) {
     commandLineLength = 0;

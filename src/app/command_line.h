@@ -20,3 +20,6 @@ void openCommandLine(const char* text);
 uint8_t commandLineKey(CommandCode code, EditWindow* window);
 // Runs the command in the text and closes the line; the same result.
 uint8_t executeCommandLine(const char* text, EditWindow* window);
+// Makes the line, counted from 1, current and shows it in the middle of the
+// window; numbers outside the document go to its first or last line.
+void gotoLine(EditWindow* window, int32_t number);

@@ -17,7 +17,7 @@ enum : CommandCode {
     cmdSelLeft = 0x0201, cmdSelRight = 0x0202, cmdSelUp = 0x0203, cmdSelDown = 0x0204,
     cmdSelPgUp = 0x0205, cmdSelPgDn = 0x0206, cmdSelHome = 0x0207, cmdSelEnd = 0x0208,
     cmdDelete = 0x0301, cmdBackSpc = 0x0302,
-    cmdEnter = 0x0401,
+    cmdEnter = 0x0401, cmdTabChar = 0x0402,
     cmdCut = 0x0501, cmdPaste = 0x0502, cmdCopy = 0x0503, cmdClear = 0x0504,
     cmdFind = 0x0601, cmdFindVerify = 0x0602, cmdChangeAll = 0x0603,
     cmdRecord = 0x0701, cmdReplay = 0x0702,
@@ -40,5 +40,5 @@ struct CommandName {
     uint32_t code;
     const char* name;
 };
-constexpr int commandNameCount = 57;
+constexpr int commandNameCount = 58;
 extern const CommandName commandNameTable[commandNameCount];

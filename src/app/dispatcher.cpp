@@ -11,6 +11,7 @@
 #include "screen/status_line.h"
 #include "search/find_change.h"
 #include "text/document_files.h"
+#include "text/recovery.h"
 #include "ui/file_dialogs.h"
 #include "ui/menus.h"
 
@@ -60,7 +61,10 @@ void toggleRecording() {
 
 void replayMacro(EditWindow* window) {
     if (macroState.recording) stopRecording();
-    for (int32_t i = 0; i < macroState.macroLength; ++i) dispatchCommand(macroState.macroBuffer[i], window);
+    for (int32_t i = 0; i < macroState.macroLength; ++i) {
+        endIfRequested();  // each command has marked what it changed
+        dispatchCommand(macroState.macroBuffer[i], window);
+    }
 }
 
 void runMacroCommand(uint8_t item, EditWindow* window) {
@@ -106,10 +110,14 @@ void runPlainMotion(uint8_t item, EditWindow* window) {
     }
 }
 
+// A marking that the key began and that holds no line (the cursor stayed in
+// column 0 of its line) shows nothing, so it is not kept: the next key types
+// or deletes as it would without one.
 void runSelectingMotion(uint8_t item, EditWindow* window) {
-    if (!selectionActive) startSelection(window->document, item);
+    bool begins = !selectionActive;
+    if (begins) startSelection(window->document, item);
     runMotion(item, window);
-    selectionActive = 0xFF;
+    selectionActive = begins && selFirstLine > selLastLine ? 0 : 0xFF;
 }
 
 // Returns whether the command counts as a change.
@@ -122,23 +130,20 @@ uint8_t runDeletion(uint8_t item, EditWindow* window) {
     return 0;
 }
 
-// Returns whether the command counts as a change. While the paste buffer is
-// edited only Clear works.
+// Returns whether the command changed the text: with nothing marked or
+// nothing to paste it did not, and the document is not marked modified.
+// While the paste buffer is edited only Clear works.
 uint8_t runBlockCommand(uint8_t item, EditWindow* window) {
-    if (item == commandItem(cmdClear)) {
-        deleteSelection(window);
-        return 0xFF;
-    }
+    if (item == commandItem(cmdClear)) return deleteSelection(window);
     if (editingPasteBuffer) return 0;
     switch (item) {
     case commandItem(cmdCut):
         copySelection(window);
-        deleteSelection(window);
-        return 0xFF;
-    case commandItem(cmdPaste):
-        deleteSelection(window);  // the paste replaces a marked selection
-        pasteFromBuffer(window);
-        return 0xFF;
+        return deleteSelection(window);
+    case commandItem(cmdPaste): {
+        uint8_t removed = deleteSelection(window);  // the paste replaces a marked selection
+        return pasteFromBuffer(window) | removed;
+    }
     case commandItem(cmdCopy):
         copySelection(window);
         endSelection(window);
@@ -274,6 +279,9 @@ void dispatchCommand(uint32_t code32, EditWindow* window) {
         if (item == commandItem(cmdEnter)) {
             modifies = 0xFF;
             enterCommand(window);
+        } else if (item == commandItem(cmdTabChar)) {
+            modifies = 0xFF;
+            tabCharCommand(window);
         }
         break;
     case groupBlock:

@@ -44,8 +44,8 @@ const HelpLine introduction[fixedLineCount] = {
     {"  3. Edit paste buffer.", paddedWidth},
     {"  4. Improved cut and paste.", paddedWidth},
     emptyLine,
-    {"  KOB-Editor may be used, copied and passed on under the terms that the", paddedWidth},
-    {"  README file of its project gives.", paddedWidth},
+    {"  KOB-Editor may be used, copied and passed on under the MIT licence:", paddedWidth},
+    {"  the file LICENSE, installed in share/doc/kob/, gives its terms.", paddedWidth},
     blankLine,
     {"  Below is a breif summary of the commands and there associated key", paddedWidth},
     {"  assignements. The key assignments can be changed by editing the", paddedWidth},
@@ -121,9 +121,7 @@ const char* bindingComment(char* line) {
 }
 
 bool appendBindingComments(HelpTextBuilder* builder) {
-    char name[configNameSize];
-    if (!configFileName(name)) return true;
-    DosFile* file = dosOpenRead(name);
+    DosFile* file = openConfigFile();
     if (!file) return true;
     bool complete = true;
     while (complete && readTextLine(file, lineBuffer) >= 0) {
@@ -174,10 +172,13 @@ int32_t clampTop(int32_t top, int32_t lastTop) {
 }
 
 // Runs until escape, scrolling by the four motion codes; ignores the rest.
+// The mouse is read and its reports dropped, as while the paste buffer is
+// edited, so that clicks made here are not taken up once the help closes.
 void browse(EditWindow* view, int32_t lineCount) {
     int32_t lastTop = lineCount - view->height;
     for (;;) {
         CommandCode code = static_cast<CommandCode>(readCommand());
+        if (code == 0) updateMouse();
         int32_t top = view->document->topLine;
         switch (code) {
         case cmdEscape: return;

@@ -13,14 +13,14 @@ KeyboardState keyboardState;
 namespace {
 
 constexpr uint8_t keyCodeAttribute = 0x30;
-constexpr int statusWidth = 80;
 
 void queueByte(uint8_t byte) { keyboardState.keyQueue[keyboardState.queueCount++] = byte; }
 
-// A field that would pass the right end of the status row is not shown.
+// A field that would reach the memory field is not shown: the memory and
+// position fields stay readable however long a broken-off sequence grows.
 void showKeyCodeField(const char* text) {
     int column = keyboardState.keyByteCount * 5 + 1;
-    if (column + static_cast<int>(std::strlen(text)) > statusWidth) return;
+    if (column + static_cast<int>(std::strlen(text)) > statusMemoryColumn) return;
     putStatus(column, keyCodeAttribute, text);
 }
 

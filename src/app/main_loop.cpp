@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/command_arguments.h"
+#include "app/command_line.h"
 #include "app/commands.h"
 #include "app/dispatcher.h"
 #include "app/emergency.h"
@@ -13,7 +15,9 @@
 #include "config/settings.h"
 #include "edit/edit_window.h"
 #include "edit/selection.h"
+#include "heap/heap.h"
 #include "screen/screen.h"
+#include "text/document.h"
 #include "text/document_files.h"
 #include "ui/file_dialogs.h"
 #include "ui/menus.h"
@@ -41,38 +45,55 @@ void restoreStartDirectory() {
 
 }  // namespace
 
-// A name the shell gives, such as "/home/me/notes.txt", has a second "/"; a
-// DOS switch ("/S", "/?") has none.
-bool isHostPath(const char* argument) { return argument[0] == '/' && std::strchr(argument + 1, '/'); }
+namespace {
 
-const char* chooseFileArgument(int argc, char** argv) {
-    const char* chosen = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-' || (argv[i][0] == '/' && !isHostPath(argv[i]))) continue;
-        chosen = argv[i];
+void openAtLine(char** argv, int index) {
+    int32_t line = lineOfFileArgument(argv, index);
+    if (line >= 0) gotoLine(editWindow, line);
+}
+
+// A file named twice is opened once.
+void openFurtherFile(char** argv, int index) {
+    const char* dosName = dosNameOfArgument(argv[index]);
+    if (!dosName) return;
+    // Both take the name in capitals in place: they work on a copy.
+    size_t size = std::strlen(dosName) + 1;
+    char* name = static_cast<char*>(memAlloc(static_cast<uint32_t>(size)));
+    std::memcpy(name, dosName, size);
+    char* path = fullPath(name);
+    bool open = findDocument(path) >= 0;
+    memFree(path);
+    if (!open) {
+        openDocument(editWindow, name);
+        openAtLine(argv, index);
     }
-    return chosen;
+    memFree(name);
 }
 
-// A host path lies on drive C:, the host's root, whatever drive is current.
-const char* dosNameOfArgument(const char* argument) {
-    static char name[dosPathSize];
-    if (!argument || !isHostPath(argument)) return argument;
-    int length = std::snprintf(name, sizeof name, "C:%s", argument);
-    return length > 0 && length < static_cast<int>(sizeof name) ? name : nullptr;
+// The files named, each a document, the first one shown and first in the
+// document table: they are opened from the last to the first.
+void openNamedFiles(int argc, char** argv) {
+    int last = argc - 1;
+    while (last > 0 && !isFileArgument(argv[last])) --last;
+    createEditWindow(last > 0 ? dosNameOfArgument(argv[last]) : nullptr);
+    if (last == 0) return;
+    openAtLine(argv, last);
+    for (int i = last - 1; i > 0; --i)
+        if (isFileArgument(argv[i])) openFurtherFile(argv, i);
 }
+
+}  // namespace
 
 void startUp(int argc, char** argv) {
     installEmergencyExits();
     if (!dosGetCurrentDirectory(startDirectory, dosPathSize)) startDirectory[0] = 0;
-    const char* fileName = dosNameOfArgument(chooseFileArgument(argc, argv));
     saveStartCursor();
     loadConfiguration();
     if (menuON) buildMenuBar();
     setupScreen();
     resetMouse();
     hideMouse();
-    createEditWindow(fileName);
+    openNamedFiles(argc, argv);
 }
 
 void runLoopCode(CommandCode code) {
@@ -80,11 +101,24 @@ void runLoopCode(CommandCode code) {
     else dispatchCommand(code, editWindow);
 }
 
+namespace {
+
+// On the built-in defaults every key but the characters is unbound and ends
+// the editor: it asks about modified documents first, as ConfExit does, so
+// that an Enter does not throw the typed text away.
+CommandCode keyCommand() {
+    CommandCode code = static_cast<CommandCode>(readCommand());
+    if (code == cmdExit && !configFileState.fileRead) return cmdConfExit;
+    return code;
+}
+
+}  // namespace
+
 // The keyboard first; the mouse only in a pass without a key command and
 // never while the paste buffer is edited. The driver is still read then, so
 // that clicks made meanwhile are not taken up once the editing ends.
 bool mainLoopPass() {
-    CommandCode code = static_cast<CommandCode>(readCommand());
+    CommandCode code = keyCommand();
     if (code == 0 && editingPasteBuffer) updateMouse();
     else if (code == 0) code = static_cast<CommandCode>(pollMouse(editWindow));
     if (code != 0) runLoopCode(code);
@@ -129,6 +163,7 @@ void beginMainLoop() {
 }
 
 void runEditor(int argc, char** argv) {
+    if (printRequestedText(argc, argv)) return;
     startUp(argc, argv);
     beginMainLoop();
     while (mainLoopPass()) {

@@ -13,14 +13,11 @@ struct MainLoopState {
 };
 extern MainLoopState mainLoopState;
 
-// The whole run: start-up, the main loop, shutdown.
+// The whole run: start-up, the main loop, shutdown; or only the text that
+// --help or --version asks for.
 void runEditor(int argc, char** argv);
 
 void startUp(int argc, char** argv);
-// The file named on the command line: the last argument that does not begin
-// with "-" and, when it begins with "/", holds a further "/" (a host path,
-// not a switch); null when there is none.
-const char* chooseFileArgument(int argc, char** argv);
 // The loop runs with the mouse pointer shown.
 void beginMainLoop();
 // A code from the keyboard or the menu bar: exits end the loop, everything

@@ -11,6 +11,9 @@ namespace {
 constexpr char configFile[] = "e_config.dat";
 // 79 characters and the terminator: longer lines are read in pieces.
 constexpr int linePieceSize = 80;
+// The longest line a file gives: a stop beyond it would send the cursor where
+// typing pads a line with blanks for ever.
+constexpr int32_t lastTabStop = 255;
 
 struct ByteSetting {
     const char* name;
@@ -29,7 +32,8 @@ const ByteSetting byteSettings[] = {
     {"menuSide", &menuSide},           {"menuSideLint", &menuSideLint},
     {"menuSideRint", &menuSideRint},   {"menuTopLeft", &menuTopLeft},
     {"menuTopRight", &menuTopRight},   {"menuBotLeft", &menuBotLeft},
-    {"menuBotRight", &menuBotRight},
+    {"menuBotRight", &menuBotRight},   {"keepFormat", &keepFormat},
+    {"longNames", &longNames},
 };
 
 struct FilterSetting {
@@ -108,7 +112,28 @@ void appendDrive(char letter) {
 
 }  // namespace
 
-bool configFileName(char* buffer) {
+ConfigFileState configFileState;
+
+namespace {
+
+DosFile* openBelow(bool found, char* directory, const char* rest) {
+    size_t length = std::strlen(directory), restLength = std::strlen(rest);
+    if (!found || length + restLength >= static_cast<size_t>(dosPathSize)) return nullptr;
+    std::memcpy(directory + length, rest, restLength + 1);
+    return dosOpenRead(directory);
+}
+
+}  // namespace
+
+DosFile* openConfigFile() {
+    char name[dosPathSize];
+    if (dosGetEnv("EPATH")) return epathFileName(name) ? dosOpenRead(name) : nullptr;
+    DosFile* file = openBelow(hostConfigDirectory(name, dosPathSize), name, "/kob/e_config.dat");
+    if (!file) file = openBelow(dosProgramDirectory(name, dosPathSize), name, "/../share/kob/e_config.dat");
+    return file;
+}
+
+bool epathFileName(char* buffer) {
     const char* directory = dosGetEnv("EPATH");
     if (!directory) return false;
     size_t length = std::strlen(directory);
@@ -120,13 +145,11 @@ bool configFileName(char* buffer) {
 
 void loadConfiguration() {
     createBindingList();
-    char name[configNameSize];
-    if (configFileName(name)) {
-        DosFile* file = dosOpenRead(name);
-        if (file) {
-            readConfigLines(file);
-            dosClose(file);
-        }
+    DosFile* file = openConfigFile();
+    configFileState.fileRead = file ? 0xFF : 0;
+    if (file) {
+        readConfigLines(file);
+        dosClose(file);
     }
     buildKeyTree();
     releaseBindingList();
@@ -171,7 +194,8 @@ void parseTabStops(const char* value) {
     tabStops = static_cast<int32_t*>(memAlloc(static_cast<uint32_t>(dots + 2) * sizeof(int32_t)));
     int32_t count = 0;
     for (const char* piece = value; *piece;) {
-        if (*piece != '.') tabStops[count++] = parseDecimal(piece);
+        int32_t stop = *piece != '.' ? parseDecimal(piece) : 0;
+        if (*piece != '.' && stop <= lastTabStop) tabStops[count++] = stop;
         const char* dot = std::strchr(piece, '.');
         if (!dot) break;
         piece = dot + 1;

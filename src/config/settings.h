@@ -20,5 +20,10 @@ struct DriveEntry {
 extern int32_t driveCount;
 extern DriveEntry* driveEntries;
 
+// keepFormat: files are written back as they were read (unchanged lines byte
+// for byte, line ends and TABs kept, long lines whole); 0 keeps the DOS form.
+// longNames: file names as the host has them (the DOS long-name services).
+extern uint8_t keepFormat, longNames;
+
 constexpr int filterSize = 80;
 extern char source[filterSize], include[filterSize], data[filterSize];

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int titleWipeWidth = 14;
-
 Cell* rowCells(EditWindow* window, int row) { return screenCell(window->x, window->y + row); }
 
 bool insideSelectedColumns(int32_t textColumn) {
@@ -120,11 +118,13 @@ void drawTitle(EditWindow* window) {
 
     hideMouse();
     int row = window->y - 1;
-    char wipe[titleWipeWidth + 1];
-    std::memset(wipe, topBorder, titleWipeWidth);
-    wipe[titleWipeWidth] = 0;
-    int wipeStart = window->x + (window->width - 12) / 2 - 1;
-    if (wipeStart >= 0 && wipeStart + titleWipeWidth <= screenColumns) putText(wipeStart, row, pageColor, wipe);
+    // The whole border above the window is drawn again: a longer title than
+    // the new one would leave its ends on it.
+    char border[videoColumns + 1];
+    int borderWidth = window->width < videoColumns ? window->width : videoColumns;
+    std::memset(border, topBorder, static_cast<size_t>(borderWidth));
+    border[borderWidth] = 0;
+    putText(window->x, row, pageColor, border);
     int s = window->x + (window->width - len) / 2;
     putText(s - 1, row, pageColor, "[");
     putText(s, row, pageColor, title);

@@ -158,7 +158,14 @@ void movePage(EditWindow* window, int direction) {
     LineNode* line = d->currentLine;
     for (; links > 0; --links) {
         line = direction < 0 ? line->prev : line->next;
-        if (!line) return;
+        if (!line) {
+            // Nothing moves; a marking this key began still shows what it holds.
+            if (selectionActive) {
+                extendSelection(d);
+                paintSelection(window, pageColor, pageColorTag);
+            }
+            return;
+        }
     }
     if (leavesPastEnd) d->pastEnd = 0;
     d->currentLine = line;

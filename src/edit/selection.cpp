@@ -6,6 +6,8 @@
 #include "edit/motion.h"
 #include "heap/heap.h"
 #include "screen/status_line.h"
+#include "text/file_format.h"
+#include "text/recovery.h"
 
 uint8_t selectionActive;
 uint8_t selectionIsBox;
@@ -33,36 +35,44 @@ LineNode* existingLine(Document* document, int32_t index) {
     return reached == index ? line : nullptr;
 }
 
-void deleteBoxColumns(Document* document) {
+// Both return whether they removed anything.
+bool deleteBoxColumns(Document* document) {
+    bool removed = false;
     LineNode* line = existingLine(document, selFirstLine);
     for (int32_t i = selFirstLine; line && i <= selLastLine; ++i, line = line->next) {
-        for (int32_t n = selLastColumn - selFirstColumn + 1; n > 0 && line->length > selFirstColumn; --n)
+        for (int32_t n = selLastColumn - selFirstColumn + 1; n > 0 && line->length > selFirstColumn; --n) {
             deleteChar(line, selFirstColumn);
+            removed = true;
+        }
+        endIfRequested();
     }
+    return removed;
 }
 
 // The cursor stands on the first line of the block (moved there before).
-void deleteMarkedLines(Document* document) {
+bool deleteMarkedLines(Document* document) {
     int32_t count = selLastLine - selFirstLine + 1;
-    if (document->pastEnd || count <= 0) return;
+    if (document->pastEnd || count <= 0) return false;
     LineNode* line = document->currentLine;
     for (; count > 0; --count) {
+        endIfRequested();
         bool last = line->next == nullptr;
         bool only = last && line->prev == nullptr;
         LineNode* above = line->prev;
         LineNode* after = deleteLine(line);
         if (only) {
             document->currentLine = after;
-            return;
+            return true;
         }
         if (last) {
             document->currentLine = above;
             document->pastEnd = 0xFF;
-            return;
+            return true;
         }
         line = after;
     }
     document->currentLine = line;
+    return true;
 }
 
 void emptyLine(LineNode* line) {
@@ -86,20 +96,9 @@ void copyBoxPiece(const LineNode* from, LineNode* destination) {
 
 void copyPiece(const LineNode* from, LineNode* destination) {
     emptyLine(destination);
+    if (anyKeptLines()) setLineTabbed(destination, selectionIsBox ? 0 : lineIsTabbed(from));
     if (selectionIsBox) copyBoxPiece(from, destination);
     else appendText(destination, from->text);
-}
-
-void exchangeTexts(LineNode* a, LineNode* b) {
-    char* text = a->text;
-    int32_t length = a->length;
-    int32_t capacity = a->capacity;
-    a->text = b->text;
-    a->length = b->length;
-    a->capacity = b->capacity;
-    b->text = text;
-    b->length = length;
-    b->capacity = capacity;
 }
 
 // The cursor's row becomes a real line, as typing there does.
@@ -119,6 +118,7 @@ void pasteBox(EditWindow* window) {
     for (const LineNode* from = pasteBuffer->firstLine; from; from = from->next) {
         insertText(destination, column, from->text);  // pads a short line up to the column
         if (from->next) destination = nextOrNewLine(destination);
+        endIfRequested();
     }
     redrawWindow(window);
 }
@@ -142,10 +142,13 @@ void pasteLines(EditWindow* window) {
     const LineNode* from = pasteBuffer->firstLine;
     LineNode* first = firstPastedLine(document);
     appendText(first, from->text);
+    if (anyKeptLines()) setLineTabbed(first, lineIsTabbed(from));
     LineNode* pasted = first;
     for (from = from->next; from; from = from->next) {
+        endIfRequested();
         pasted = createLine(pasted, 0);
         appendText(pasted, from->text);
+        if (anyKeptLines()) setLineTabbed(pasted, lineIsTabbed(from));
     }
     document->currentLine = first;
     lineStart(window);
@@ -193,19 +196,22 @@ void endSelection(EditWindow* window) {
     paintSelection(window, pageColor, pageColor);
 }
 
-void deleteSelection(EditWindow* window) {
-    if (!selectionActive) return;
+uint8_t deleteSelection(EditWindow* window) {
+    if (!selectionActive) return 0;
     selectionActive = 0;
     Document* document = window->document;
+    ChangeUnderWay change(document);
     moveCursor(window, selFirstColumn - textColumn(document),
                selFirstLine - (document->topLine + document->cursorRow));
+    bool removed = false;
     if (selectionIsBox) {
-        deleteBoxColumns(document);
+        removed = deleteBoxColumns(document);
     } else {
-        deleteMarkedLines(document);
+        removed = deleteMarkedLines(document);
         lineStart(window);
     }
     redrawWindow(window);
+    return removed ? 0xFF : 0;
 }
 
 void copySelection(EditWindow* window) {
@@ -216,6 +222,7 @@ void copySelection(EditWindow* window) {
     const LineNode* from = existingLine(window->document, selFirstLine);
     LineNode* destination = pasteBuffer->firstLine;
     for (int32_t index = selFirstLine; from && index <= selLastLine; ++index) {
+        endIfRequested();
         copyPiece(from, destination);
         from = from->next;
         if (from && index < selLastLine) destination = nextOrNewLine(destination);
@@ -224,10 +231,12 @@ void copySelection(EditWindow* window) {
     showSelectionMode(pasteIsBox);
 }
 
-void pasteFromBuffer(EditWindow* window) {
-    if (!pasteBuffer || window->document == pasteBuffer) return;
+uint8_t pasteFromBuffer(EditWindow* window) {
+    if (!pasteBuffer || window->document == pasteBuffer) return 0;
+    ChangeUnderWay change(window->document);
     if (pasteIsBox) pasteBox(window);
     else pasteLines(window);
+    return 0xFF;
 }
 
 Document* createPasteBuffer() {

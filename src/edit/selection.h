@@ -26,13 +26,14 @@ void startSelection(Document* document, uint8_t item);
 // Recomputes the extents from the anchor and the cursor; the caller repaints.
 void extendSelection(Document* document);
 void endSelection(EditWindow* window);
-// Deletes the marked text; the cursor goes to its start.
-void deleteSelection(EditWindow* window);
+// Deletes the marked text; the cursor goes to its start. 0xFF when text was
+// removed (a marking may hold nothing, or only the past-end row).
+uint8_t deleteSelection(EditWindow* window);
 // The marked text replaces the paste buffer's contents.
 void copySelection(EditWindow* window);
 // The paste buffer's contents go in at the cursor: as a box at its column, or
-// as whole lines before its line.
-void pasteFromBuffer(EditWindow* window);
+// as whole lines before its line. 0 when there was nothing to paste.
+uint8_t pasteFromBuffer(EditWindow* window);
 Document* createPasteBuffer();
 void editPasteBuffer(EditWindow* window);
 void endPasteEdit(EditWindow* window);

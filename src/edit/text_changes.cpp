@@ -1,9 +1,13 @@
 #include "edit/text_changes.h"
 
+#include <cstring>
+
 #include "config/settings.h"
 #include "edit/motion.h"
 #include "edit/selection.h"
 #include "screen/screen.h"
+#include "text/file_format.h"
+#include "text/recovery.h"
 
 uint8_t insertMode = 0xFF;
 
@@ -14,7 +18,10 @@ constexpr char blank = ' ';
 int32_t textColumn(const Document* d) { return d->leftColumn + d->cursorColumn; }
 
 void padTo(LineNode* line, int32_t column) {
-    while (line->length < column) appendChar(line, blank);
+    while (line->length < column) {
+        endIfRequested();
+        appendChar(line, blank);
+    }
 }
 
 // Leading blanks; a line of blanks only counts all of them.
@@ -40,12 +47,22 @@ int32_t outdentTarget(const LineNode* line, int32_t c) {
     return 0;
 }
 
-// From `line` upwards, the indentation of the first line with text.
-int32_t indentationFrom(const LineNode* line) {
+// From `line` upwards, the first line with text: what a new line's
+// indentation follows; null when there is none.
+const LineNode* indentationSource(const LineNode* line) {
     for (; line; line = line->prev) {
-        if (hasNonBlank(line)) return indentationOf(line);
+        if (hasNonBlank(line)) return line;
     }
-    return 0;
+    return nullptr;
+}
+
+// The indentation of a line made by Enter below `line`; TABs in the file
+// when the line it follows is indented with them.
+int32_t indentNewLine(LineNode* added, const LineNode* line) {
+    const LineNode* above = indentationSource(line);
+    if (!above) return 0;
+    if (keepFormat && lineIsTabbed(above)) setLineTabbed(added, 0xFF);
+    return indentationOf(above);
 }
 
 // The past-end row becomes a real, empty line at the end.
@@ -144,12 +161,13 @@ int32_t splitLine(EditWindow* window) {
         // Enter on the past-end row adds one empty line at the end; the cursor
         // goes on to the past-end row below it.
         if (materializePastEndRow(d) && moveCursor(window, 0, 1)) redrawWindow(window);
-        return indentationFrom(d->currentLine);
+        const LineNode* above = indentationSource(d->currentLine);
+        return above ? indentationOf(above) : 0;
     }
     LineNode* line = d->currentLine;
     LineNode* added = createLine(line, 0);
     if (!added) return c;
-    int32_t indentation = indentationFrom(line);
+    int32_t indentation = indentNewLine(added, line);
     if (c < line->length) {
         padTo(added, indentation);
         appendText(added, line->text + c);
@@ -157,6 +175,20 @@ int32_t splitLine(EditWindow* window) {
     }
     if (moveCursor(window, 0, 1)) redrawWindow(window);
     return indentation;
+}
+
+int32_t insertTab(Document* document) {
+    int32_t c = textColumn(document);
+    if (document->pastEnd && !materializePastEndRow(document)) return c;
+    LineNode* line = document->currentLine;
+    int32_t stop = nextTabStop(c);
+    bool inIndentation = indentationOf(line) >= (c < line->length ? c : line->length);
+    char blanks[lineBufferSize + 8];
+    std::memset(blanks, blank, static_cast<size_t>(stop - c));
+    blanks[stop - c] = 0;
+    insertText(line, c, blanks);
+    if (keepFormat && inIndentation) setLineTabbed(line, 0xFF);
+    return stop;
 }
 
 void typeCommand(EditWindow* window, char ch) {
@@ -192,6 +224,14 @@ uint8_t backspaceCommand(EditWindow* window) {
     if (target <= line->length) repaintRowFrom(window, d->cursorColumn, line, target);
     else repaintRowFrom(window, 0, line, d->leftColumn);
     return 0;
+}
+
+void tabCharCommand(EditWindow* window) {
+    if (selectionActive) deleteSelection(window);
+    Document* d = window->document;
+    int32_t c = textColumn(d);
+    int32_t stop = insertTab(d);
+    if (moveCursor(window, stop - c, 0)) repaintRowFrom(window, d->cursorColumn - (stop - c), d->currentLine, c);
 }
 
 void enterCommand(EditWindow* window) {

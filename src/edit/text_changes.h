@@ -17,6 +17,7 @@ int32_t deleteForward(EditWindow* window);           // the cursor's column
 int32_t backspaceTarget(EditWindow* window);         // -1: column 0, no outdent
 int32_t backspace(EditWindow* window);               // where the cursor goes
 int32_t splitLine(EditWindow* window);               // the new line's indentation
+int32_t insertTab(Document* document);               // the tab stop the cursor goes to
 
 // The complete commands, with their cursor moves and repaints.
 void typeCommand(EditWindow* window, char ch);
@@ -25,3 +26,6 @@ void deleteCommand(EditWindow* window);
 // backspace marks the document modified itself.
 uint8_t backspaceCommand(EditWindow* window);
 void enterCommand(EditWindow* window);
+// TabChar: blanks to the next tab stop, inserted in either mode; in a line's
+// indentation they make it a line indented with TABs in its file.
+void tabCharCommand(EditWindow* window);

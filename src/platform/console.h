@@ -1,6 +1,7 @@
 #pragma once
 // What each backend provides beside the screen: input, the shell escape's
 // hand-over of the real terminal, and the standard output.
+#include <csignal>
 #include <cstddef>
 
 // Takes the terminal for the editor's screen on first use: called by the mode
@@ -26,3 +27,10 @@ void consoleSetEndAction(void (*action)());
 // Ends the run now: the end action, the terminal given back, the message on
 // the standard error, the exit status.
 [[noreturn]] void consoleEndSession(const char* message, int status);
+// Non-zero (the signal's number) once the session has been asked to end (a
+// hang-up, a termination request). The input poll acts on it; a long
+// operation looks at it between two steps and then ends the session there.
+extern volatile std::sig_atomic_t consoleEndRequested;
+// The end as requested: the end action, the terminal given back, the process
+// ended by the request's signal.
+[[noreturn]] void consoleEndAsRequested();

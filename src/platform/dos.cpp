@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 #include "platform/console.h"
@@ -52,6 +53,40 @@ int waitForExit(pid_t child) {
 }  // namespace
 
 const char* dosGetEnv(const char* name) { return name ? std::getenv(name) : nullptr; }
+
+namespace {
+
+// "C:" and the host path, its trailing "/" dropped.
+bool driveCPath(const char* hostPath, size_t length, char* buffer, int size) {
+    while (length > 1 && hostPath[length - 1] == '/') --length;
+    if (length == 0 || hostPath[0] != '/' || length + 3 > static_cast<size_t>(size)) return false;
+    std::memcpy(buffer, "C:", 2);
+    std::memcpy(buffer + 2, hostPath, length);
+    buffer[length + 2] = '\0';
+    return true;
+}
+
+}  // namespace
+
+bool dosProgramDirectory(char* buffer, int size) {
+    char path[dosPathSize];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return false;
+    path[length] = '\0';
+    const char* slash = std::strrchr(path, '/');
+    return slash && driveCPath(path, slash == path ? 1 : static_cast<size_t>(slash - path), buffer, size);
+}
+
+bool hostConfigDirectory(char* buffer, int size) {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return driveCPath(xdg, std::strlen(xdg), buffer, size);
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') return false;
+    char path[dosPathSize];
+    int length = std::snprintf(path, sizeof path, "%s/.config", home);
+    return length > 0 && length < static_cast<int>(sizeof path) &&
+           driveCPath(path, static_cast<size_t>(length), buffer, size);
+}
 
 int dosRunCommand(const char* commandLine) {
     const char* interpreter = commandInterpreter();

@@ -13,7 +13,10 @@ constexpr int dosPathSize = 4096;
 int dosGetDrive();
 bool dosSetDrive(int drive);                       // false: not ready
 bool dosDriveReady(int drive);
-// "C:\HOME\ME": drive letter, colon, backslash path, in capitals.
+// "C:\HOME\ME": drive letter, colon, backslash path, in capitals. False when
+// the drive has no current directory: the process started in a directory
+// that was removed, and names relative to it are refused until a change of
+// directory.
 bool dosGetCurrentDirectory(char* buffer, int size);
 bool dosChangeDirectory(const char* path);         // may name a drive; changes that drive's directory only
 
@@ -37,14 +40,25 @@ char* dosReadLine(DosFile* file, char* buffer, int size);  // null at end or on 
 const char* dosPeekAhead(DosFile* file, int* count);
 void dosSkipAhead(DosFile* file, int count);
 bool dosWrite(DosFile* file, const char* text, int length);
+// Binary mode (as setmode does): the file's writes go out as they are, LF
+// not turned into CR LF.
+void dosBinaryMode(DosFile* file);
 bool dosClose(DosFile* file);                               // false: the write failed
 // What identifies the file's present contents on disk (its time, size and
 // identity, as INT 21h 5700h reads the time and date); false when the name is
 // no file.
 bool dosFileStamp(const char* path, uint64_t* stamp);
+// Get File Attributes (INT 21h 4300h) would succeed: something of that name
+// is there, whatever it is (a file, a directory, a device, a pipe, a link
+// that loops); a link that leads nowhere names nothing yet.
+bool dosNameExists(const char* path);
 // Create New File (INT 21h 5Bh): a file of that name that did not exist
-// before, written directly; null when the name exists or cannot be made.
-DosFile* dosCreateNew(const char* path);
+// before, written directly; null when the name exists or cannot be made. It
+// gets the permissions of the file permissionsOf names, and its owner where
+// the host lets them be given (no group's rights go to another group); only
+// its owner may read it when permissionsOf names no file. A file whose
+// writes failed is removed again at dosClose: none is left half written.
+DosFile* dosCreateNew(const char* path, const char* permissionsOf);
 
 // Directory search (find first / find next). Attribute 0 finds ordinary
 // files, 0x10 adds directories; names are reported in capitals, host names
@@ -67,6 +81,16 @@ bool dosFindNext(DosFindData* data);
 
 // The environment is the host's.
 const char* dosGetEnv(const char* name);
+
+// Where the host keeps what belongs to the program and to its user, as DOS
+// paths on drive C: (the host's root), with no separator at the end; false
+// when the host cannot tell or the path would not fit.
+// The directory the running program was loaded from (DOS passes a program
+// its own full name after the environment).
+bool dosProgramDirectory(char* buffer, int size);
+// The user's configuration directory: $XDG_CONFIG_HOME when it is an
+// absolute path, else $HOME/.config.
+bool hostConfigDirectory(char* buffer, int size);
 
 // Runs one command line through the command interpreter (COMSPEC, else
 // $SHELL, else /bin/sh) on the real terminal in the current directory.

@@ -2,6 +2,7 @@
 // replaces the target once all of it is on disk.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos_names.h"
@@ -26,6 +28,7 @@ struct DosFile {
     size_t aheadStart;
     size_t aheadEnd;
     bool atEnd;
+    bool binary;  // writing: LF stays LF
 };
 
 namespace {
@@ -77,11 +80,96 @@ void keepOwner(int fd, const struct stat& old) {
     if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
 }
 
+// The extended attributes that go with a file's contents and rights: its
+// access ACL (whose mask the mode's group bits show), the user's own and
+// the security ones.
+bool isKeptAttribute(const char* name) {
+    return std::strcmp(name, "system.posix_acl_access") == 0 || std::strncmp(name, "user.", 5) == 0 ||
+           std::strncmp(name, "security.", 9) == 0;
+}
+
+// A name list or a value, however long; it may grow between the two calls.
+template <typename Read>
+bool readAll(Read read, std::vector<char>& bytes) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        ssize_t size = read(nullptr, 0);
+        if (size < 0) return false;
+        bytes.resize(static_cast<size_t>(size));
+        if (size == 0) return true;
+        ssize_t got = read(bytes.data(), bytes.size());
+        if (got >= 0) {
+            bytes.resize(static_cast<size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE) return false;
+    }
+    return false;
+}
+
+// The old file's kept attributes onto the new file; false when one of them
+// cannot be read or given to it.
+bool copyAttributes(const std::string& from, int to) {
+    std::vector<char> names;
+    if (!readAll([&](char* b, size_t n) { return listxattr(from.c_str(), b, n); }, names))
+        return errno == ENOTSUP || errno == ENOENT;  // a file system without them, or no old file
+    for (size_t at = 0; at < names.size();) {
+        const char* name = names.data() + at;
+        size_t length = strnlen(name, names.size() - at);
+        if (length == names.size() - at) break;  // no end: no more names
+        at += length + 1;
+        if (!isKeptAttribute(name)) continue;
+        std::vector<char> value;
+        if (!readAll([&](char* b, size_t n) { return getxattr(from.c_str(), name, b, n); }, value)) {
+            if (errno == ENODATA) continue;  // removed meanwhile
+            return false;
+        }
+        if (fsetxattr(to, name, value.data(), value.size(), 0) != 0) return false;
+    }
+    return true;
+}
+
 void syncDirectory(const std::string& hostDir) {
     int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);
     close(fd);
+}
+
+// The whole contents of one file into another, from its start, cut there.
+bool copyContents(const std::string& from, int to) {
+    int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) return false;
+    bool copied = ftruncate(to, 0) == 0 && lseek(to, 0, SEEK_SET) == 0;
+    char bytes[65536];
+    for (ssize_t n; copied && (n = read(source, bytes, sizeof bytes)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        copied = n > 0 && write(to, bytes, static_cast<size_t>(n)) == n;
+    }
+    close(source);
+    return copied && fsync(to) == 0;
+}
+
+bool replaceContents(const std::string& from, const std::string& target) {
+    int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool replaced = copyContents(from, fd);
+    return close(fd) == 0 && replaced;
+}
+
+// For a file whose attributes a new file cannot be given (a security label
+// or capability the process may not set): the new text goes into the old
+// file itself, as editors do for such files, once its old contents are safe
+// in a copy beside it; they go back if the writing fails, and should even
+// that fail the copy stays.
+bool writeInPlace(const std::string& text, const std::string& target) {
+    std::string copy = hostChild(directoryOf(target), ".kob-save-XXXXXX");
+    int fd = mkostemp(copy.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool safe = copyContents(target, fd);
+    close(fd);
+    bool written = safe && replaceContents(text, target);
+    if (!safe || written || replaceContents(copy, target)) unlink(copy.c_str());
+    return written;
 }
 
 bool put(DosFile* file, const char* bytes, size_t length) {
@@ -91,8 +179,18 @@ bool put(DosFile* file, const char* bytes, size_t length) {
 
 bool finishWrite(DosFile* file) {
     bool written = !file->failed && std::fflush(file->stream) == 0 && fsync(fileno(file->stream)) == 0;
+    // Given last: a write takes a file's capabilities away.
+    bool carried = !written || file->temporary.empty() || copyAttributes(file->target, fileno(file->stream));
     written = std::fclose(file->stream) == 0 && written;
-    if (file->temporary.empty()) return written;  // a new file written in place
+    if (file->temporary.empty()) {  // a new file written in place
+        if (!written) unlink(file->target.c_str());
+        return written;
+    }
+    if (written && !carried) {
+        written = writeInPlace(file->temporary, file->target);
+        unlink(file->temporary.c_str());
+        return written;
+    }
     if (written && rename(file->temporary.c_str(), file->target.c_str()) == 0) {
         syncDirectory(directoryOf(file->target));
         return true;
@@ -105,8 +203,13 @@ bool finishWrite(DosFile* file) {
 
 DosFile* dosOpenRead(const char* path) {
     std::string hostPath;
-    if (!resolveHostPath(path, hostPath)) return nullptr;
-    // Non-blocking, so that naming a pipe cannot hang the editor.
+    struct stat named;
+    // Only files are read: a device or a pipe is not even opened (a tape
+    // would rewind, /dev/zero never ends).
+    if (!resolveHostPath(path, hostPath) || stat(hostPath.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return nullptr;
+    // Non-blocking, so that a pipe put in the file's place meanwhile cannot
+    // hang the editor.
     int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat status;
@@ -206,6 +309,7 @@ bool dosWrite(DosFile* file, const char* text, int length) {
         file->failed = true;
         return false;
     }
+    if (file->binary) return put(file, text, static_cast<size_t>(length));
     int start = 0;
     for (int i = 0; i < length; ++i) {
         if (text[i] != '\n') continue;
@@ -215,6 +319,10 @@ bool dosWrite(DosFile* file, const char* text, int length) {
     return put(file, text + start, static_cast<size_t>(length - start));
 }
 
+void dosBinaryMode(DosFile* file) {
+    if (file) file->binary = true;
+}
+
 bool dosClose(DosFile* file) {
     if (!file) return false;
     bool closed = file->writing ? finishWrite(file) : std::fclose(file->stream) == 0;
@@ -222,18 +330,45 @@ bool dosClose(DosFile* file) {
     return closed;
 }
 
-DosFile* dosCreateNew(const char* path) {
+namespace {
+
+constexpr mode_t privateMode = 0600;
+
+// The permission bits and owner of the model file, as far as the host lets
+// them be given; the group's bits only with its group.
+void takePermissionsOf(int fd, const char* model) {
+    std::string hostPath;
+    struct stat old;
+    if (!model || !resolveHostPath(model, hostPath) || stat(hostPath.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
+        return;
+    mode_t mode = old.st_mode & 0777;
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+        mode &= ~static_cast<mode_t>(070);
+    (void)!fchmod(fd, mode);
+}
+
+}  // namespace
+
+DosFile* dosCreateNew(const char* path, const char* permissionsOf) {
     std::string hostPath;
     if (!resolveHostPath(path, hostPath)) return nullptr;
-    int fd = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode());
+    // Private from the start: the text may be the user's private file.
+    int fd = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, privateMode);
     if (fd < 0) return nullptr;
+    takePermissionsOf(fd, permissionsOf);
     FILE* stream = fdopen(fd, "w");
     if (!stream) {
         close(fd);
         unlink(hostPath.c_str());
         return nullptr;
     }
-    return new DosFile{stream, true, false, {}, {}};
+    return new DosFile{stream, true, false, {}, hostPath};
+}
+
+bool dosNameExists(const char* path) {
+    std::string hostPath;
+    struct stat status;
+    return resolveHostPath(path, hostPath) && (stat(hostPath.c_str(), &status) == 0 || errno == ELOOP);
 }
 
 bool dosFileStamp(const char* path, uint64_t* stamp) {

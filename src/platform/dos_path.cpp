@@ -16,11 +16,14 @@ constexpr int driveCount = 26;
 constexpr size_t hostNameLimit = 255;
 
 // DOS keeps one current directory per drive; the host's working directory
-// follows the current drive's.
+// follows the current drive's. A process started in a directory that has
+// since been removed has no current directory on C: until it changes to
+// one: names relative to it are refused, never taken from the root.
 struct DosDrives {
     bool started = false;
     int current = driveC;
     std::vector<std::string> directory[driveCount + 1];
+    bool gone[driveCount + 1] = {};
 };
 DosDrives dosDrives;
 
@@ -49,6 +52,7 @@ void startDrives() {
     dosDrives.started = true;
     char cwd[dosPathSize];
     if (getcwd(cwd, sizeof cwd)) dosDrives.directory[driveC] = splitHostPath(cwd);
+    else dosDrives.gone[driveC] = true;
 }
 
 // A name that does not exist may only be created when DOS would accept it.
@@ -113,7 +117,10 @@ bool resolveDosPath(const char* dosPath, DosLocation& location) {
     }
     if (!dosDriveReady(location.drive)) return false;
     location.parts.clear();
-    if (!isSeparator(*p)) location.parts = dosDrives.directory[location.drive];
+    if (!isSeparator(*p)) {
+        if (dosDrives.gone[location.drive]) return false;
+        location.parts = dosDrives.directory[location.drive];
+    }
     std::string hostDir;
     if (!hostPathOf(location, hostDir)) return false;
     while (*p) {
@@ -155,6 +162,10 @@ bool dosDriveReady(int drive) {
 bool dosSetDrive(int drive) {
     startDrives();
     if (!dosDriveReady(drive)) return false;
+    if (dosDrives.gone[drive]) {
+        dosDrives.current = drive;
+        return true;
+    }
     DosLocation location{drive, dosDrives.directory[drive]};
     if (!changeHostDirectory(location)) {
         // Its directory has gone: DOS would be back at the root.
@@ -169,6 +180,10 @@ bool dosSetDrive(int drive) {
 bool dosGetCurrentDirectory(char* buffer, int size) {
     startDrives();
     int drive = dosDrives.current;
+    if (dosDrives.gone[drive]) {
+        if (buffer && size > 0) buffer[0] = '\0';
+        return false;
+    }
     std::string text = {static_cast<char>('A' + drive - 1), ':'};
     std::string hostDir;
     DosLocation root{drive, {}};
@@ -190,6 +205,7 @@ bool dosChangeDirectory(const char* path) {
     if (!isSearchableDirectory(hostPath)) return false;
     if (location.drive == dosDrives.current && chdir(hostPath.c_str()) != 0) return false;
     dosDrives.directory[location.drive] = location.parts;
+    dosDrives.gone[location.drive] = false;
     return true;
 }
 

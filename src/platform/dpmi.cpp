@@ -12,7 +12,10 @@
 
 namespace {
 
-constexpr uint64_t spaceSize = uint64_t{1} << 32;
+// The whole 32-bit space when the host gives it; under an address-space limit
+// the largest power of two it gives, down to the smallest worth running in.
+constexpr uint64_t largestSpace = uint64_t{1} << 32;
+constexpr uint64_t smallestSpace = uint64_t{64} << 20;
 constexpr uint64_t pageSize = 4096;
 constexpr uint64_t firstAddress = pageSize;  // linear 0 stays null
 constexpr uint64_t largestReportable = 0x7FFFFFFF;
@@ -28,10 +31,11 @@ struct DpmiRange {
 // while any block has a page in it. Huge pages are not asked for: taking
 // fresh ones made loading a 1 GB file slower, and a small file no faster.
 constexpr uint64_t granuleSize = uint64_t{2} << 20;
-constexpr uint64_t granuleCount = (spaceSize - firstAddress + granuleSize - 1) / granuleSize;
+constexpr uint64_t granuleCount = (largestSpace - firstAddress + granuleSize - 1) / granuleSize;
 
 struct Dpmi {
     uint8_t* base = nullptr;
+    uint64_t spaceSize = 0;
     uint16_t committedPages[granuleCount] = {};  // per granule
     // Unused parts of the space, start -> length, coalesced. Blocks move only
     // when a resize finds its neighbour taken, so there are few of them.
@@ -42,20 +46,24 @@ Dpmi dpmi;
 
 bool reserveSpace() {
     if (dpmi.base) return true;
-    void* space = mmap(nullptr, spaceSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (space == MAP_FAILED) return false;
-    dpmi.base = static_cast<uint8_t*>(space);
-    dpmi.freeRanges[firstAddress] = spaceSize - firstAddress;
-    return true;
+    for (uint64_t size = largestSpace; size >= smallestSpace; size /= 2) {
+        void* space = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (space == MAP_FAILED) continue;
+        dpmi.base = static_cast<uint8_t*>(space);
+        dpmi.spaceSize = size;
+        dpmi.freeRanges[firstAddress] = size - firstAddress;
+        return true;
+    }
+    return false;
 }
 
 uint64_t spaceLimit() {
     const char* text = std::getenv("KOB_DPMI_LIMIT");
-    if (!text || !*text) return spaceSize;
+    if (!text || !*text) return dpmi.spaceSize;
     char* end = nullptr;
     unsigned long long limit = std::strtoull(text, &end, 0);
-    if (*end != '\0') return spaceSize;
-    return std::min<uint64_t>(limit, spaceSize);
+    if (*end != '\0') return dpmi.spaceSize;
+    return std::min<uint64_t>(limit, dpmi.spaceSize);
 }
 
 uint64_t pagesFor(uint32_t size) { return (uint64_t{size} + pageSize - 1) & ~(pageSize - 1); }
@@ -78,7 +86,7 @@ bool forEachGranulePart(uint64_t start, uint64_t length, Visit visit) {
 
 void granuleBounds(uint64_t granule, uint64_t* start, uint64_t* length) {
     *start = firstAddress + granule * granuleSize;
-    *length = std::min(granuleSize, spaceSize - *start);
+    *length = std::min(granuleSize, dpmi.spaceSize - *start);
 }
 
 bool openGranule(uint64_t granule) {

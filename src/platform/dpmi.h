@@ -1,6 +1,8 @@
 #pragma once
 // The DOS extender's memory services (INT 31h) on one 32-bit linear address
-// space: 4 GiB of host address space reserved once, blocks handed out in it.
+// space: 4 GiB of host address space reserved once (under an address-space
+// limit the largest power of two down to 64 MiB that the host gives), blocks
+// handed out in it.
 // A linear address is the offset into that reservation; no block starts below
 // 4096, so 0 never names a real block.
 //

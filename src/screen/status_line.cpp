@@ -20,8 +20,11 @@ void showMemory() {
     if (!statusON) return;
     int32_t largest = largestFreeBlock();
     if (largest == -1) return;
-    char text[16];
-    std::snprintf(text, sizeof text, "Mem:%ik", static_cast<int>(static_cast<uint32_t>(largest) / 1000));
+    // Blanks to the position field: a shorter figure leaves nothing of a longer one.
+    char figure[16], text[statusPositionColumn - statusMemoryColumn + 1];
+    std::snprintf(figure, sizeof figure, "Mem:%ik", static_cast<int>(static_cast<uint32_t>(largest) / 1000));
+    int width = static_cast<int>(sizeof text) - 1;
+    std::snprintf(text, sizeof text, "%-*.*s", width, width, figure);
     putStatus(statusMemoryColumn, pageColorBot, text);
 }
 

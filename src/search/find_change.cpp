@@ -6,6 +6,7 @@
 #include "edit/motion.h"
 #include "edit/selection.h"
 #include "text/document.h"
+#include "text/recovery.h"
 #include "ui/message_boxes.h"
 
 char findText[fieldTextSize];
@@ -128,6 +129,7 @@ uint8_t findFrom(EditWindow* window, const char* pattern, int32_t c0, int32_t l0
     node = nextLineWrapping(d, node, &l);
     showPosition(0, l);
     while (true) {
+        endIfRequested();
         int32_t p = searchText(node->text, pattern);
         if (p >= 0) {
             recordMatch(l, p, pattern);
@@ -162,6 +164,7 @@ uint8_t changeText(EditWindow* window, uint8_t verify) {
     bool changed = false, nothingFound = true, report = false, wrapped = false;
     int32_t findLength = static_cast<int32_t>(std::strlen(changeFindText));
     int32_t toLength = static_cast<int32_t>(std::strlen(changeToText));
+    ChangeUnderWay change(nullptr);
     // An empty text would be found at the search position itself for ever.
     while (findLength > 0 && findFrom(window, changeFindText, c0, l0, c, l)) {
         Match m = recordedMatch();
@@ -201,7 +204,9 @@ uint8_t changeText(EditWindow* window, uint8_t verify) {
         if (m.line == l0 && m.column <= c0) c0 += toLength - findLength;
         c = m.column + toLength - 1;
         l = m.line;
+        if (!changed) change.begin(d);
         changed = true;
+        endIfRequested();
     }
     *d = kept;
     selectionActive = 0;

@@ -136,10 +136,14 @@ void showPosition(int32_t column, int32_t lineIndex) {
     char text[32];
     char* end = putNumber(text, static_cast<uint32_t>(lineIndex) + 1, 5);
     *end++ = ':';
-    *putNumber(end, static_cast<uint32_t>(column) + 1, 3) = 0;
-    // A number too wide for the row is cut at its right edge.
+    end = putNumber(end, static_cast<uint32_t>(column) + 1, 3);
+    // The field is as wide as the rest of the row: blanks after a shorter
+    // position wipe a longer one ("100000:001"), a longer one is cut there.
     int room = screenColumns - statusPositionColumn;
-    if (room >= 0 && room < static_cast<int>(sizeof text)) text[room] = 0;
+    if (room < 0) room = 0;
+    if (room > static_cast<int>(sizeof text) - 1) room = static_cast<int>(sizeof text) - 1;
+    while (end < text + room) *end++ = ' ';
+    text[room] = 0;
     putStatus(statusPositionColumn, pageColorBot, text);
 }
 

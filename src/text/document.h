@@ -15,7 +15,16 @@ struct Document {
     uint8_t modified;
     uint8_t pastEnd;
     uint64_t diskStamp;  // the file as last read or written (dosFileStamp); 0: none
+    // keepFormat: the line end most of the file's lines have (lineEndLF when
+    // none is known), which every line without one of its own gets; and how
+    // the file's last line ended.
+    uint8_t lineEnd;
+    uint8_t lastLineEnd;
 };
+
+// A document that comes from no line at all (a new or empty file) writes its
+// lone empty line as nothing.
+enum : uint8_t { lastLineNone, lastLineEnded, lastLineUnended };
 
 constexpr int shortNameSize = 13;
 

@@ -10,6 +10,8 @@
 #include "heap/heap.h"
 #include "platform/dos.h"
 #include "screen/status_line.h"
+#include "text/file_format.h"
+#include "text/recovery.h"
 #include "ui/file_dialogs.h"
 #include "ui/message_boxes.h"
 
@@ -42,14 +44,18 @@ char currentDriveLetter() {
     return drive >= 1 && drive <= 26 ? static_cast<char>('A' + drive - 1) : 'C';
 }
 
-// The current directory of a drive ("C:\HOME\ME"); its root when it cannot be read.
-void directoryOfDrive(char letter, char* buffer, int size) {
+// The current directory of a drive ("C:\HOME\ME"), its root when the drive
+// is not ready; false when the drive has no current directory (it was
+// removed before the start).
+bool directoryOfDrive(char letter, char* buffer, int size) {
     int current = dosGetDrive();
     int drive = letter - 'A' + 1;
     bool switched = drive != current && dosSetDrive(drive);
-    bool read = (drive == current || switched) && dosGetCurrentDirectory(buffer, size) && hasDriveLetter(buffer);
+    bool reached = drive == current || switched;
+    bool read = reached && dosGetCurrentDirectory(buffer, size) && hasDriveLetter(buffer);
     if (switched) dosSetDrive(current);
     if (!read) std::snprintf(buffer, static_cast<size_t>(size), "%c:\\", letter);
+    return read || !reached;
 }
 
 // One path component onto "X:\…": "." is nothing, ".." goes up (not above the root).
@@ -77,7 +83,9 @@ void addComponents(PathText& path, const char* components) {
 }
 
 // The full path of a name in the current directory; a name with a drive or a
-// directory is taken as it stands.
+// directory is taken as it stands. Where the drive has no current directory
+// the name stays relative to the drive ("C:NAME"), which the DOS layer
+// refuses: it is never taken from the root instead.
 char* resolvePath(const char* name) {
     char letter = currentDriveLetter();
     const char* rest = name;
@@ -91,8 +99,8 @@ char* resolvePath(const char* name) {
     path.add(root, 3);
     if (!isSeparator(rest[0])) {
         char directory[dosPathSize];
-        directoryOfDrive(letter, directory, dosPathSize);
-        addComponents(path, directory + 2);
+        if (directoryOfDrive(letter, directory, dosPathSize)) addComponents(path, directory + 2);
+        else path.text[path.length = 2] = 0;  // "X:"
     }
     addComponents(path, rest);
     char* result = static_cast<char*>(memAlloc(static_cast<uint32_t>(path.length) + 1));
@@ -125,12 +133,22 @@ void showDocumentAt(EditWindow* window, int32_t index) {
 constexpr int32_t loadBatchSize = 64;  // lines taken from the file at a time
 
 // New lines below last with the texts, less their trailing blanks; fewer
-// than count when the heap has no room for more.
-int32_t appendLoadedLines(LineNode* last, const TextLine* texts, int32_t count, LineNode** lines) {
+// than count when the heap has no room for more. With keepFormat, what the
+// file had of a line beyond its text and the usual line end is kept with it.
+int32_t appendLoadedLines(Document* document, LineNode* last, const TextLine* texts, int32_t count,
+                          LineNode** lines, LineEndCounts* ends) {
     int32_t lengths[loadBatchSize];
+    if (keepFormat && !document->lineEnd) chooseUsualLineEnd(document, texts, count);
+    uint8_t usual = document->lineEnd;
+    unsigned more = usual == lineEndNone;  // than text and the usual line end
     for (int32_t k = 0; k < count; ++k) {
+        const char* text = texts[k].text;
         int32_t length = texts[k].length;
-        while (length > 0 && texts[k].text[length - 1] == ' ') --length;
+        more |= texts[k].lineEnd ^ usual;
+        if (length > 0 && text[length - 1] == ' ') {
+            more = 1;
+            while (length > 0 && text[length - 1] == ' ') --length;
+        }
         lengths[k] = length;
     }
     int32_t made = createLines(last, lengths, count, lines);
@@ -138,22 +156,29 @@ int32_t appendLoadedLines(LineNode* last, const TextLine* texts, int32_t count, 
         std::memcpy(lines[k]->text, texts[k].text, static_cast<size_t>(lengths[k]));
         truncateLine(lines[k], lengths[k]);
     }
+    if (keepFormat && more) keepLoadedLines(document, texts, lengths, lines, made, ends);
     return made;
+}
+
+int32_t takeLines(DosFile* file, TextLine* batch) {
+    return keepFormat ? takeHostLines(file, batch, loadBatchSize) : takeTextLines(file, lineBuffer, batch, loadBatchSize);
 }
 
 // Every line, then the leftovers of a failed start: at least one empty line.
 // The screen and the position field follow the loading; the field is painted
 // in full only for the rows of the window, when the screen may be sent, and
-// for the last line.
+// for the last line. An end requested meanwhile comes between two batches.
 void loadLines(EditWindow* window, Document* document, DosFile* file) {
     LineNode* last = nullptr;
     int32_t i = 0;
     uint8_t positionShown = 0xFF;
     TextLine batch[loadBatchSize];
     LineNode* lines[loadBatchSize];
+    LineEndCounts ends{};
     for (bool more = file != nullptr; more;) {
-        int32_t taken = takeTextLines(file, lineBuffer, batch, loadBatchSize);
-        int32_t made = appendLoadedLines(last, batch, taken, lines);
+        endIfRequested();
+        int32_t taken = takeLines(file, batch);
+        int32_t made = appendLoadedLines(document, last, batch, taken, lines, &ends);
         more = taken > 0 && made == taken;
         for (int32_t k = 0; k < made; ++k, ++i) {
             if (!last) document->firstLine = lines[k];
@@ -164,6 +189,7 @@ void loadLines(EditWindow* window, Document* document, DosFile* file) {
         }
     }
     if (!positionShown) showPosition(0, i - 1);
+    if (keepFormat) settleLineEnds(document, i, ends);
     if (!document->firstLine) document->firstLine = last = createLine(nullptr, 0);
     noteListEnd(document->firstLine, last, i > 0 ? i - 1 : 0);
     document->currentLine = document->firstLine;
@@ -172,9 +198,7 @@ void loadLines(EditWindow* window, Document* document, DosFile* file) {
 bool writeLines(const Document* document) {
     DosFile* file = dosOpenWrite(document->path);
     if (!file) return false;
-    bool written = true;
-    for (const LineNode* line = document->firstLine; line && written; line = line->next)
-        written = dosWrite(file, line->text, line->length) && dosWrite(file, "\n", 1);
+    bool written = writeDocumentLines(file, document);
     return dosClose(file) && written;
 }
 
@@ -197,12 +221,14 @@ bool changedOnDisk(const Document* document) {
     return document->diskStamp && dosFileStamp(document->path, &now) && now != document->diskStamp;
 }
 
-// A name that exists although it could not be read: a directory, a device,
-// a file without read permission. Saving over it is then refused by the DOS
-// layer or would replace what the user could not see, so the user is told.
-bool existsOnDisk(const char* path) {
-    DosFindData found;
-    return dosFindFirst(path, dosAttrDirectory | dosAttrHidden | dosAttrSystem, &found);
+// A name that could not be read although it is there (a directory, a device,
+// a pipe, a file without read permission, a link that loops), or that names
+// no place at all (a directory removed before the start). Saving over it is
+// then refused by the DOS layer or would replace what the user could not
+// see, so the user is told.
+bool unreadableName(const char* path) {
+    char hostPath[dosPathSize];
+    return !dosHostPath(path, hostPath, dosPathSize) || dosNameExists(path);
 }
 
 void clearSaveFailure() {
@@ -214,6 +240,7 @@ void clearSaveFailure() {
 void freeLines(LineNode* line) {
     while (line) {
         LineNode* next = line->next;
+        if (anyKeptLines()) dropKeptLine(line);
         memFree(line->text);
         memFree(line);
         line = next;
@@ -270,7 +297,7 @@ void openDocument(EditWindow* window, char* name) {
     if (file) dosClose(file);
     showPosition(0, 0);
     showInWindow(window, document, false);
-    if (!file && existsOnDisk(path)) showFileFailure("Not read: ", document);
+    if (!file && unreadableName(path)) showFileFailure("Not read: ", document);
     if (file) noteDiskStamp(document);
 }
 
@@ -291,12 +318,26 @@ uint8_t saveDocument(Document* document) {
     return 0xFF;
 }
 
+// A save that fails keeps the old name and path, so that the next Save goes
+// where it went before; the message names the file that was not written.
 uint8_t saveDocumentAs(Document* document, const char* name) {
-    memFree(document->path);
+    char* oldPath = document->path;
+    uint64_t oldStamp = document->diskStamp;
+    char oldName[shortNameSize] = "";
+    int32_t index = documentIndex(document);
+    if (index >= 0) std::memcpy(oldName, documentTable.shortNames[index], shortNameSize);
     document->diskStamp = 0;  // a name chosen to be written
     document->path = resolvePath(name);
     renameDocument(document, shortNameOf(name));
     uint8_t saved = saveDocument(document);
+    if (saved) {
+        memFree(oldPath);
+    } else {
+        memFree(document->path);
+        document->path = oldPath;
+        document->diskStamp = oldStamp;
+        renameDocument(document, oldName);
+    }
     showMemory();
     return saved;
 }

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
+#include "config/settings.h"
 #include "heap/heap.h"
 #include "platform/dos.h"
+#include "text/file_format.h"
 #include "text/low_control_scan.h"
 
 char lineBuffer[lineBufferSize];
@@ -16,13 +20,29 @@ constexpr char blank = ' ';
 constexpr int tabBlanks = 9;
 constexpr int maxLineLength = lineBufferSize - 1;
 
-// A read of the most bytes the line read delivers that did not reach the
-// line end: the line end that follows on its own belongs to that piece.
+// Where the reading of a file stands between two reads: a piece of the most
+// characters that ended the last read, whose line end (when one follows at
+// once) belongs to it; what TABs pushed past the 255th character of the last
+// piece, which begins the next (and may be all of its line).
 struct LineReadState {
     DosFile* file;
     uint8_t pieceUnended;
+    int32_t carried;
+    uint8_t carriedEndsLine;
+    uint8_t carriedLineEnd;
 };
 LineReadState lineRead;
+char carriedText[lineBufferSize * tabBlanks];
+
+// A host line too long for the read-ahead, or with TABs, is built here: its
+// text and, once a TAB shows it differs, its bytes. Freed at the end of a file.
+struct HostLineBuffers {
+    char* text;
+    int32_t textSize;
+    char* original;
+    int32_t originalSize;
+};
+HostLineBuffers hostLine;
 
 struct ListEndNote {
     uint32_t listChanges;  // lines created or deleted so far
@@ -53,53 +73,6 @@ bool growForLength(LineNode* line, int32_t length) {
 
 void trimTrailingBlanks(LineNode* line) {
     while (line->length > 1 && line->text[line->length - 1] == blank) line->text[--line->length] = 0;
-}
-
-bool isLoneLineEnd(const char* piece) {
-    return std::strcmp(piece, "\n") == 0 || std::strcmp(piece, "\r\n") == 0;
-}
-
-// The runtime's line read straight into the buffer, with the line end of an
-// over-long piece joined to it; its length, or -1 at the end. At the end the
-// buffer holds what it held before. stop: where the first TAB or CR stands,
-// or the length; one scan finds both for a line without them.
-int32_t readPiece(DosFile* file, char* buffer, int32_t* stop) {
-    bool continues = lineRead.pieceUnended && lineRead.file == file;
-    char kept[3];
-    if (continues) std::memcpy(kept, buffer, sizeof kept);
-    const char* read = dosReadLine(file, buffer, lineBufferSize);
-    if (read && continues && isLoneLineEnd(buffer)) {
-        read = dosReadLine(file, buffer, lineBufferSize);
-        if (!read) std::memcpy(buffer, kept, sizeof kept);
-    }
-    if (!read) {
-        lineRead = LineReadState{};
-        return -1;
-    }
-    *stop = static_cast<int32_t>(std::strcspn(buffer, "\t\r"));
-    int32_t length = *stop + (buffer[*stop] ? static_cast<int32_t>(std::strlen(buffer + *stop)) : 0);
-    lineRead.file = file;
-    lineRead.pieceUnended = length == maxLineLength && buffer[length - 1] != '\n';
-    return length;
-}
-
-// The piece from its first TAB on, each TAB as nine blanks, up to 256
-// characters in all.
-int32_t expandTabs(char* buffer, int32_t tab, int32_t end) {
-    char piece[lineBufferSize];
-    std::memcpy(piece, buffer + tab, static_cast<size_t>(end - tab));
-    piece[end - tab] = 0;
-    int32_t produced = tab;
-    for (const char* p = piece; produced < lineBufferSize; ++p) {
-        auto run = static_cast<int32_t>(std::strcspn(p, "\t"));
-        if (run > lineBufferSize - produced) run = lineBufferSize - produced;
-        std::memcpy(buffer + produced, p, static_cast<size_t>(run));
-        produced += run;
-        p += run;
-        if (*p != '\t') break;
-        for (int i = 0; i < tabBlanks && produced < lineBufferSize; ++i) buffer[produced++] = blank;
-    }
-    return produced;
 }
 
 }  // namespace
@@ -168,6 +141,7 @@ void joinLines(LineNode* line, LineNode* following) {
 LineNode* deleteLine(LineNode* line) {
     ++listEnd.listChanges;
     LineNode* next = line->next;
+    if (anyKeptLines()) dropKeptLine(line);
     if (line->prev) {
         line->prev->next = next;
         if (next) next->prev = line->prev;
@@ -180,6 +154,7 @@ LineNode* deleteLine(LineNode* line) {
         line->text[0] = 0;
         return line;
     }
+    if (anyKeptLines()) moveKeptLine(next, line);
     memFree(line->text);
     line->text = next->text;
     line->length = next->length;
@@ -243,59 +218,61 @@ void truncateLine(LineNode* line, int32_t length) {
     line->text[length] = 0;
 }
 
-namespace {
-
-// The kept characters of the piece in the buffer, from its length and stop.
-// An LF can only be its last byte.
-int32_t keptPart(char* buffer, int32_t stop, int32_t end) {
-    if (end > 0 && buffer[end - 1] == '\n') --end;
-    if (buffer[stop] == '\t') {
-        const void* cr = std::memchr(buffer + stop, '\r', static_cast<size_t>(end - stop));
-        if (cr) end = static_cast<int32_t>(static_cast<const char*>(cr) - buffer);
-        end = expandTabs(buffer, stop, end);
-    } else if (stop < end) {
-        end = stop;  // a CR
-    }
-    if (end > maxLineLength) end = maxLineLength;
-    buffer[end] = 0;
-    return end;
+void exchangeTexts(LineNode* a, LineNode* b) {
+    std::swap(a->text, b->text);
+    std::swap(a->length, b->length);
+    std::swap(a->capacity, b->capacity);
+    if (anyKeptLines()) exchangeKeptLines(a, b);
 }
 
-// Kept out of line: the usual line never needs its buffers on the stack.
-[[gnu::noinline]] int32_t readThroughBuffer(DosFile* file, char* buffer) {
-    int32_t stop = 0;
-    int32_t end = readPiece(file, buffer, &stop);
-    return end < 0 ? -1 : keptPart(buffer, stop, end);
+namespace {
+
+bool endsOrExpands(char c) { return c == '\t' || c == '\n' || c == '\r' || c == 0; }
+
+// The first TAB, LF, CR or NUL in [from, end), or end.
+[[gnu::always_inline]] inline const char* firstSpecial(const char* from, const char* end) {
+    const char* p = firstLowControl(from, end);
+    while (p < end && !endsOrExpands(*p)) p = firstLowControl(p + 1, end);
+    return p;
 }
 
 // The next piece from the read-ahead at [at, end) when it is all there and
-// needs nothing more of the line read: a line with no TAB before its first
-// CR, NUL or LF (where it is cut), at most 255 bytes with the LF; or the first
-// 255 bytes of a longer line, without any of those (*full set). *next is
-// where the following piece starts. -1 otherwise.
-int32_t pieceInAhead(const char* at, const char* end, const char** next, bool* full) {
-    const char* limit = at + std::min<std::ptrdiff_t>(end - at, maxLineLength);
-    const char* p = firstLowControl(at, limit);
-    while (p < limit && *p != '\t' && *p != 0 && *p != '\n' && *p != '\r') p = firstLowControl(p + 1, limit);
+// needs nothing more: a line with no TAB before its line end (LF, CR LF, a
+// lone CR or a NUL), of at most 255 characters unless whole lines are asked
+// for; or, in pieces, the first 255 bytes of a longer line without any of
+// those (*full set). *next is where the following piece starts. -1 otherwise.
+int32_t pieceInAhead(const char* at, const char* end, bool wholeLine, const char** next, bool* full,
+                     uint8_t* lineEnd) {
+    const char* limit = wholeLine ? end : at + std::min<std::ptrdiff_t>(end - at, maxLineLength);
+    const char* p = firstSpecial(at, limit);
     if (p == limit) {
-        if (end - at < maxLineLength) return -1;
+        if (wholeLine || end - at < maxLineLength) return -1;
         *next = limit;
         *full = true;
+        *lineEnd = lineEndNone;
         return maxLineLength;
     }
-    if (*p == '\t') return -1;
-    const void* lineEnd = *p == '\n' ? p : std::memchr(p, '\n', static_cast<size_t>(limit - p));
-    if (!lineEnd) return -1;
-    *next = static_cast<const char*>(lineEnd) + 1;
+    switch (*p) {
+    case '\n': *lineEnd = lineEndLF; *next = p + 1; break;
+    case 0: *lineEnd = lineEndNUL; *next = p + 1; break;
+    case '\r':
+        if (end - p < 2) return -1;
+        *lineEnd = p[1] == '\n' ? lineEndCRLF : lineEndCR;
+        *next = p + (p[1] == '\n' ? 2 : 1);
+        break;
+    default: return -1;  // a TAB
+    }
     return static_cast<int32_t>(p - at);
 }
 
-// After a piece of the most bytes, a line end that follows alone belongs to
-// it: the length of that line end at [at, end), 0 when none follows, -1 when
-// the bytes there cannot tell.
+// After a piece of the most characters, a line end that follows at once
+// belongs to it: the length of that line end at [at, end), 0 when none
+// follows, -1 when the bytes there cannot tell.
 int joinedLineEnd(const char* at, const char* end) {
     if (at == end || (at[0] == '\r' && end - at < 2)) return -1;
-    return at[0] == '\n' ? 1 : at[0] == '\r' && at[1] == '\n' ? 2 : 0;
+    if (at[0] == '\n' || at[0] == 0) return 1;
+    if (at[0] == '\r') return at[1] == '\n' ? 2 : 1;
+    return 0;
 }
 
 // As many pieces as the read-ahead settles, up to most, after the joined
@@ -303,7 +280,7 @@ int joinedLineEnd(const char* at, const char* end) {
 // continues); 0, with nothing read, when it settles none. A piece of the most
 // bytes whose joined line end the read-ahead cannot tell ends the run; the
 // next read decides it.
-int32_t takePieces(DosFile* file, bool continues, TextLine* lines, int32_t most) {
+int32_t takePieces(DosFile* file, bool wholeLines, bool continues, TextLine* lines, int32_t most) {
     int count = 0;
     const char* ahead = dosPeekAhead(file, &count);
     if (!ahead) return 0;
@@ -318,26 +295,229 @@ int32_t takePieces(DosFile* file, bool continues, TextLine* lines, int32_t most)
             unended = false;
         }
         const char* next = nullptr;
-        int32_t length = pieceInAhead(at, end, &next, &unended);
+        uint8_t lineEnd = lineEndNone;
+        int32_t length = pieceInAhead(at, end, wholeLines, &next, &unended, &lineEnd);
         if (length < 0) break;
-        lines[taken++] = TextLine{at, length};
+        TextLine& line = lines[taken++];  // its bytes are its text: original stays unset
+        line.text = at;
+        line.length = length;
+        line.lineEnd = lineEnd;
         at = next;
     }
     if (!taken) return 0;
     dosSkipAhead(file, static_cast<int>(at - ahead));
-    lineRead = unended ? LineReadState{file, 0xFF} : LineReadState{};
+    lineRead = unended ? LineReadState{file, 0xFF, 0, 0, 0} : LineReadState{};
     return taken;
+}
+
+// The line end whose first byte is at p, in the read-ahead [ahead, end):
+// taken, with its kind. The LF of a CR LF may be the first byte of the next read.
+uint8_t takeLineEndAt(DosFile* file, const char* ahead, const char* p, const char* end) {
+    bool crLf = *p == '\r' && p + 1 < end && p[1] == '\n';
+    dosSkipAhead(file, static_cast<int>(p + (crLf ? 2 : 1) - ahead));
+    if (*p == '\n') return lineEndLF;
+    if (*p == 0) return lineEndNUL;
+    if (crLf) return lineEndCRLF;
+    if (p + 1 == end) {
+        int count = 0;
+        const char* after = dosPeekAhead(file, &count);
+        if (after && after[0] == '\n') {
+            dosSkipAhead(file, 1);
+            return lineEndCRLF;
+        }
+    }
+    return lineEndCR;
+}
+
+// The line end at the read position, taken: its kind, lineEndNone when none
+// is there, -1 at the end of the file.
+int takeLineEnd(DosFile* file) {
+    int count = 0;
+    const char* at = dosPeekAhead(file, &count);
+    if (!at) return -1;
+    if (at[0] != '\n' && at[0] != '\r' && at[0] != 0) return lineEndNone;
+    return takeLineEndAt(file, at, at, at + count);
+}
+
+// The characters of one piece as they come: the first 255 into the buffer,
+// the rest (where TABs pushed them) set aside for the next piece.
+struct PieceOut {
+    char* buffer;
+    int32_t produced;
+
+    void put(char c) {
+        if (produced < maxLineLength) buffer[produced++] = c;
+        else carriedText[lineRead.carried++] = c;
+    }
+};
+
+// What TABs pushed past the 255th character goes on in the next piece,
+// unless it is only blanks, which are dropped as trailing blanks would be.
+void settleCarried(uint8_t endsLine, uint8_t lineEnd) {
+    LineReadState& r = lineRead;
+    int32_t k = 0;
+    while (k < r.carried && carriedText[k] == blank) ++k;
+    if (k == r.carried) r.carried = 0;
+    r.carriedEndsLine = endsLine;
+    r.carriedLineEnd = lineEnd;
+}
+
+// The next piece, read byte by byte where the read-ahead alone cannot give
+// it: up to 255 bytes of the line, as the runtime's line read takes them,
+// each TAB as nine blanks and the whole cut at 255 characters (see
+// settleCarried). A line end right after the 255th byte belongs to the piece.
+// -1 at the end of the file.
+int32_t readPiece(DosFile* file, char* buffer, uint8_t* lineEnd) {
+    bool sameFile = lineRead.file == file;
+    LineReadState was = sameFile ? lineRead : LineReadState{};
+    lineRead = LineReadState{file, 0, 0, 0, 0};
+    *lineEnd = lineEndNone;
+    PieceOut out{buffer, 0};
+    for (int32_t k = 0; k < was.carried; ++k) out.put(carriedText[k]);  // moves down what does not fit again
+    if (lineRead.carried || (was.carried && was.carriedEndsLine)) {
+        settleCarried(was.carriedEndsLine, was.carriedLineEnd);
+        if (!lineRead.carried && was.carriedEndsLine) *lineEnd = was.carriedLineEnd;
+        buffer[out.produced] = 0;
+        return out.produced;
+    }
+    if (was.pieceUnended && takeLineEnd(file) < 0) return -1;
+    bool any = out.produced > 0, ended = false;
+    int32_t bytes = 0;
+    while (!ended) {
+        if (bytes == maxLineLength) {
+            int taken = takeLineEnd(file);
+            if (taken > 0) *lineEnd = static_cast<uint8_t>(taken);
+            ended = taken != 0;
+            break;
+        }
+        int count = 0;
+        const char* ahead = dosPeekAhead(file, &count);
+        if (!ahead) {
+            if (!any) return -1;
+            ended = true;
+            break;
+        }
+        any = true;
+        const char* end = ahead + std::min(count, maxLineLength - bytes);
+        const char* p = firstSpecial(ahead, end);
+        for (const char* c = ahead; c < p; ++c) out.put(*c);
+        bytes += static_cast<int32_t>(p - ahead);
+        if (p == end) {
+            dosSkipAhead(file, static_cast<int>(p - ahead));
+        } else if (*p == '\t') {
+            dosSkipAhead(file, static_cast<int>(p + 1 - ahead));
+            for (int i = 0; i < tabBlanks; ++i) out.put(blank);
+            ++bytes;
+        } else {
+            *lineEnd = takeLineEndAt(file, ahead, p, ahead + count);
+            ended = true;
+        }
+    }
+    if (lineRead.carried) {
+        settleCarried(ended ? 0xFF : 0, *lineEnd);
+        if (lineRead.carried) *lineEnd = lineEndNone;
+    }
+    buffer[out.produced] = 0;
+    return out.produced;
+}
+
+// Room for size bytes in a buffer that grows; false when the heap has none.
+bool reserve(char** buffer, int32_t* size, int64_t wanted) {
+    if (wanted <= *size) return true;
+    if (wanted > INT32_MAX / 2) return false;
+    int32_t grown = std::max<int32_t>(static_cast<int32_t>(wanted), *size * 2);
+    auto* bigger = static_cast<char*>(memRealloc(*buffer, static_cast<uint32_t>(grown)));
+    if (!bigger) return false;
+    *buffer = bigger;
+    *size = grown;
+    return true;
+}
+
+void releaseHostLine() {
+    memFree(hostLine.text);
+    memFree(hostLine.original);
+    hostLine = HostLineBuffers{};
+}
+
+// A whole host line into the host buffers, TABs to the tab stops, its bytes
+// kept apart from the first TAB on. A line the heap has no room for goes on
+// as the next line. False at the end of the file (or with no room at all).
+bool readHostLine(DosFile* file, TextLine* line) {
+    HostLineBuffers& h = hostLine;
+    int32_t length = 0, originalLength = 0;
+    bool tabbed = false, any = false;
+    uint8_t lineEnd = lineEndNone;
+    for (;;) {
+        int count = 0;
+        const char* ahead = dosPeekAhead(file, &count);
+        if (!ahead) break;
+        any = true;
+        const char* p = firstSpecial(ahead, ahead + count);
+        auto run = static_cast<int32_t>(p - ahead);
+        if (!reserve(&h.text, &h.textSize, int64_t(length) + run + 1) ||
+            (tabbed && !reserve(&h.original, &h.originalSize, int64_t(originalLength) + run + 1))) {
+            any = length > 0;
+            break;
+        }
+        std::memcpy(h.text + length, ahead, static_cast<size_t>(run));
+        length += run;
+        if (tabbed) std::memcpy(h.original + originalLength, ahead, static_cast<size_t>(run));
+        originalLength += run;
+        if (p == ahead + count) {
+            dosSkipAhead(file, count);
+            continue;
+        }
+        if (*p != '\t') {
+            lineEnd = takeLineEndAt(file, ahead, p, ahead + count);
+            break;
+        }
+        int32_t stop = nextTabStop(length);
+        if (!reserve(&h.text, &h.textSize, int64_t(stop) + 1) ||
+            !reserve(&h.original, &h.originalSize, int64_t(originalLength) + 1)) {
+            dosSkipAhead(file, run);
+            break;
+        }
+        if (!tabbed) std::memcpy(h.original, h.text, static_cast<size_t>(originalLength));
+        tabbed = true;
+        h.original[originalLength++] = '\t';
+        std::memset(h.text + length, blank, static_cast<size_t>(stop - length));
+        length = stop;
+        dosSkipAhead(file, run + 1);
+    }
+    if (!any) {
+        releaseHostLine();
+        return false;
+    }
+    *line = TextLine{h.text, length, static_cast<uint8_t>(lineEnd | (tabbed ? lineBytesApart : 0)), h.original,
+                     originalLength};
+    return true;
 }
 
 }  // namespace
 
+int32_t nextTabStop(int32_t column) {
+    if (tabStops) {
+        for (const int32_t* stop = tabStops; *stop; ++stop)
+            if (*stop > column && *stop <= maxLineLength) return *stop;
+    }
+    return (column + 8) & ~7;
+}
+
 int32_t takeTextLines(DosFile* file, char* buffer, TextLine* lines, int32_t most) {
-    bool continues = lineRead.pieceUnended && lineRead.file == file;
-    if (int32_t taken = takePieces(file, continues, lines, most)) return taken;
-    int32_t length = readThroughBuffer(file, buffer);
+    bool sameFile = lineRead.file == file;
+    if (!(sameFile && lineRead.carried)) {
+        if (int32_t taken = takePieces(file, false, sameFile && lineRead.pieceUnended, lines, most)) return taken;
+    }
+    uint8_t lineEnd = lineEndNone;
+    int32_t length = readPiece(file, buffer, &lineEnd);
     if (length < 0) return 0;
-    lines[0] = TextLine{buffer, length};
+    lines[0] = TextLine{buffer, length, lineEnd, nullptr, 0};
     return 1;
+}
+
+int32_t takeHostLines(DosFile* file, TextLine* lines, int32_t most) {
+    if (int32_t taken = takePieces(file, true, false, lines, most)) return taken;
+    return readHostLine(file, lines) ? 1 : 0;
 }
 
 int32_t readTextLine(DosFile* file, char* buffer) {

@@ -35,6 +35,8 @@ void insertText(LineNode* line, int32_t position, const char* text);
 void deleteChar(LineNode* line, int32_t position);
 // Cuts the line to the given length (not more than its length).
 void truncateLine(LineNode* line, int32_t length);
+// The two lines trade their texts (and what the file had of them).
+void exchangeTexts(LineNode* a, LineNode* b);
 
 // The last line of a list and its index, as the code that built the list
 // noted them; good until a line is next created or deleted anywhere. Spares
@@ -44,12 +46,18 @@ void noteListEnd(const LineNode* first, LineNode* last, int32_t lastIndex);
 LineNode* knownListEnd(const LineNode* first, int32_t* lastIndex);
 
 // One line of a text file, read into lineBuffer: the characters kept (at most
-// 255, TAB as nine blanks, nothing from the first CR or LF on), or -1 at the
-// end of the file or on an error.
+// 255, TAB as nine blanks), or -1 at the end of the file or on an error. A
+// line ends at LF, CR LF, a lone CR or a NUL byte; a longer line comes in
+// pieces of 255 characters.
 constexpr int lineBufferSize = 256;
 extern char lineBuffer[lineBufferSize];
 struct DosFile;
 int32_t readTextLine(DosFile* file, char* buffer);
+
+// How a line of a file ended; none at the end of the file, or where the next
+// piece goes on with the same line.
+enum : uint8_t { lineEndNone, lineEndLF, lineEndCRLF, lineEndCR, lineEndNUL };
+
 // The same lines, several at a time: their characters, not zero-terminated,
 // stay in the buffer or where the file's read-ahead holds them, valid until
 // the next read. At most `most` lines (at least 1); 0 at the end of the file
@@ -57,5 +65,16 @@ int32_t readTextLine(DosFile* file, char* buffer);
 struct TextLine {
     const char* text;
     int32_t length;
+    uint8_t lineEnd;  // with lineBytesApart: the line's bytes in the file are not its text (TABs)
+    const char* original;  // those bytes, with lineBytesApart
+    int32_t originalLength;
 };
+constexpr uint8_t lineBytesApart = 0x80;
 int32_t takeTextLines(DosFile* file, char* buffer, TextLine* lines, int32_t most);
+// Lines as a host file has them: each whole, however long, its TABs as blanks
+// to the tab stops (nextTabStop), with its bytes where they differ.
+int32_t takeHostLines(DosFile* file, TextLine* lines, int32_t most);
+
+// The tab stop after a column that a TAB in a file goes to: the next stop of
+// tabpos (up to the longest line read in pieces), then every 8 columns.
+int32_t nextTabStop(int32_t column);

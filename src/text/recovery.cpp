@@ -5,15 +5,18 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "text/file_format.h"
 
 namespace {
 
 constexpr char recoverySuffix[] = ".kob-recovered";
+// The host's limit for one name. A name too long to take the suffix is cut
+// to leave room for it and a number of up to three digits.
+constexpr int nameLimit = 255;
+constexpr int cutNameLength = nameLimit - static_cast<int>(sizeof recoverySuffix - 1) - 4;
 
 bool writeLinesTo(DosFile* file, const Document* document) {
-    bool written = true;
-    for (const LineNode* line = document->firstLine; line && written; line = line->next)
-        written = dosWrite(file, line->text, line->length) && dosWrite(file, "\n", 1);
+    bool written = writeDocumentLines(file, document);
     return dosClose(file) && written;
 }
 
@@ -21,7 +24,7 @@ bool writeLinesTo(DosFile* file, const Document* document) {
 bool writeBeside(const char* base, const Document* document, char* written, int size) {
     for (int n = 0; n < recoveryNumbers; ++n) {
         if (!recoveryName(base, n, written, size)) return false;
-        DosFile* file = dosCreateNew(written);
+        DosFile* file = dosCreateNew(written, document->path);
         if (file) return writeLinesTo(file, document);
     }
     return false;
@@ -34,6 +37,13 @@ const char* lastComponent(const char* path) {
     return name;
 }
 
+// Not inside a character of several bytes.
+int cutLength(const char* name) {
+    int length = static_cast<int>(strnlen(name, cutNameLength));
+    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
+    return length;
+}
+
 // The home directory as a DOS path on drive C:, with the document's name.
 bool homeBase(const Document* document, char* buffer, int size) {
     const char* home = dosGetEnv("HOME");
@@ -44,11 +54,24 @@ bool homeBase(const Document* document, char* buffer, int size) {
 
 void report(const char* text) { consoleWriteStdout(text); }
 
+struct RecoveryState {
+    const Document* changing;  // see ChangeUnderWay
+};
+RecoveryState recoveryState;
+
 }  // namespace
 
 bool recoveryName(const char* path, int n, char* buffer, int size) {
-    int length = n == 0 ? std::snprintf(buffer, static_cast<size_t>(size), "%s%s", path, recoverySuffix)
-                        : std::snprintf(buffer, static_cast<size_t>(size), "%s%s.%d", path, recoverySuffix, n);
+    const char* name = lastComponent(path);
+    char number[16] = "";
+    if (n > 0) std::snprintf(number, sizeof number, ".%d", n);
+    int length;
+    if (std::strlen(name) + std::strlen(recoverySuffix) + std::strlen(number) <= static_cast<size_t>(nameLimit)) {
+        length = std::snprintf(buffer, static_cast<size_t>(size), "%s%s%s", path, recoverySuffix, number);
+    } else {
+        int kept = static_cast<int>(name - path) + cutLength(name);
+        length = std::snprintf(buffer, static_cast<size_t>(size), "%.*s%s.%d", kept, path, recoverySuffix, n + 1);
+    }
     return length > 0 && length < size;
 }
 
@@ -62,7 +85,7 @@ uint8_t writeRecoveryFile(const Document* document, char* written, int size) {
 void writeRecoveryFiles() {
     for (int32_t i = 0; i < documentTable.documentCount; ++i) {
         const Document* document = documentTable.documents[i];
-        if (!document->modified) continue;
+        if (!document->modified && document != recoveryState.changing) continue;
         char written[dosPathSize];
         const char* path = document->path ? document->path : "UNTITLED";
         report("KOB-Editor: ");
@@ -76,3 +99,11 @@ void writeRecoveryFiles() {
         }
     }
 }
+
+ChangeUnderWay::ChangeUnderWay(const Document* document) : outer(recoveryState.changing) {
+    recoveryState.changing = document;
+}
+
+ChangeUnderWay::~ChangeUnderWay() { recoveryState.changing = outer; }
+
+void ChangeUnderWay::begin(const Document* document) { recoveryState.changing = document; }

@@ -167,6 +167,9 @@ bool openDialog(LoopState& s) {
     saveRect(d.x - 1, d.y - 1, x1 + 1, y1 + 1, d.savedArea);
     dialogLoop.focusedWidget = nullptr;
     dialogLoop.currentDialog = &d;
+    // The first click in a list of this dialog only selects, whatever a list
+    // of an earlier dialog had selected.
+    selectionText[0] = 0;
     dialogLoop.originColumn = d.x;
     dialogLoop.originRow = d.y;
     drawFrame(d.x - 1, d.y - 1, x1 + 1, y1 + 1);

@@ -50,8 +50,9 @@ void finishSearch(DosFindData* data) {
 }
 
 // A fresh, empty grid with room for the given number of entries; the old
-// entries go.
+// entries go, and with them what was selected in them.
 int resetGrid(ItemGrid* grid, int32_t room) {
+    selectionText[0] = 0;
     memFree(grid->items);
     grid->items = nullptr;
     grid->count = grid->firstRow = grid->firstColumn = 0;
@@ -72,16 +73,22 @@ bool isSubdirectory(const DosFindData& found) {
 
 // The subdirectories of the current directory; with a grid, they are also
 // appended to it. "." is passed over: a root directory has none, and its
-// first entry is a real one.
-int32_t listSubdirectories(ItemGrid* grid, int room) {
+// first entry is a real one. hasParent tells whether ".." was among them.
+int32_t listSubdirectories(ItemGrid* grid, int room, bool* hasParent = nullptr) {
     int32_t count = 0;
     DosFindData found;
     for (bool more = dosFindFirst("*.*", dosAttrDirectory, &found); more; more = dosFindNext(&found)) {
         if (!isSubdirectory(found)) continue;
         ++count;
+        if (hasParent && std::strcmp(found.name, "..") == 0) *hasParent = true;
         if (grid) appendEntry(grid, room, found.name);
     }
     return count;
+}
+
+bool inRootDirectory() {
+    char directory[dosPathSize];
+    return !dosGetCurrentDirectory(directory, dosPathSize) || std::strlen(directory) <= 3;
 }
 
 // Calls each ";"-separated pattern of the list in turn; empty pieces are skipped.
@@ -166,8 +173,14 @@ int takeSelectedName(const void* field, int, int) {
     return 0;
 }
 
+// A subdirectory that can be entered but not listed (no read permission)
+// would show nothing but the drives: the dialog stays where it was. Going up
+// is always allowed, since every directory below a root offers "..".
 int changeDirectoryOrDrive(const void*, int, int) {
     bool listed = true;
+    char before[dosPathSize];
+    bool enters = selectionText[0] != '[' && std::strcmp(selectionText, "..") != 0 &&
+                  dosGetCurrentDirectory(before, dosPathSize);
     if (selectionText[0] == '[') {
         int letter = std::toupper(static_cast<unsigned char>(selectionText[2]));
         listed = dosSetDrive(letter - 'A' + 1);
@@ -175,12 +188,15 @@ int changeDirectoryOrDrive(const void*, int, int) {
         dosChangeDirectory(selectionText);
     }
     copyCut(fileNameText, fieldTextSize, currentFilter);
-    if (listed) {
-        buildDirectoryList();
-        buildFileList(currentFilter);
-    } else {
+    if (!listed) {
         listNothingButDrives();
+        return 0;
     }
+    if (!buildDirectoryList() && enters) {
+        dosChangeDirectory(before);
+        buildDirectoryList();
+    }
+    buildFileList(currentFilter);
     return 0;
 }
 
@@ -316,11 +332,18 @@ void setFileFilter(const char* text) {
     buildFileList(currentFilter);
 }
 
-void buildDirectoryList() {
-    int room = resetGrid(&directoryGrid, listSubdirectories(nullptr, 0) + driveCount);
+// Below a root the search always gives ".." unless the directory cannot be
+// listed; ".." is offered then all the same, so the dialog is never stuck.
+uint8_t buildDirectoryList() {
+    bool hasParent = false;
+    int32_t subdirectories = listSubdirectories(nullptr, 0, &hasParent);
+    bool listed = hasParent || inRootDirectory();
+    int room = resetGrid(&directoryGrid, subdirectories + !listed + driveCount);
+    if (!listed) appendEntry(&directoryGrid, room, "..");
     listSubdirectories(&directoryGrid, room - driveCount);
     if (directoryGrid.count > 1) sortEntries(&directoryGrid, 0, directoryGrid.count - 1);
     appendDrives(&directoryGrid, room);
+    return listed ? 0xFF : 0;
 }
 
 void buildFileList(const char* patternList) {
@@ -366,14 +389,15 @@ void sortEntries(ItemGrid* grid, int first, int last) {
     }
 }
 
+// An empty name is refused too: it names the current directory, which would
+// open as a document that can never be read or written.
 int checkOpenName(const void*, int, int) {
-    if (isAcceptableName(fileNameText)) return cmdFileOpen;
+    if (fileNameText[0] && isAcceptableName(fileNameText)) return cmdFileOpen;
     messageBox(boxInvalidName);
     return 0;
 }
 
-// An empty name is refused too: saving under it would give the document the
-// directory's path, which can never be written.
+// An empty name is refused, as in the open dialog.
 int checkSaveName(const void*, int, int) {
     if (!fileNameText[0] || !isAcceptableName(fileNameText)) {
         messageBox(boxInvalidName);

@@ -28,9 +28,10 @@ extern const Dialog reopenDialog;
 
 // Takes the text as the pattern list and rebuilds the directory and file lists.
 void setFileFilter(const char* text);
-// The subdirectories of the current directory, sorted, ".." first; then the
-// drives in the order of the drives setting.
-void buildDirectoryList();
+// The subdirectories of the current directory, sorted, ".." first (also
+// when the directory cannot be listed); then the drives in the order of the
+// drives setting. 0 when a directory below a root could not be listed.
+uint8_t buildDirectoryList();
 // The ordinary files that match any pattern of the list, sorted.
 void buildFileList(const char* patternList);
 

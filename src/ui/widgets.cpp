@@ -48,28 +48,65 @@ int gridStep(const ItemGrid* g) { return g->itemWidth + g->gap; }
 const char* entryText(const ItemGrid* g, int index) { return g->items + index * (g->itemWidth + 1); }
 int ceilDiv(int a, int b) { return b > 0 ? (a + b - 1) / b : 0; }
 
-void placeCaret() {
-    int column = fieldState.caretColumn + fieldState.caretIndex;
-    int edge = dialogRightEdge();
-    setCursorPos(column < edge ? column : edge, fieldState.caretRow);
-}
-
 void markCaretCell(const ItemGrid* g, uint8_t attr) {
     fillClipped(fieldState.caretColumn, fieldState.caretRow, g->itemWidth, attr);
 }
 
-// The characters from the caret to the end, written over the old ones.
-void writeTextFromCaret(const char* text) {
-    int i = fieldState.caretIndex;
-    putClipped(fieldState.caretColumn + i, fieldState.caretRow, menuColorText, text + i);
+// A text field shows the cells inside its box, within the dialog, from its
+// view on: the text index shown in its first cell.
+int fieldCells(const Widget& w, int x) {
+    int cells = clippedWidth(x, w.width + 1);
+    return cells < maxTextLength ? cells : maxTextLength;
+}
+
+int fieldFirstColumn(const Widget& w) { return dialogLoop.originColumn + w.x + gridOf(w)->xOffset; }
+
+// The cells from x: the text from index start, blanks after it; the marked
+// characters in menuColorSelect when marked.
+void paintFieldCells(int x, int y, int cells, const char* text, int start, bool marked) {
+    int length = textLength(text);
+    char row[fieldTextSize];
+    for (int k = 0; k < cells; ++k) row[k] = start + k < length ? text[start + k] : ' ';
+    row[cells] = 0;
+    putText(x, y, menuColorText, row);
+    if (!marked) return;
+    int from = fieldState.markFirst > start ? fieldState.markFirst : start;
+    int to = fieldState.markLast < start + cells - 1 ? fieldState.markLast : start + cells - 1;
+    if (to >= from) fillAttr(x + from - start, y, to - from + 1, 1, menuColorSelect);
+}
+
+// The text can change under the field (a list choice is copied into it):
+// the caret, the marking and the view are kept within it, so no key writes
+// past it.
+void keepFieldStateInText(const ItemGrid* g) {
+    int length = textLength(g->items);
+    if (fieldState.caretIndex > length) fieldState.caretIndex = length;
+    if (fieldState.caretIndex < 0) fieldState.caretIndex = 0;
+    if (fieldState.markLast >= length) fieldState.markLast = length - 1;
+    if (fieldState.markFirst < 0) fieldState.markFirst = 0;
+    if (fieldState.viewStart > fieldState.caretIndex) fieldState.viewStart = fieldState.caretIndex;
+    if (fieldState.viewStart < 0) fieldState.viewStart = 0;
+}
+
+// The focused field as its state says, its view moved just enough for the
+// caret's cell to show; the cursor on the caret. The text may be longer than
+// the field: what lies outside the view is not shown, and nothing is written
+// past the box.
+void showField(const Widget& w) {
+    const ItemGrid* g = gridOf(w);
+    keepFieldStateInText(g);
+    int cells = fieldCells(w, fieldState.caretColumn);
+    int shown = cells > 0 ? cells : 1;
+    if (fieldState.caretIndex - fieldState.viewStart >= shown) fieldState.viewStart = fieldState.caretIndex - shown + 1;
+    paintFieldCells(fieldState.caretColumn, fieldState.caretRow, cells, g->items, fieldState.viewStart,
+                    fieldState.freshSelection != 0);
+    setCursorPos(fieldState.caretColumn + fieldState.caretIndex - fieldState.viewStart, fieldState.caretRow);
 }
 
 void removeCharAtCaret(char* text) {
     int length = textLength(text);
     int i = fieldState.caretIndex;
     std::memmove(text + i, text + i + 1, static_cast<size_t>(length - i));
-    writeTextFromCaret(text);
-    putClipped(fieldState.caretColumn + length - 1, fieldState.caretRow, menuColorText, " ");
 }
 
 void typeIntoField(ItemGrid* g, uint8_t character) {
@@ -82,9 +119,7 @@ void typeIntoField(ItemGrid* g, uint8_t character) {
         std::memmove(text + i + 1, text + i, static_cast<size_t>(length - i + 1));
     }
     text[i] = static_cast<char>(character);
-    writeTextFromCaret(text);
     ++fieldState.caretIndex;
-    placeCaret();
 }
 
 void moveFieldCaret(ItemGrid* g, uint8_t item) {
@@ -95,40 +130,30 @@ void moveFieldCaret(ItemGrid* g, uint8_t item) {
     case commandItem(cmdCurRight): i = i < length ? i + 1 : length; break;
     case commandItem(cmdLineStrt): i = 0; break;
     case commandItem(cmdLineEnd): i = length; break;
-    case commandItem(cmdInsert): toggleInsert(); return;
-    default: return;
+    case commandItem(cmdInsert): toggleInsert(); break;
+    default: break;
     }
-    placeCaret();
 }
 
-// The text can change under the field (a list choice is copied into it):
-// the caret and the marking are kept within it, so no key writes past it.
-void keepFieldStateInText(const ItemGrid* g) {
-    int length = textLength(g->items);
-    if (fieldState.caretIndex > length) fieldState.caretIndex = length;
-    if (fieldState.caretIndex < 0) fieldState.caretIndex = 0;
-    if (fieldState.markLast >= length) fieldState.markLast = length - 1;
-    if (fieldState.markFirst < 0) fieldState.markFirst = 0;
-}
-
-void textFieldKey(CommandCode key, ItemGrid* g) {
+void textFieldKey(CommandCode key, const Widget& w) {
+    ItemGrid* g = gridOf(w);
     keepFieldStateInText(g);
     if (commandGroup(key) == 0x00) {
         typeIntoField(g, commandItem(key));
     } else if (commandGroup(key) == 0x01) {
-        if (fieldState.freshSelection) dropTextMarking(g);
+        if (fieldState.freshSelection) dropTextMarking();
         moveFieldCaret(g, commandItem(key));
     } else if (key == cmdDelete) {
         if (fieldState.freshSelection) deleteMarkedText(g);
         if (fieldState.caretIndex < textLength(g->items)) removeCharAtCaret(g->items);
     } else if (key == cmdBackSpc) {
-        if (fieldState.freshSelection) dropTextMarking(g);
+        if (fieldState.freshSelection) dropTextMarking();
         if (fieldState.caretIndex > 0) {
             --fieldState.caretIndex;
             removeCharAtCaret(g->items);
-            placeCaret();
         }
     }
+    showField(w);
 }
 
 void listKey(CommandCode key, const Widget& w) {
@@ -192,6 +217,13 @@ int drawBox(const void* widget, int x, int y) {
 int drawGrid(const void* widget, int x, int y) {
     const Widget& w = widgetOf(widget);
     const ItemGrid* g = gridOf(w);
+    if (g->editable) {
+        int x0 = x + g->xOffset;
+        int start = dialogLoop.focusedWidget == &w ? fieldState.viewStart : 0;
+        if (start > textLength(g->items)) start = textLength(g->items);
+        paintFieldCells(x0, y + g->yOffset, fieldCells(w, x0), g->items, start, false);
+        return 0;
+    }
     for (int c = 0; c < g->columns; ++c) {
         for (int r = 0; r < g->rows; ++r) {
             int index = (g->firstColumn + c) * g->rows + g->firstRow + r;
@@ -219,6 +251,13 @@ int drawScrollBar(const void* widget, int x, int y) {
         thumbExtent(g->columns, ceilDiv(g->count, g->rows), g->firstColumn, w.width - 1, &start, &length);
         fillAttr(x + 1 + start, y, length, 1, menuColorSelect);
     }
+    return 0;
+}
+
+int drawCheckBoxLabel(const void* widget, int x, int y) {
+    const Widget& w = widgetOf(widget);
+    drawLabel(widget, x, y);
+    putClipped(x + 2, y, menuColorText, *static_cast<const uint8_t*>(w.argument) ? "X" : " ");
     return 0;
 }
 
@@ -275,20 +314,25 @@ int toggleFlag(const void* flag, int, int) {
     return 0;
 }
 
+// A click on a focused field puts the caret on the character shown in the
+// cell clicked.
 void placeFieldFocus(const Widget& w, bool changed, int column, int row) {
     ItemGrid* g = gridOf(w);
     if (g->editable) {
         int length = textLength(g->items);
         if (changed) {
-            fieldState.caretColumn = dialogLoop.originColumn + w.x + g->xOffset;
+            fieldState.caretColumn = fieldFirstColumn(w);
             fieldState.caretRow = dialogLoop.originRow + w.y + g->yOffset;
             fieldState.caretIndex = length;
+            fieldState.viewStart = 0;
             selectAllText(g);
         } else {
-            fieldState.caretIndex = column < length ? column : length;
-            dropTextMarking(g);
+            keepFieldStateInText(g);
+            int index = fieldState.viewStart + (column > 0 ? column : 0);
+            fieldState.caretIndex = index < length ? index : length;
+            dropTextMarking();
         }
-        placeCaret();
+        showField(w);
         showCursor();
         return;
     }
@@ -306,11 +350,20 @@ void placeFieldFocus(const Widget& w, bool changed, int column, int row) {
     moveListSelection(g, x0, y0, 0, 0);
 }
 
-void unmarkFieldCaret(const Widget& w) { markCaretCell(gridOf(w), menuColorText); }
+// A field that loses the focus shows its text from the start, unmarked.
+void unmarkFieldCaret(const Widget& w) {
+    const ItemGrid* g = gridOf(w);
+    if (!g->editable) {
+        markCaretCell(g, menuColorText);
+        return;
+    }
+    int x = fieldFirstColumn(w);
+    fieldState.viewStart = 0;
+    paintFieldCells(x, dialogLoop.originRow + w.y + g->yOffset, fieldCells(w, x), g->items, 0, false);
+}
 
 void fieldKey(CommandCode key, const Widget* w) {
-    ItemGrid* g = gridOf(*w);
-    if (g->editable) textFieldKey(key, g);
+    if (gridOf(*w)->editable) textFieldKey(key, *w);
     else listKey(key, *w);
 }
 
@@ -366,13 +419,9 @@ void selectAllText(const ItemGrid* g) {
     fieldState.freshSelection = 0xFF;
     fieldState.markFirst = 0;
     fieldState.markLast = length - 1;
-    fillClipped(fieldState.caretColumn, fieldState.caretRow, length, menuColorSelect);
 }
 
-void dropTextMarking(const ItemGrid* g) {
-    fieldState.freshSelection = 0;
-    fillClipped(fieldState.caretColumn, fieldState.caretRow, textLength(g->items), menuColorText);
-}
+void dropTextMarking() { fieldState.freshSelection = 0; }
 
 void deleteMarkedText(ItemGrid* g) {
     char* text = g->items;
@@ -383,7 +432,5 @@ void deleteMarkedText(ItemGrid* g) {
     if (marked <= 0) return;
     fieldState.caretIndex -= marked;
     if (fieldState.caretIndex < 0) fieldState.caretIndex = 0;
-    for (int i = first; i < length; ++i) putClipped(fieldState.caretColumn + i, fieldState.caretRow, menuColorText, " ");
     std::memmove(text + first, text + last + 1, static_cast<size_t>(length - last));
-    placeCaret();  // the caret moved back: Delete alone would leave the cursor behind
 }

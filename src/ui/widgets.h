@@ -40,6 +40,7 @@ struct FieldState {
     int32_t caretIndex;             // text field: cursor position in the text
     uint8_t freshSelection;         // text field: the whole text is marked
     int32_t markFirst, markLast;
+    int32_t viewStart;              // text field: the text index shown in its first cell
 };
 extern FieldState fieldState;
 
@@ -59,6 +60,8 @@ int drawBox(const void* widget, int x, int y);
 int drawGrid(const void* widget, int x, int y);
 int drawScrollBar(const void* widget, int x, int y);
 int drawCheckMark(const void* widget, int x, int y);
+// A check box's label with the mark of the flag in its argument.
+int drawCheckBoxLabel(const void* widget, int x, int y);
 
 // Hit actions (argument, screen column, screen row).
 int listClick(const void* widget, int x, int y);
@@ -75,8 +78,9 @@ void scrollUp(ItemGrid* grid);
 void scrollDown(ItemGrid* grid);
 void scrollLeft(ItemGrid* grid);
 void scrollRight(ItemGrid* grid);
+// The marking of the focused text field; the field is painted after the key.
 void selectAllText(const ItemGrid* grid);
-void dropTextMarking(const ItemGrid* grid);
+void dropTextMarking();
 void deleteMarkedText(ItemGrid* grid);
 
 // Builders for the constant widget records.
@@ -113,8 +117,10 @@ constexpr Widget textFieldWidget(const Widget* self, ItemGrid* grid, int x, int 
 
 // A check box: a focusable label with "[ ]" from its second character, an
 // invisible toggle of the flag, and the mark written between the brackets.
-constexpr Widget checkBoxLabel(const char* text, int x, int y, int width) {
-    return Widget{text, x, y, width, 0, 0, drawLabel, nullptr, nullptr, flagOn, 0, 0, flagOn, 0, 0};
+// The label's painter writes the mark too, so the box shows its state also
+// while the focus marking comes and goes.
+constexpr Widget checkBoxLabel(const char* text, const uint8_t* flag, int x, int y, int width) {
+    return Widget{text, x, y, width, 0, 0, drawCheckBoxLabel, nullptr, flag, flagOn, 0, 0, flagOn, 0, 0};
 }
 
 constexpr Widget checkBoxToggle(uint8_t* flag, int x, int y, int width) {

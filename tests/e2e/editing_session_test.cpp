@@ -16,7 +16,7 @@ const std::string up = "\x1b[A", down = "\x1b[B", right = "\x1b[C";
 const std::string home = "\x1b[H", end = "\x1b[F", insert = "\x1b[2~", del = "\x1b[3~";
 const std::string backspace = "\x7f", enter = "\r";
 const std::string saveExit = "\x1b[24;5~";  // Ctrl+F12
-const std::string exitKey = "\x1b[1;7F";    // Ctrl+Alt+End
+const std::string confExit = "\x1bx";       // Alt+X: asks only about changed files
 
 // kob started in dir on the shipped configuration: menu bar, border, status row.
 bool startShipped(PtyTerminal& t, const std::string& dir, const std::string& file) {
@@ -86,7 +86,9 @@ TEST(EditingTerminal, OpenEditAndSaveAFileNamedOnTheCommandLine) {
     ASSERT_TRUE(t.waitForExit(&status)) << t.screenText();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    std::string expected = "first!\r\n    inDnted\r\nthird\r\n";
+    // The shipped configuration keeps the file's form: the first lines keep
+    // their LF, the new one gets the CR LF most lines have.
+    std::string expected = "first!\n    inDnted\nthird\n";
     for (int i = 3; i < 14; ++i) {
         expected += "row " + std::to_string(i / 10) + std::to_string(i % 10);
         if (i == 11) expected += std::string(33, ' ') + "X";
@@ -133,7 +135,28 @@ TEST(EditingTerminal, ALargeFileShowsItsFirstScreenfulAndItsLineCountWhileItLoad
     EXPECT_EQ(positionField(t), "00001:001");
     EXPECT_TRUE(rowStartsWith(t, 2, "║line 0000001 .")) << t.rowText(2);
 
-    t.send(exitKey);
+    t.send(confExit);
     int status = -1;
     EXPECT_TRUE(t.waitForExit(&status));
+}
+
+// Esc to leave the command line and Ctrl+End straight after it, typed
+// quickly or bunched together by ssh or tmux, reach the editor as Ctrl+Alt+End.
+// No shipped key ends the editor without asking: the text is still there
+// and is saved.
+TEST(EditingTerminal, EscapeJustBeforeCtrlEndLeavesTheEditorRunning) {
+    std::string dir = e2e::makeTempDir();
+    e2e::writeFile(dir + "notes.txt", "first\nsecond\n");
+    PtyTerminal t;
+    ASSERT_TRUE(startShipped(t, dir, "notes.txt"));
+    ASSERT_TRUE(t.waitFor([&] { return positionField(t) == "00001:001"; })) << t.screenText();
+    t.send("typed ");
+    ASSERT_TRUE(t.waitFor([&] { return positionField(t) == "00001:007"; })) << t.screenText();
+    t.send("\x1b\x1b[1;5F");
+    int status = -1;
+    EXPECT_FALSE(t.waitForExit(&status, 1000)) << "the editor ended";
+    EXPECT_EQ(textRow(t, 2), "typed first");
+    t.send(saveExit);
+    ASSERT_TRUE(t.waitForExit(&status)) << t.screenText();
+    EXPECT_EQ(e2e::readFile(dir + "notes.txt"), "typed first\nsecond\n");  // the file's LF kept
 }

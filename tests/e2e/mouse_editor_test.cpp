@@ -165,3 +165,20 @@ TEST_F(Mouse, ExitChosenInTheFileMenuEndsTheEditorFromKeysAsFromTheMouse) {
     EXPECT_TRUE(WIFEXITED(status));
     exited = true;
 }
+
+// Clicking has no effect while the help screen is shown, also after it has
+// closed: the clicks are not kept for the edit window.
+TEST_F(Mouse, AClickOnTheHelpScreenDoesNothingAfterItCloses) {
+    start(50);
+    t.send(click(75, 0));  // " Help "
+    ASSERT_TRUE(t.waitForText("[Help]")) << t.screenText();
+    t.send(click(windowLeft + 10, windowTop + 4));
+    t.send(press(windowLeft + 20, windowTop + 6) + release(windowLeft + 20, windowTop + 6));
+    ASSERT_TRUE(t.waitForQuiet());
+    t.send("\x1b");  // Esc
+    ASSERT_TRUE(t.waitForText("[A.TXT]")) << t.screenText();
+    ASSERT_TRUE(t.waitForQuiet(300));
+    EXPECT_EQ(position(), "00001:001");
+    EXPECT_EQ(t.cursorColumn(), windowLeft);
+    EXPECT_EQ(t.cursorRow(), windowTop);
+}

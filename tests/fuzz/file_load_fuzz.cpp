@@ -1,12 +1,15 @@
-// Loading arbitrary files (NUL bytes, CR without LF, long lines, bytes
-// 0x80-0xFF, empty files). Every line must be a well-formed line of at most
-// 255 characters without line-end bytes, and saving the document and loading
-// it again must give the same lines: what the editor wrote it reads back.
+// Loading arbitrary files (NUL bytes, CR without LF, long lines, TABs, bytes
+// 0x80-0xFF, empty files), in the DOS form and with keepFormat. Every line
+// must be a well-formed line without line-end bytes (of at most 255
+// characters in the DOS form) as the line rules give it; saving the document
+// and loading it again must give the same lines, and with keepFormat the
+// saved file must be the file read, byte for byte.
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "config/settings.h"
 #include "edit/edit_window.h"
 #include "fuzz/fuzz_support.h"
 #include "support/editor_harness.h"
@@ -20,11 +23,12 @@ std::vector<std::string> checkedLines(const Document* document) {
     std::vector<std::string> lines;
     fuzzCheck(document->firstLine && !document->firstLine->prev, "no first line");
     for (const LineNode* line = document->firstLine; line; line = line->next) {
-        fuzzCheck(line->length >= 0 && line->length <= 255, "line longer than 255");
+        fuzzCheck(line->length >= 0 && (keepFormat || line->length <= 255), "line longer than 255");
         fuzzCheck(line->capacity % 8 == 0 && line->length < line->capacity, "line exceeds its block");
         fuzzCheck(line->text[line->length] == 0, "line not terminated");
         fuzzCheck(std::memchr(line->text, '\n', line->length) == nullptr &&
-                      std::memchr(line->text, '\r', line->length) == nullptr,
+                      std::memchr(line->text, '\r', line->length) == nullptr &&
+                      std::memchr(line->text, 0, line->length) == nullptr,
                   "line-end byte kept in a line");
         fuzzCheck(!line->next || line->next->prev == line, "broken back link");
         lines.emplace_back(line->text, static_cast<size_t>(line->length));
@@ -32,33 +36,67 @@ std::vector<std::string> checkedLines(const Document* document) {
     return lines;
 }
 
-// The line rules, piece by piece, as a reference for what loading gives: a
-// piece is at most 255 bytes up to and including LF; a line end that comes
-// alone after a piece of 255 bytes without one belongs to it; a line keeps
-// what stands before its first NUL and CR, each TAB as nine blanks, at most
-// 255 characters, less its trailing blanks.
+// A file's lines: ended by LF, CR LF, a lone CR or a NUL; a last line
+// without a line end when bytes follow the last line end.
+std::vector<std::string> fileLines(const uint8_t* data, size_t size) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i < size; ++i) {
+        char c = static_cast<char>(data[i]);
+        if (c == '\n' || c == '\r' || c == 0) {
+            if (c == '\r' && i + 1 < size && data[i + 1] == '\n') ++i;
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+bool allBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+// The DOS form's pieces of a line: its bytes 255 at a time, each TAB as nine
+// blanks; what TABs push past 255 characters begins the next piece, unless
+// it is only blanks.
+std::vector<std::string> dosPieces(const std::string& line) {
+    std::vector<std::string> pieces;
+    std::string carried;
+    auto cut = [&](std::string text) {
+        pieces.push_back(text.substr(0, 255));
+        carried = text.size() > 255 ? text.substr(255) : "";
+        if (allBlank(carried)) carried.clear();
+    };
+    for (size_t at = 0; at == 0 || at < line.size(); at += 255) {
+        while (carried.size() > 255) cut(carried);
+        std::string expanded;
+        for (char c : line.substr(at, 255)) expanded.append(c == '\t' ? 9 : 1, c == '\t' ? ' ' : c);
+        cut(carried + expanded);
+    }
+    while (!carried.empty()) cut(carried);
+    return pieces;
+}
+
+// A host line: each TAB as blanks to the next eighth column.
+std::string hostLine(const std::string& line) {
+    std::string text;
+    for (char c : line) {
+        if (c == '\t') text.resize((text.size() + 8) & ~size_t(7), ' ');
+        else text += c;
+    }
+    return text;
+}
+
+// What loading gives, line by line, less the trailing blanks; at least one line.
 std::vector<std::string> modelLines(const uint8_t* data, size_t size) {
     std::vector<std::string> lines;
-    bool joined = false;
-    for (size_t at = 0; at < size;) {
-        size_t n = 0;
-        while (n < 255 && at + n < size && data[at + n] != '\n') ++n;
-        if (n < 255 && at + n < size) ++n;  // the LF
-        std::string piece(reinterpret_cast<const char*>(data + at), n);
-        at += n;
-        if (joined && (piece == "\n" || piece == "\r\n")) {
-            joined = false;
-            continue;
+    for (const std::string& line : fileLines(data, size)) {
+        std::vector<std::string> pieces = keepFormat ? std::vector<std::string>{hostLine(line)} : dosPieces(line);
+        for (std::string& piece : pieces) {
+            while (!piece.empty() && piece.back() == ' ') piece.pop_back();
+            lines.push_back(piece);
         }
-        std::string text(piece.c_str());
-        joined = text.size() == 255 && text.back() != '\n';
-        if (!text.empty() && text.back() == '\n') text.pop_back();
-        text = text.substr(0, text.find('\r'));
-        std::string kept;
-        for (char c : text) kept.append(c == '\t' ? 9 : 1, c == '\t' ? ' ' : c);
-        kept.resize(std::min<size_t>(kept.size(), 255));
-        while (!kept.empty() && kept.back() == ' ') kept.pop_back();
-        lines.push_back(kept);
     }
     if (lines.empty()) lines.emplace_back();
     return lines;
@@ -82,14 +120,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzWriteFile(fuzzDirectory() + "input.txt", data, size);
-    std::vector<std::string> first = openAndRead(dosName("input.txt"));
-    fuzzCheck(first == modelLines(data, size), "lines differ from the line rules");
-    Document* loaded = editWindow->document;
-    fuzzCheck(saveDocumentAs(loaded, dosName("copy.txt").c_str()) == 0xFF, "save failed");
-    std::vector<std::string> again = openAndRead(dosName("copy.txt"));
-    fuzzCheck(first == again, "saved lines read back differently");
-    closeDocument(editWindow);
-    showDocument(editWindow, loaded);
-    closeDocument(editWindow);
+    for (uint8_t form : {uint8_t{0}, uint8_t{1}}) {
+        keepFormat = form;
+        std::vector<std::string> first = openAndRead(dosName("input.txt"));
+        fuzzCheck(first == modelLines(data, size), "lines differ from the line rules");
+        Document* loaded = editWindow->document;
+        fuzzCheck(saveDocumentAs(loaded, dosName("copy.txt").c_str()) == 0xFF, "save failed");
+        if (keepFormat)
+            fuzzCheck(harness::readFile(fuzzDirectory() + "copy.txt") ==
+                          std::string(reinterpret_cast<const char*>(data), size),
+                      "an unchanged file saved differently");
+        std::vector<std::string> again = openAndRead(dosName("copy.txt"));
+        fuzzCheck(first == again, "saved lines read back differently");
+        closeDocument(editWindow);
+        showDocument(editWindow, loaded);
+        closeDocument(editWindow);
+    }
+    keepFormat = 0;
     return 0;
 }

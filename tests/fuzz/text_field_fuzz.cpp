@@ -2,7 +2,8 @@
 // motions, Insert, Delete, Backspace, clicks into the field and new texts put
 // into it from outside (as a file list does). The text
 // must stay a zero-terminated string of at most 79 characters in its 80-byte
-// buffer and the caret within it; nothing may be drawn off the screen.
+// buffer, the caret within it and the cursor inside the field's box; nothing
+// may be drawn off the screen.
 #include <cstring>
 
 #include "app/commands.h"
@@ -24,7 +25,7 @@ constexpr CommandCode fieldCommands[] = {
 };
 constexpr int fieldCommandCount = sizeof fieldCommands / sizeof fieldCommands[0];
 
-void checkField() {
+void checkField(const Widget& field) {
     fuzzCheck(std::memchr(findText, 0, fieldTextSize) != nullptr, "field text not terminated in its buffer");
     int length = static_cast<int>(std::strlen(findText));
     fuzzCheck(length <= fieldTextSize - 1, "field text longer than 79");
@@ -32,6 +33,8 @@ void checkField() {
     int column, row;
     harness::cursorPosition(&column, &row);
     fuzzCheck(column >= 0 && column < 80 && row >= 0 && row < 25, "cursor off the screen");
+    int first = findDialog.x + field.x;
+    fuzzCheck(column >= first && column <= first + field.width, "cursor outside the field's box");
 }
 
 }  // namespace
@@ -56,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dialogLoop.originRow = findDialog.y;
     dialogLoop.focusedWidget = nullptr;
     setFocus(textFieldIndex, 0, 0);
-    checkField();
     const Widget& field = *dialogLoop.focusedWidget;
+    checkField(field);
     while (at < size) {
         uint8_t b = data[at++];
         if (b == 0) {
@@ -84,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else {
             continue;
         }
-        checkField();
+        checkField(field);
     }
     dialogLoop.focusedWidget = nullptr;
     dialogLoop.currentDialog = nullptr;

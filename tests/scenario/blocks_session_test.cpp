@@ -123,3 +123,60 @@ TEST(BlocksSession, CutPasteBoxesThePasteBufferBookmarksAndGoto) {
               "zz\r\ndel\r\nalp\r\nalpha\r\ndeltaalp\r\necho del\r\nbravo\r\ncharlie\r\n");
     harness::shutDownEditor();
 }
+
+// Shift+PgUp and Shift+PgDn where the page cannot turn (a file shorter than
+// the window, or too near its start or end) move nothing. What they leave
+// marked is what the window shows: in column 0 nothing, so the next key
+// types as usual; mid-line the cursor's line, painted.
+TEST(BlocksSession, APageThatCannotTurnLeavesNoMarkingTheWindowDoesNotShow) {
+    struct Case {
+        const char* what;
+        int lines, line, column;
+        uint8_t scan;
+    } cases[] = {
+        {"Shift+PgUp in column 0 of a short file", 2, 0, 0, 0x49},
+        {"Shift+PgDn in column 0 of a short file", 2, 0, 0, 0x51},
+        {"Shift+PgDn in column 0 near the end", 30, 25, 0, 0x51},
+        {"Shift+PgUp in column 0 near the start", 30, 5, 0, 0x49},
+        {"Shift+PgUp mid-line in a short file", 2, 1, 3, 0x49},
+        {"Shift+PgDn mid-line in a short file", 2, 0, 3, 0x51},
+        {"Shift+PgDn mid-line near the end", 30, 25, 4, 0x51},
+        {"Shift+PgUp mid-line near the start", 30, 5, 4, 0x49},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> lines;
+        std::string bytes;
+        for (int i = 0; i < c.lines; ++i) {
+            lines.push_back("line " + std::to_string(i) + " text");
+            bytes += lines.back() + "\r\n";
+        }
+        editfix::resetDocuments();
+        selectionActive = 0;
+        startOn("page.txt", bytes);
+        for (int i = 0; i < c.line; ++i) down();
+        for (int i = 0; i < c.column; ++i) key(0x4D);
+        shifted(c.scan);
+        harness::queueStep([&] {
+            int row = c.line - shown()->topLine;
+            bool marked = c.column > 0;
+            EXPECT_EQ(selectionActive != 0, marked);
+            for (int r = 0; r < editWindow->height; ++r) {
+                uint8_t expected = marked && r == row ? pageColorTag : pageColor;
+                EXPECT_EQ(harness::attributeAt(editWindow->x, editWindow->y + r), expected) << "row " << r;
+                EXPECT_EQ(harness::attributeAt(editWindow->x + editWindow->width - 1, editWindow->y + r), expected)
+                    << "row " << r;
+            }
+        });
+        if (c.column == 0) {
+            harness::queueText("X");
+            harness::queueStep([&] {
+                std::vector<std::string> expected = lines;
+                expected[static_cast<size_t>(c.line)] = "X" + expected[static_cast<size_t>(c.line)];
+                EXPECT_EQ(editfix::linesOf(shown()), expected);
+            });
+        }
+        harness::runScript();
+        harness::shutDownEditor();
+    }
+}

@@ -62,6 +62,39 @@ TEST(EditingCommands, ChangesMoveTheDocumentToTheFrontExceptPlainBackSpc) {
     }
 }
 
+// Cut, Paste and Clear with nothing to act on change nothing, so they neither
+// mark the document modified nor move it to the front of the table.
+TEST(EditingCommands, BlockCommandsThatChangeNothingDoNotCountAsAChange) {
+    constexpr CommandCode cmdFileEnd = 0x010A;
+    struct Case {
+        const char* what;
+        std::vector<CommandCode> codes;
+        bool withPasteBuffer;
+        bool changes;
+    } cases[] = {
+        {"Paste with no paste buffer", {cmdPaste}, false, false},
+        {"Cut with nothing marked", {cmdCut}, false, false},
+        {"Clear with nothing marked", {cmdClear}, false, false},
+        {"Cut of a marking moved back to its start", {cmdSelDown, cmdSelUp, cmdCut}, false, false},
+        {"Clear of a mark on the past-end row", {cmdFileEnd, cmdSelUp, cmdClear}, false, false},
+        {"Paste of a paste buffer", {cmdPaste}, true, true},
+        {"Cut of a marked line", {cmdSelDown, cmdCut}, false, true},
+        {"Paste over a marked line with no paste buffer", {cmdSelDown, cmdPaste}, false, true},
+    };
+    for (const Case& c : cases) {
+        TwoDocuments two = showOlderOfTwo();
+        selectionActive = 0;
+        pasteBuffer = nullptr;
+        if (c.withPasteBuffer) pasteBuffer = createPasteBuffer();
+        placeCursor(&two.window, 0, 0);
+        for (CommandCode code : c.codes) dispatchCommand(code, &two.window);
+        EXPECT_EQ(linesOf(two.older) != (Lines{"older", "text"}), c.changes) << c.what;
+        EXPECT_EQ(two.older->modified != 0, c.changes) << c.what;
+        EXPECT_EQ(documentTable.documents[0] == two.older, c.changes) << c.what;
+    }
+    pasteBuffer = nullptr;
+}
+
 TEST(EditingCommands, WhileThePasteBufferIsEditedNothingIsMarkedAndNoFileCommandRuns) {
     TwoDocuments two = showOlderOfTwo();
     editingPasteBuffer = 0xFF;

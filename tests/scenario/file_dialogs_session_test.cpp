@@ -263,3 +263,134 @@ TEST(FileDialogSession, ReopenListsTheOpenFilesMostRecentFirstAndSwitchesToTheCh
     EXPECT_EQ(documentTable.documentCount, 3);
     EXPECT_EQ(editWindow->document, documentTable.documents[0]);
 }
+
+// A list's first click only selects, also on the entry the last dialog, or
+// the list before it was rebuilt, had selected: it never opens what the name
+// field holds then (the pattern list).
+TEST(FileDialogSession, TheFirstClickInAFreshDialogOrARebuiltListOnlySelects) {
+    TestDirectory scratch;
+    const std::string& dir = scratch.path;
+    mkdir((dir + "sub").c_str(), 0755);
+    harness::writeFile(dir + "b.asm", "top asm\r\n");
+    harness::writeFile(dir + "sub/b.asm", "sub asm\r\n");
+    startIn(dir);
+    auto expectOnlySelected = [](int documents) {
+        harness::queueStep([=] {
+            EXPECT_EQ(dialogLoop.currentDialog, &openDialog);
+            EXPECT_STREQ(fileNameText, "B.ASM");
+            EXPECT_EQ(documentTable.documentCount, documents);
+        });
+    };
+
+    chooseFromFileMenu(openEntry);
+    doubleClickAt(fileCell(0, 0));
+    harness::queueStep([] { EXPECT_NE(titleRow().find("[B.ASM]"), std::string::npos); });
+    chooseFromFileMenu(openSourceEntry);
+    clickAt(fileCell(0, 0));
+    expectOnlySelected(2);
+    clickAt(openDirectoryCell(1));  // "SUB", after ".."
+    clickAt(fileCell(0, 0));
+    expectOnlySelected(2);
+    clickAt(fileCell(0, 0));
+    ASSERT_TRUE(harness::runScript());
+    EXPECT_EQ(documentTable.documentCount, 3);
+    EXPECT_EQ(firstTextRow(), "sub asm             ");
+}
+
+// An empty name would open the current directory as a document.
+TEST(FileDialogSession, OkWithAnEmptyNameIsRefusedLikeAWildcard) {
+    TestDirectory scratch;
+    harness::writeFile(scratch.path + "a.txt", "a\r\n");
+    startIn(scratch.path, {"a.txt"});
+    chooseFromFileMenu(openEntry);
+    harness::queueKey(0, 0x53);  // Del: the marked name goes
+    clickAt({12, 20});           // OK
+    expectDialog(&messageBoxTable[boxInvalidName]);
+    harness::queueKey(13);
+    expectDialog(&openDialog);
+    clickAt({33, 20});  // Cancel
+    ASSERT_TRUE(harness::runScript());
+    EXPECT_EQ(documentTable.documentCount, 1);
+    EXPECT_NE(titleRow().find("[A.TXT]"), std::string::npos);
+}
+
+namespace {
+
+// Permissions do not bind root: the editor runs as nobody (real and
+// effective), root kept as the saved user to come back to.
+struct AsNobody {
+    bool dropped = geteuid() == 0 && setresuid(65534, 65534, 0) == 0;
+    ~AsNobody() {
+        if (dropped) {
+            EXPECT_EQ(setresuid(0, 0, 0), 0);
+        }
+    }
+};
+
+std::string currentDirectory() {
+    char directory[dosPathSize];
+    return dosGetCurrentDirectory(directory, dosPathSize) ? directory : "";
+}
+
+}  // namespace
+
+// A directory that can be entered but not listed (mode 111): choosing it
+// leaves the dialog where it was, and a dialog that starts in one still
+// offers ".." to leave it by.
+TEST(FileDialogSession, ADirectoryThatCannotBeListedIsNotEnteredAndTheWayUpIsAlwaysOffered) {
+    TestDirectory scratch;
+    const std::string& dir = scratch.path;
+    ASSERT_EQ(mkdir((dir + "locked").c_str(), 0755), 0);
+    harness::writeFile(dir + "locked/inside.txt", "inside\r\n");
+    harness::writeFile(dir + "a.txt", "a\r\n");
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(chmod((dir + "locked").c_str(), 0111), 0);
+    {
+        AsNobody nobody;
+        startIn(dir);
+        std::string start = currentDirectory();
+        chooseFromFileMenu(openEntry);
+        clickAt(openDirectoryCell(1));  // "LOCKED", after ".."
+        harness::queueStep([&] {
+            EXPECT_EQ(currentDirectory(), start);
+            EXPECT_EQ(entries(directoryGrid), (Names{"..", "LOCKED", "[-C-]"}));
+            EXPECT_EQ(entries(fileGrid), (Names{"A.TXT"}));
+        });
+        clickAt({33, 20});  // Cancel
+        chooseFromFileMenu(openEntry);
+        harness::queueStep([&] { EXPECT_EQ(currentDirectory(), start); });
+        clickAt({33, 20});
+        ASSERT_TRUE(harness::runScript());
+        harness::shutDownEditor();
+
+        startIn(dir + "locked");
+        chooseFromFileMenu(openEntry);
+        harness::queueStep([] { EXPECT_EQ(entries(directoryGrid), (Names{"..", "[-C-]"})); });
+        clickAt(openDirectoryCell(0));  // ".."
+        harness::queueStep([&] {
+            EXPECT_EQ(currentDirectory(), start);
+            EXPECT_EQ(entries(directoryGrid), (Names{"..", "LOCKED", "[-C-]"}));
+        });
+        clickAt({33, 20});
+        ASSERT_TRUE(harness::runScript());
+        harness::shutDownEditor();
+    }
+    ASSERT_EQ(chmod((dir + "locked").c_str(), 0755), 0);
+}
+
+// The title of a long name replaced by a shorter one leaves nothing of it.
+TEST(FileDialogSession, AShortTitleAfterALongOneLeavesOnlyTheBorder) {
+    TestDirectory scratch;
+    harness::writeFile(scratch.path + "averyverylongname.txt", "long\r\n");
+    harness::writeFile(scratch.path + "a.txt", "a\r\n");
+    startIn(scratch.path, {"averyverylongname.txt"});
+    harness::queueStep([] { EXPECT_NE(titleRow().find("[AVERYVERYLONGNAME.TXT]"), std::string::npos); });
+    chooseFromFileMenu(openEntry);
+    doubleClickAt(fileCell(0, 0));  // A.TXT, before the long name's alias
+    ASSERT_TRUE(harness::runScript());
+    std::string title = titleRow();
+    size_t at = title.find("[A.TXT]");
+    ASSERT_NE(at, std::string::npos) << title;
+    title.erase(at, 7);
+    EXPECT_EQ(title, "\xC9" + std::string(78 - 7, '\xCD') + "\xBB");
+}

@@ -17,6 +17,8 @@
 #include "app/dispatcher.h"
 #include "edit/edit_window.h"
 #include "support/editor_harness.h"
+#include "text/document.h"
+#include "ui/file_dialogs.h"
 #include "unit/edit/edit_fixture.h"
 
 namespace {
@@ -100,6 +102,38 @@ void expectUnreadableFileReportedAndKept(mode_t mode) {
         ASSERT_EQ(setresuid(0, 0, 0), 0);
     }
     EXPECT_EQ(harness::readFile(dir + "secret.txt"), "not for you\r\n");
+}
+
+// Names that are there but are no file to read: each is said to be unread,
+// nothing is read from it (a pipe without a writer would hang, /dev/zero
+// never ends), and saving does not replace it. A link that leads nowhere and
+// a new name are new files.
+TEST(FileFaults, APipeADeviceOrALoopOfLinksIsReportedAndNotRead) {
+    struct Case {
+        const char* what;
+        std::string name;  // as given on the command line
+        const char* field;
+    } cases[] = {
+        {"a pipe", "pipe", "Not read: PIPE"},
+        {"/dev/zero", "/dev/zero", "Not read: ZERO"},
+        {"/dev/urandom", "/dev/urandom", "Not read: URANDOM"},
+        {"a loop of links", "loop", "Not read: LOOP"},
+        {"a link that leads nowhere", "dangling", ""},
+        {"a new name", "new.txt", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = harness::makeTempDir();
+        ASSERT_EQ(mkfifo((dir + "pipe").c_str(), 0644), 0);
+        ASSERT_EQ(symlink("loop2", (dir + "loop").c_str()), 0);
+        ASSERT_EQ(symlink("loop", (dir + "loop2").c_str()), 0);
+        ASSERT_EQ(symlink("nowhere.txt", (dir + "dangling").c_str()), 0);
+        std::string name = c.name[0] == '/' ? "C:" + c.name : c.name;
+        startOn(dir, name);
+        EXPECT_EQ(statusField(), field(c.field));
+        EXPECT_EQ(shown()->firstLine->length, 0);
+        EXPECT_EQ(shown()->firstLine->next, nullptr);
+    }
 }
 
 TEST(FileFaults, AFileWithoutPermissionsIsReportedAndKeptAsItWas) { expectUnreadableFileReportedAndKept(0); }
@@ -187,4 +221,30 @@ TEST(FileFaults, AFileChangedWhileOpenIsNotReplacedUnseen) {
     save();
     EXPECT_EQ(shown()->modified, 0);
     EXPECT_EQ(harness::readFile(dir + "notes.txt"), "my xfirst\r\nsecond\r\n");
+}
+
+// Save As into a directory that takes no new file: the document keeps its
+// name and path, so the next Save goes where it went before.
+TEST(FileFaults, ASaveAsThatFailsKeepsTheNameAndThePath) {
+    std::string dir = harness::makeTempDir();
+    harness::writeFile(dir + "notes.txt", "old\r\n");
+    startOn(dir, "notes.txt");
+    type("new ");
+    std::string path = shown()->path;
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    bool dropped = geteuid() == 0 && setresuid(65534, 65534, 0) == 0;  // permissions do not bind root
+    std::snprintf(fileNameText, sizeof fileNameText, "%s", "other.txt");
+    dispatchCommand(cmdFileSaveAs, editWindow);
+    if (dropped) {
+        ASSERT_EQ(setresuid(0, 0, 0), 0);
+    }
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    EXPECT_EQ(statusField(), field("Not saved: other.txt"));
+    EXPECT_EQ(std::string(shown()->path), path);
+    EXPECT_STREQ(documentTable.shortNames[0], "NOTES.TXT");
+    EXPECT_EQ(shown()->modified, 0xFF);
+    save();
+    EXPECT_EQ(shown()->modified, 0);
+    EXPECT_EQ(harness::readFile(dir + "notes.txt"), "new old\r\n");
+    EXPECT_EQ(access((dir + "other.txt").c_str(), F_OK), -1);
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/commands.h"
 #include "app/keyboard.h"
@@ -50,6 +52,8 @@ std::string xtermBytes(const std::string& keyName) {
         if (auto key = plain.find(base); key != plain.end()) return key->second;
     }
     if (modifiers == 1 && base == "Tab") return "\x1b[Z";
+    // Ctrl+Tab only where xterm reports other keys (modifyOtherKeys).
+    if ((modifiers & 4) && base == "Tab") return "\x1b[27" + parameter + ";9~";
     if (modifiers == 2 && base.size() == 1) return std::string("\x1b") + char(std::tolower(base[0]));
     return "";
 }
@@ -102,5 +106,42 @@ TEST(KeyChart, KeysWithoutACommandAreHarmless) {
     for (const char* control : {"\x0b", "\x0e", "\x11", "\x13", "\x16", "\x18", "\x1a", "\x1c"}) {
         SCOPED_TRACE(int(control[0]));
         EXPECT_EQ(commandForTerminalBytes(control), cmdDummy);
+    }
+}
+
+// Every command the editor reads for what the terminal sent, in order.
+std::vector<uint32_t> commandsForTerminalBytes(const std::string& bytes) {
+    headlessPushBytes(bytes.data(), bytes.size());
+    std::vector<uint32_t> codes;
+    for (int call = 0; call < 16; ++call)
+        if (uint32_t code = readCommand()) codes.push_back(code);
+    return codes;
+}
+
+// An Escape typed just before a key (leaving the command line or the help
+// screen), when the two arrive together, reads as Alt with the key. That must
+// never give a command that ends the editor without asking or removes text,
+// unless the key gives that command on its own too.
+TEST(KeyChart, AnEscapeJustBeforeAKeyNeverEndsTheEditorOrRemovesText) {
+    setenv("EPATH", shipped::configDirectory().c_str(), 1);
+    loadConfiguration();
+    const uint32_t harmful[] = {cmdExit, cmdSaveExit, cmdCut, cmdClear, cmdDelete, cmdBackSpc, cmdPaste};
+    std::vector<std::string> keys;
+    for (const shipped::BindingLine& line : shipped::bindingLines())
+        if (std::string bytes = xtermBytes(line.key); !bytes.empty()) keys.push_back(bytes);
+    for (int byte = 1; byte < 0x7F; ++byte) keys.emplace_back(1, static_cast<char>(byte));
+    ASSERT_GT(keys.size(), 300u);
+    for (const std::string& bytes : keys) {
+        std::string shown;
+        for (char byte : bytes) shown += std::to_string(uint8_t(byte)) + " ";
+        SCOPED_TRACE(shown);
+        std::vector<uint32_t> alone = commandsForTerminalBytes(bytes);
+        std::vector<uint32_t> afterEscape = commandsForTerminalBytes("\x1b" + bytes);
+        EXPECT_EQ(keyboardState.queueCount, 0);
+        for (uint32_t code : afterEscape) {
+            bool harms = std::find(std::begin(harmful), std::end(harmful), code) != std::end(harmful);
+            bool alsoAlone = std::find(alone.begin(), alone.end(), code) != alone.end();
+            EXPECT_TRUE(!harms || alsoAlone) << "Esc and the key give " << std::hex << code;
+        }
     }
 }

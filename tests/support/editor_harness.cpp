@@ -8,6 +8,7 @@
 
 #include "app/main_loop.h"
 #include "app/mouse.h"
+#include "config/settings.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -45,14 +46,23 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
+// The settings that change how files are read and written start from their
+// defaults with each configuration: a run before may have turned them on.
+void resetFileSettings() { keepFormat = longNames = 0; }
+
 std::string useConfiguration(const std::string& contents) {
+    resetFileSettings();
     std::string dir = makeTempDir();
     writeFile(dir + "e_config.dat", contents);
     setenv("EPATH", dir.c_str(), 1);
     return dir;
 }
 
-void useNoConfiguration() { unsetenv("EPATH"); }
+void useNoConfiguration() {
+    resetFileSettings();
+    unsetenv("EPATH");
+    setenv("XDG_CONFIG_HOME", makeTempDir().c_str(), 1);
+}
 
 void startEditor(const std::vector<std::string>& args) {
     static std::vector<std::string> arguments;

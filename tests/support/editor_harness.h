@@ -12,7 +12,8 @@ namespace harness {
 // Writes an e_config.dat with these lines into a fresh directory and points
 // EPATH at it; returns the directory (with a trailing "/").
 std::string useConfiguration(const std::string& contents);
-// Unsets EPATH: the built-in defaults.
+// Unsets EPATH and gives the user an empty configuration directory: the
+// built-in defaults.
 void useNoConfiguration();
 // A fresh temporary directory for files of the test (trailing "/").
 std::string makeTempDir();

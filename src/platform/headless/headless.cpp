@@ -30,6 +30,8 @@ Headless headless;
 
 }  // namespace
 
+volatile std::sig_atomic_t consoleEndRequested = 0;
+
 void headlessReset() {
     headless.idleHook = nullptr;
     headless.scriptDone = false;
@@ -38,6 +40,7 @@ void headlessReset() {
     headless.flushes = 0;
     headless.suspends = 0;
     headless.stdoutText.clear();
+    consoleEndRequested = 0;
     biosKeyBufferClear();
     keyDecoderStop();
 }
@@ -70,6 +73,7 @@ int headlessSuspendCount() { return headless.suspends; }
 void consoleStart() {}
 
 void consolePollInput(bool mayWait) {
+    if (consoleEndRequested) consoleEndAsRequested();
     if (!mayWait) return;
     ++headless.flushes;
     ++headless.tick;  // the wait for input lasts one tick, longer than an escape sequence may pause
@@ -100,6 +104,11 @@ void consoleEndSession(const char* message, int status) {
     std::fputs(message, stderr);
     std::_Exit(status);
 }
+
+void headlessRequestEnd(int signalNumber) { consoleEndRequested = signalNumber; }
+
+// As a shell reports a process ended by a signal.
+void consoleEndAsRequested() { consoleEndSession("", 128 + consoleEndRequested); }
 
 uint32_t biosTickCount() { return headless.tick; }
 void videoFlush() { ++headless.flushes; }

@@ -22,4 +22,8 @@ void headlessSetTick(uint32_t tick);
 uint32_t headlessFlushCount();
 // What the backend kept for the standard output.
 const std::string& headlessStdout();
+// As a hang-up or a termination request would: the next look at the keyboard,
+// or a long operation between two steps, ends the run with status 128 + the
+// signal's number.
+void headlessRequestEnd(int signalNumber);
 int headlessSuspendCount();

@@ -2,6 +2,8 @@
 
 #include <langinfo.h>
 #include <ncursesw/curses.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,9 +17,11 @@
 
 #include "platform/console.h"
 #include "platform/key_decoder.h"
+#include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_screen.h"
+#include "platform/terminal/terminal_timer.h"
 #include "platform/video.h"
 
 // Last: its capability macros would clash with names above.
@@ -44,16 +48,36 @@ struct TerminalSession {
 TerminalSession session;
 volatile sig_atomic_t resizeSignalled = 0;
 // Set by the handlers, acted on by the input poll (terminalActOnSignals).
-volatile sig_atomic_t endSignalled = 0;
 volatile sig_atomic_t stopSignalled = 0;
 volatile sig_atomic_t continueSignalled = 0;
 void (*endAction)() = nullptr;
 
-constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
-// Hang-up and termination end the session through the end action, which
-// writes what would be lost. Ctrl+C is a key (ISIG is off); a SIGINT sent from
-// outside is ignored so that it cannot end the editor unasked.
-constexpr int endSignals[] = {SIGTERM, SIGHUP};
+// A fault of the editor's own ends it at once, the terminal given back: its
+// data cannot be trusted. The same signals sent from outside are requests to
+// end like the others below.
+constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// Every other signal whose default would end the process ends the session
+// through the end action, which writes what would be lost; so do the
+// real-time signals.
+constexpr int endSignals[] = {
+    SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// Ctrl+C is a key (ISIG is off): a SIGINT sent from outside cannot end the
+// editor unasked. A write past the file-size limit or into a closed pipe
+// fails instead, and the save says so.
+constexpr int ignoredSignals[] = {SIGINT, SIGXFSZ, SIGPIPE};
+
+// Input still waiting when the editor ends is the rest of a paste or keys
+// typed ahead, which the shell would run as commands. What keeps arriving
+// without a pause of quietMilliseconds is more of the same.
+constexpr int quietMilliseconds = 50;
+constexpr int64_t discardLimitMilliseconds = 2000;
 
 // Copies a terminfo string without its padding ("$<5>"), which only the
 // terminfo output routines understand; returns the new length.
@@ -96,14 +120,16 @@ void buildRestoreBytes() {
     appendRestore(terminalCapability("rmcup"));
 }
 
-// After a crash or a fatal signal: only async-signal-safe calls. The handler
-// was installed to run once, so raising the signal again takes its default
-// action once the handler returns.
+// After a crash or a fatal signal: only async-signal-safe calls. The signal,
+// raised again with its default action, ends the process once the handler
+// returns.
 void restoreOnSignal(int signalNumber) {
+    signal(signalNumber, SIG_DFL);
     if (session.started && !session.ended) {
         if (!session.suspended) {
             ssize_t written = write(STDOUT_FILENO, session.restoreBytes, session.restoreLength);
             (void)written;
+            tcflush(STDIN_FILENO, TCIFLUSH);
         }
         tcsetattr(STDIN_FILENO, TCSANOW, &session.userModes);
         session.ended = true;
@@ -114,15 +140,23 @@ void restoreOnSignal(int signalNumber) {
 void noteResize(int) { resizeSignalled = 1; }
 
 // The editor's data may be half changed when a signal arrives, so the end
-// action runs later, from the input poll. A second request, or one before the
-// editor has a screen, ends the process at once.
+// action runs later, from the input poll or between two steps of a long
+// operation. A second request, or one before the editor has a screen, ends
+// the process at once.
 void noteEndRequest(int signalNumber) {
-    if (endSignalled || !session.started || session.ended) {
-        signal(signalNumber, SIG_DFL);
+    if (consoleEndRequested || !session.started || session.ended) {
         restoreOnSignal(signalNumber);
         return;
     }
-    endSignalled = signalNumber;
+    consoleEndRequested = signalNumber;
+}
+
+// A fault raised by the editor itself, or by the kernel for it, against a
+// signal sent by another process (kill, sigqueue, tgkill).
+void noteCrashSignal(int signalNumber, siginfo_t* info, void*) {
+    bool fromOutside = info && info->si_code <= 0 && info->si_pid != getpid();
+    if (fromOutside) noteEndRequest(signalNumber);
+    else restoreOnSignal(signalNumber);
 }
 
 void noteStop(int) { stopSignalled = 1; }
@@ -134,12 +168,14 @@ void installSignalHandlers() {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     sigemptyset(&action.sa_mask);
-    action.sa_handler = restoreOnSignal;
-    action.sa_flags = SA_RESETHAND;
+    action.sa_sigaction = noteCrashSignal;
+    action.sa_flags = SA_SIGINFO;  // no SA_RESTART: these end the idle wait
     for (int signalNumber : crashSignals) sigaction(signalNumber, &action, nullptr);
-    action.sa_flags = 0;  // no SA_RESTART: these end the idle wait
+    action.sa_flags = 0;
     action.sa_handler = noteEndRequest;
     for (int signalNumber : endSignals) sigaction(signalNumber, &action, nullptr);
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+        sigaction(signalNumber, &action, nullptr);
     action.sa_handler = noteResize;
     sigaction(SIGWINCH, &action, nullptr);
     action.sa_handler = noteStop;
@@ -147,7 +183,7 @@ void installSignalHandlers() {
     action.sa_handler = noteContinue;
     sigaction(SIGCONT, &action, nullptr);
     action.sa_handler = ignoreSignal;
-    sigaction(SIGINT, &action, nullptr);
+    for (int signalNumber : ignoredSignals) sigaction(signalNumber, &action, nullptr);
 }
 
 void runEndAction() {
@@ -181,13 +217,35 @@ void giveTerminalBack() {
     endwin();
 }
 
+bool inputWaiting() {
+    int waiting = 0;
+    return !biosKeyBufferEmpty() || keyDecoderPending() ||
+           (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0);
+}
+
+// Read and dropped while the terminal is still raw, so that nothing of it is
+// echoed either.
+void discardPendingInput() {
+    bool waiting = inputWaiting();
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    if (!waiting) return;
+    int64_t until = monotonicMilliseconds() + discardLimitMilliseconds;
+    char bytes[4096];
+    pollfd terminal{STDIN_FILENO, POLLIN, 0};
+    while (monotonicMilliseconds() < until && poll(&terminal, 1, quietMilliseconds) > 0 &&
+           read(STDIN_FILENO, bytes, sizeof bytes) > 0) {
+    }
+}
+
 void restoreAtExit() {
     if (!session.started || session.ended) return;
     if (!session.suspended) {
         videoFlush();  // the last screen, for terminals without an alternate screen
+        discardPendingInput();
         giveTerminalBack();
     }
     tcsetattr(STDIN_FILENO, TCSADRAIN, &session.userModes);
+    if (!session.suspended) tcflush(STDIN_FILENO, TCIFLUSH);
     session.ended = true;
     writeKeptStdout();
 }
@@ -221,6 +279,8 @@ bool openTerminal() {
 }
 
 }  // namespace
+
+volatile std::sig_atomic_t consoleEndRequested = 0;
 
 const char* terminalCapability(const char* name) {
     char* value = tigetstr(name);
@@ -276,8 +336,10 @@ bool terminalTakeResize() {
 
 void terminalHangUp() { endOnSignal(SIGHUP); }
 
+void consoleEndAsRequested() { endOnSignal(consoleEndRequested); }
+
 void terminalActOnSignals() {
-    if (endSignalled) endOnSignal(endSignalled);
+    if (consoleEndRequested) endOnSignal(consoleEndRequested);
     if (stopSignalled) {
         stopSignalled = 0;
         consoleSuspend();

@@ -40,3 +40,27 @@ TEST(EditorMemory, TooLittleMemoryToStartEndsTheRunCleanly) {
     EXPECT_FALSE(t.altScreen());
     EXPECT_TRUE(t.modes().c_lflag & ICANON);
 }
+
+// Under an address-space limit too small for the whole 4 GiB space the editor
+// takes the largest it can have and says so in the memory field.
+TEST(EditorMemory, StartsUnderAnAddressSpaceLimitAndShowsWhatItHas) {
+#ifdef KOB_SANITIZED
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit under the limit";
+#endif
+    std::string dir = e2e::makeTempDir();
+    e2e::writeFile(dir + "e_config.dat", e2e::screenSettings);
+    PtyTerminal t;
+    std::string script = "ulimit -v 2000000 && cd '" + dir + "' && exec \"$0\"";
+    ASSERT_TRUE(t.start({"/bin/sh", "-c", script, KOB_BINARY}, {"EPATH=" + dir}));
+    ASSERT_TRUE(t.waitForText("KOB-Editor V1.01")) << t.screenText();
+    std::string status = t.rowText(24);
+    size_t field = status.find("Mem:");
+    ASSERT_NE(field, std::string::npos) << status;
+    long kilobytes = std::stol(status.substr(field + 4));
+    EXPECT_LT(kilobytes, 2000000L * 1024 / 1000) << status;  // the field counts thousands of bytes
+    EXPECT_GT(kilobytes, 64L * 1024 * 1024 / 1000) << status;
+    t.send("\x1bx");  // Alt+X: ConfExit, nothing modified
+    int exitStatus = -1;
+    ASSERT_TRUE(t.waitForExit(&exitStatus)) << t.screenText();
+    EXPECT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0) << exitStatus;
+}

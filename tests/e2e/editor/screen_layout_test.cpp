@@ -70,3 +70,39 @@ TEST(EditorScreen, KeyCodeDisplayShowsF1) {
     int exitStatus;
     EXPECT_TRUE(t.waitForExit(&exitStatus));
 }
+
+// Without the border the text rows are blank from edge to edge, and still in
+// pageColor: with only the border off, with nothing around the text, and with
+// no configuration at all (whose pageColor is the same light grey on blue).
+TEST(EditorScreen, WithoutTheBorderTheTextRowsAreInPageColor) {
+    struct Case {
+        const char* what;
+        const char* config;  // null: no e_config.dat at all
+        int firstRow, lastRow;
+    } cases[] = {
+        {"only the border off", "menuON = 1\nstatusON = 1\nborderON = 0\nConfExit = 4 0x2D\n", 1, 23},
+        {"menu bar, status row and border off", "menuON = 0\nstatusON = 0\nborderON = 0\nConfExit = 4 0x2D\n", 0,
+         24},
+        {"no configuration", nullptr, 0, 24},
+    };
+    for (const Case& c : cases) {
+        std::string dir = e2e::makeTempDir();
+        e2e::writeFile(dir + "a.txt", "first line\nsecond\n");
+        PtyTerminal t;
+        if (c.config) {
+            ASSERT_TRUE(e2e::startKob(t, dir, c.config, {"a.txt"})) << c.what;
+        } else {
+            std::string script = "cd '" + dir + "' && exec \"$0\" \"$@\"";
+            ASSERT_TRUE(t.start({"/bin/sh", "-c", script, KOB_BINARY, "a.txt"}, {"EPATH=" + dir})) << c.what;
+        }
+        ASSERT_TRUE(t.waitForText("second")) << c.what << "\n" << t.screenText();
+        ASSERT_TRUE(t.waitForQuiet()) << c.what;
+        for (int y = c.firstRow; y <= c.lastRow; ++y) {
+            SCOPED_TRACE(c.what);
+            expectColours(t, y, 0, 79, lightGrey, blue);
+        }
+        t.send(c.config ? "\x1bx" : "\x01");  // without a configuration an unbound key ends the editor
+        int status = -1;
+        EXPECT_TRUE(t.waitForExit(&status)) << c.what;
+    }
+}

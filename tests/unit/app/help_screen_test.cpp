@@ -82,6 +82,9 @@ TEST(HelpText, FixedLinesStandAtTheirPlaces) {
         EXPECT_NE(lines[i].find_first_not_of(' '), std::string::npos) << i;
     }
     EXPECT_NE(lines[22 + 12].find("README"), std::string::npos);
+    // The terms: the licence, and the file that holds them.
+    EXPECT_NE(lines[13].find("MIT licence"), std::string::npos);
+    EXPECT_NE(lines[14].find("LICENSE"), std::string::npos);
 }
 
 TEST(HelpText, BindingCommentsInFileOrder) {
@@ -104,6 +107,18 @@ TEST(HelpText, BindingCommentsInFileOrder) {
     EXPECT_EQ(lines[23], "Shift+Del");
     EXPECT_EQ(lines[24], " Ctrl+Ins ! the rest");
     EXPECT_EQ(lines[25], "");  // the closing block follows
+}
+
+// The help screen reads the file the start-up read, wherever it was found.
+TEST(HelpText, ReadsTheConfigurationFromTheUsersDirectory) {
+    harness::useNoConfiguration();
+    std::string dir = harness::makeTempDir();
+    ASSERT_EQ(system(("mkdir " + dir + "kob").c_str()), 0);
+    harness::writeFile(dir + "kob/e_config.dat", "Find = 0 0x3D !  F3  Find again\n");
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    std::vector<std::string> lines = helpLines();
+    ASSERT_EQ(lines.size(), 45u);
+    EXPECT_EQ(lines[22], "  F3  Find again");
 }
 
 TEST(HelpText, ListsTheShippedKeyChart) {
@@ -199,7 +214,7 @@ TEST_F(HelpScreen, OnlyEscapeLeavesAndEverythingIsAsBefore) {
     queueKey(0x0D, 0x1C);                     // Enter
     queueKey(0, 0x53);                        // Del
     queueKey(0x08, 0x0E);                     // Backspace
-    queueKey(0, 0x9F, shiftCtrl | shiftAlt);  // Ctrl+Alt+End: Exit in the editor
+    queueKey(0, 0x9F, shiftCtrl | shiftAlt);  // Ctrl+Alt+End
     queueKey(0, 0x2D, shiftAlt);              // Alt+X
     queueKey(0, 0x21, shiftAlt);              // Alt+F: the File menu
     queueStep([&] { EXPECT_EQ(screenCells(), helpScreen); });

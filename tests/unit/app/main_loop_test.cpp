@@ -1,29 +1,65 @@
 #include <gtest/gtest.h>
 
+#include "app/command_arguments.h"
 #include "app/main_loop.h"
+#include "edit/edit_window.h"
+#include "platform/dos.h"
+#include "text/document.h"
 #include "support/editor_harness.h"
 
 namespace {
 
-const char* choose(std::vector<std::string> args) {
-    static std::vector<std::string> kept;
-    static std::vector<char*> argv;
-    kept = std::move(args);
-    kept.insert(kept.begin(), "kob");
-    argv.clear();
-    for (std::string& a : kept) argv.push_back(a.data());
-    return chooseFileArgument(static_cast<int>(argv.size()), argv.data());
+// The file arguments, each with the line a "+N" before it names.
+std::string filesOf(std::vector<std::string> args) {
+    args.insert(args.begin(), "kob");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    std::string files;
+    for (int i = 1; i < static_cast<int>(argv.size()); ++i) {
+        if (!isFileArgument(argv[i])) continue;
+        files += argv[i];
+        int32_t line = lineOfFileArgument(argv.data(), i);
+        if (line >= 0) files += "@" + std::to_string(line);
+        files += " ";
+    }
+    return files;
 }
 
 }  // namespace
 
-TEST(StartUp, TheLastArgumentThatIsNoOptionNamesTheFile) {
-    EXPECT_EQ(choose({}), nullptr);
-    EXPECT_STREQ(choose({"-x", "a.txt", "/y", "b.txt"}), "b.txt");
-    EXPECT_STREQ(choose({"a.txt", "-x"}), "a.txt");
-    EXPECT_EQ(choose({"-x", "/y"}), nullptr);
-    EXPECT_STREQ(choose({"/home/me/notes.txt", "/S"}), "/home/me/notes.txt");
-    EXPECT_STREQ(choose({"a.txt", "/tmp/b.txt"}), "/tmp/b.txt");
+TEST(StartUp, EveryArgumentThatIsNoOptionNamesAFile) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* files;
+    } cases[] = {
+        {{}, ""},
+        {{"-x", "a.txt", "/y", "b.txt"}, "a.txt b.txt "},
+        {{"-x", "/y", "--", "-"}, ""},
+        {{"/home/me/notes.txt", "/S"}, "/home/me/notes.txt "},
+        {{"+12", "a.txt", "b.txt", "+3", "-x", "c.txt"}, "a.txt@12 b.txt c.txt@3 "},
+        {{"+1", "+7", "a.txt"}, "a.txt@7 "},
+        {{"a.txt", "+5"}, "a.txt "},
+        {{"+0", "a.txt", "+99999999999", "b.txt"}, "a.txt@0 b.txt@2147483647 "},
+        {{"+", "+1x", "+-2"}, "+ +1x +-2 "},  // no line number: names of files
+    };
+    for (const Case& c : cases) EXPECT_EQ(filesOf(c.args), c.files) << ::testing::PrintToString(c.args);
+}
+
+// The first named is shown and first in the document table; a file named
+// twice is opened once, without the "already open" question.
+TEST(StartUp, SeveralFilesOpenAsDocumentsInTheirOrder) {
+    harness::useNoConfiguration();
+    std::string dir = harness::makeTempDir();
+    harness::writeFile(dir + "a.txt", "a\n");
+    harness::writeFile(dir + "b.txt", "b\n");
+    ASSERT_TRUE(dosChangeDirectory(dir.c_str()));
+    documentTable = DocumentTable{};
+    harness::startEditor({"a.txt", "b.txt", "./A.TXT", "b.txt"});
+    ASSERT_EQ(documentTable.documentCount, 2);
+    EXPECT_EQ(editWindow->document, documentTable.documents[0]);
+    EXPECT_STREQ(documentTable.documents[0]->firstLine->text, "a");
+    EXPECT_STREQ(documentTable.documents[1]->firstLine->text, "b");
+    EXPECT_EQ(harness::screenRow(0).substr(0, 1), "a");
 }
 
 TEST(MainLoop, EveryCodeFromFFF0EndsTheLoopWithoutAQuestion) {
@@ -38,7 +74,7 @@ TEST(MainLoop, EveryCodeFromFFF0EndsTheLoopWithoutAQuestion) {
 }
 
 TEST(MainLoop, AnUnboundKeyEndsTheEditorLikeExit) {
-    harness::useNoConfiguration();
+    harness::useConfiguration("menuON = 0\n");
     harness::startEditor();
     harness::queueText("ab");
     harness::queueKey(0x1B, 0x01);

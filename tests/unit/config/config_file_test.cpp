@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "config/config_file.h"
@@ -71,14 +72,56 @@ TEST(ConfigFile, FileNameMustFitItsBuffer) {
     char name[configNameSize];
     std::string fits(configNameSize - 1 - 12, 'd');
     setenv("EPATH", fits.c_str(), 1);
-    ASSERT_TRUE(configFileName(name));
+    ASSERT_TRUE(epathFileName(name));
     EXPECT_EQ(std::string(name), fits + "e_config.dat");
     setenv("EPATH", (fits + "/").c_str(), 1);
-    EXPECT_FALSE(configFileName(name));
+    EXPECT_FALSE(epathFileName(name));
     setenv("EPATH", std::string(5000, '/').c_str(), 1);
-    EXPECT_FALSE(configFileName(name));
+    EXPECT_FALSE(epathFileName(name));
     loadConfiguration();  // treated as missing
     EXPECT_EQ(commandFor({'a'}), uint32_t('a'));
+}
+
+// Where the file is looked for, in order: EPATH alone when it is set, then the
+// user's configuration directory (XDG_CONFIG_HOME when absolute, else
+// HOME/.config). Each directory holds a file that turns on its own setting.
+TEST(ConfigFile, SearchOrder) {
+    std::string epath = harness::makeTempDir(), xdg = harness::makeTempDir(), home = harness::makeTempDir();
+    harness::writeFile(epath + "e_config.dat", "menuON = 1\n");
+    ASSERT_EQ(system(("mkdir -p " + xdg + "kob " + home + ".config/kob").c_str()), 0);
+    harness::writeFile(xdg + "kob/e_config.dat", "statusON = 1\n");
+    harness::writeFile(home + ".config/kob/e_config.dat", "borderON = 1\n");
+    std::string empty = harness::makeTempDir();
+    struct Case {
+        const char* what;
+        const char* epath;  // null: unset
+        std::string xdg;    // "": unset
+        std::string home;
+        uint8_t menu, status, border;
+    } cases[] = {
+        {"EPATH first", epath.c_str(), xdg, home, 1, 0, 0},
+        {"EPATH alone, even without its file", empty.c_str(), xdg, home, 0, 0, 0},
+        {"XDG_CONFIG_HOME", nullptr, xdg, home, 0, 1, 0},
+        {"XDG_CONFIG_HOME with a slash at the end", nullptr, xdg + "/", home, 0, 1, 0},
+        {"HOME/.config", nullptr, "", home, 0, 0, 1},
+        {"a relative XDG_CONFIG_HOME is not used", nullptr, "kob", home, 0, 0, 1},
+        {"no file in XDG_CONFIG_HOME: not HOME either", nullptr, empty, home, 0, 0, 0},
+        {"nowhere", nullptr, "", empty, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.epath) setenv("EPATH", c.epath, 1);
+        else unsetenv("EPATH");
+        if (c.xdg.empty()) unsetenv("XDG_CONFIG_HOME");
+        else setenv("XDG_CONFIG_HOME", c.xdg.c_str(), 1);
+        setenv("HOME", c.home.c_str(), 1);
+        menuON = statusON = borderON = 0;
+        loadConfiguration();
+        EXPECT_EQ(menuON, c.menu);
+        EXPECT_EQ(statusON, c.status);
+        EXPECT_EQ(borderON, c.border);
+        EXPECT_EQ(configFileState.fileRead != 0, (c.menu | c.status | c.border) != 0);
+    }
 }
 
 TEST(ConfigFile, SettingLines) {
@@ -156,6 +199,10 @@ TEST(ConfigFile, TabStops) {
         {"tabpos = 4.0.8\n", "4,0"},
         {"tabpos = 4.8\ntabpos = 3\n", "3,0"},
         {"tabpos = ...\n", "0"},
+        // Beyond the longest line: refused.
+        {"tabpos = 2147483647\n", "0"},
+        {"tabpos = 100000.2000000000\n", "0"},
+        {"tabpos = 8.255.256.16\n", "8,255,16,0"},
     };
     for (const Case& c : cases) {
         load(c.lines);

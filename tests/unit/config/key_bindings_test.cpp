@@ -331,7 +331,7 @@ TEST(CommandNames, CodesAscendAndNamesAreDistinct) {
             EXPECT_LT(commandNameTable[i - 1].code, commandNameTable[i].code) << i;
         }
     }
-    EXPECT_EQ(names.size(), 57u);
+    EXPECT_EQ(names.size(), static_cast<size_t>(commandNameCount));
     EXPECT_EQ(commandNameTable[21].code, cmdDummy);
     EXPECT_STREQ(commandNameTable[21].name, "dummy");
 }

@@ -117,12 +117,12 @@ TEST(ShippedConfiguration, NoLineIsSplitByThe79CharacterRead) {
     for (const std::string& line : shipped::configLines()) EXPECT_LE(line.size(), 78u) << line;
 }
 
-TEST(ShippedConfiguration, EveryCommandButDummyIsBound) {
+TEST(ShippedConfiguration, EveryCommandButDummyAndExitIsBound) {
     loadShippedConfiguration();
     std::set<CommandCode> bound;
     for (const auto& [sequence, command] : compiledSequences()) bound.insert(command);
     for (const CommandName& entry : commandNameTable) {
-        if (entry.code == cmdDummy) continue;
+        if (entry.code == cmdDummy || entry.code == cmdExit) continue;
         EXPECT_TRUE(bound.count(static_cast<CommandCode>(entry.code))) << entry.name;
     }
 }
@@ -148,24 +148,24 @@ TEST(ShippedConfiguration, EveryKeyTheTerminalReportsGivesACommand) {
     }
 }
 
-// Exit ends without asking and SaveExit writes every file: neither may sit
-// on a key pressed by habit, nor on a Ctrl+A..G (a modifier byte) followed
-// by a typed character.
-TEST(ShippedConfiguration, ExitsThatDoNotAskNeedADeliberateKey) {
+// Exit ends without asking or saving: it is on no key, since an Escape typed
+// just before any key makes Alt with it. SaveExit writes every file: it may
+// not sit on a key pressed by habit, nor on a Ctrl+A..G (a modifier byte)
+// followed by a typed character, nor on an Alt key.
+TEST(ShippedConfiguration, NoKeyEndsTheEditorWithoutAskingByAccident) {
     loadShippedConfiguration();
-    int found = 0;
+    int saveExits = 0;
     for (const auto& [sequence, command] : compiledSequences()) {
-        if (command != cmdExit && command != cmdSaveExit) continue;
-        ++found;
+        EXPECT_NE(command, cmdExit) << "Exit is on no key";
+        if (command != cmdSaveExit) continue;
+        ++saveExits;
         ASSERT_EQ(sequence.size(), 2u);
         uint8_t modifiers = static_cast<uint8_t>(sequence[0]);
         EXPECT_GE(static_cast<uint8_t>(sequence[1]), 0x80);
         EXPECT_TRUE(modifiers & 2) << "Ctrl is part of the key";
-        if (command == cmdExit) {
-            EXPECT_EQ(modifiers & 6, 6) << "Exit needs Ctrl and Alt";
-        }
+        EXPECT_FALSE(modifiers & 4) << "Alt is not";
     }
-    EXPECT_EQ(found, 2);
+    EXPECT_EQ(saveExits, 1);
 }
 
 TEST(ShippedConfiguration, EachChartLineHasTheAlignedFormat) {

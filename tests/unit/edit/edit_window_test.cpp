@@ -104,12 +104,22 @@ TEST(EditWindow, TitleIsTheFileNameCentredInBrackets) {
     Document* d = makeDocument({""}, "C:\\A\\A.TXT");
     EditWindow w = makeWindow(d, 78, textArea.height);
     int x = w.x, row = w.y - 1;
-    putText(x + 30, row, 0x07, "XXXXXXXXXXXXXXXXXX");
+    // The border row above the window is drawn again first: whatever a
+    // longer title (or anything else) left there goes.
+    putText(x + 10, row, 0x07, "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX");
+    uint8_t left = harness::characterAt(x - 1, row), right = harness::characterAt(x + 78, row);
     drawTitle(&w);
-    EXPECT_EQ(screenText(x + 30, row, 18), "XX===[A.TXT]====XX");
-    EXPECT_EQ(attributeAt(x + 32, row), pageColor);
-    EXPECT_EQ(attributeAt(x + 45, row), pageColor);
-    EXPECT_EQ(attributeAt(x + 46, row), 0x07);
+    std::string border(78, '=');
+    EXPECT_EQ(screenText(x, row, 78), border.substr(0, 35) + "[A.TXT]" + border.substr(0, 36));
+    for (int c = 0; c < 78; ++c) EXPECT_EQ(attributeAt(x + c, row), pageColor) << c;
+    EXPECT_EQ(harness::characterAt(x - 1, row), left) << "the corners are left as they are";
+    EXPECT_EQ(harness::characterAt(x + 78, row), right);
+    d->path = editfix::heapText("C:\\AVERYVERYLONGNAME.TXT");
+    drawTitle(&w);
+    d->path = editfix::heapText("C:\\A.TXT");
+    drawTitle(&w);
+    EXPECT_EQ(screenText(x, row, 78), border.substr(0, 35) + "[A.TXT]" + border.substr(0, 36))
+        << "a long title replaced by a short one";
 
     struct Case {
         const char* path;

@@ -110,8 +110,8 @@ TEST(PasteBuffer, ACopyOfNoLineKeepsOnlyTheFirstLine) {
         int line;
         Codes keys;
     } cases[] = {
-        {"an empty line selection", 0, {cmdSelUp, cmdCopy}},
-        {"a mark on the past-end row", 2, {cmdSelDown, cmdCopy}},
+        {"an empty line selection", 0, {cmdSelDown, cmdSelUp, cmdCopy}},
+        {"a mark on the past-end row", 2, {cmdSelUp, cmdCopy}},
     };
     for (const Case& c : cases) {
         editfix::layOutScreen();
@@ -137,7 +137,8 @@ TEST(PasteBuffer, CutRemovesWhatItCopies) {
     } cases[] = {
         {"to the end: the cursor is on the past-end row", 2, {cmdSelFileEnd, cmdCut}, {"c", "d"}, {"a", "b"}, 2, true},
         {"all lines: one empty line is left", 0, {cmdSelFileEnd, cmdCut}, {"a", "b", "c", "d"}, {""}, 0, false},
-        {"a box", 1, {cmdSelRight, cmdSelDown, cmdCut}, {"  ", "  "}, {"a", "b", "c", "d"}, 1, false},
+        {"a box past the ends of the lines removes nothing", 1, {cmdSelRight, cmdSelDown, cmdCut}, {"  ", "  "},
+         {"a", "b", "c", "d"}, 1, false},
     };
     for (const Case& c : cases) {
         editfix::layOutScreen();
@@ -150,7 +151,7 @@ TEST(PasteBuffer, CutRemovesWhatItCopies) {
         EXPECT_EQ(linesOf(d), c.left) << c.what;
         EXPECT_EQ(rowIndex(d), c.toLine) << c.what;
         EXPECT_EQ(d->pastEnd != 0, c.pastEnd) << c.what;
-        EXPECT_TRUE(d->modified) << c.what;
+        EXPECT_EQ(d->modified != 0, c.left != Lines({"a", "b", "c", "d"})) << c.what << ": modified only by a change";
         expectPositionInvariant(w);
         expectScreenShowsDocument(w);
     }

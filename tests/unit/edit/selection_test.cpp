@@ -56,7 +56,7 @@ TEST(Selection, ExtentsFollowTheAnchorAndTheCursor) {
         {"SelLeft marks the box leftwards", 2, 4, {cmdSelLeft, cmdSelLeft}, true, 2, 2, 2, 4},
         {"the first Sel command chooses the kind", 2, 4, {cmdSelRight, cmdSelDown, cmdSelDown}, true, 2, 4, 4, 5},
         {"SelEnd marks a box to the end of the line", 3, 0, {cmdSelEnd}, true, 3, 3, 0, 6},
-        {"SelUp on line 0 in column 0 marks nothing", 0, 0, {cmdSelUp}, false, 0, -1, 0, 0},
+        {"SelUp on line 0 in column 0 marks nothing and keeps no marking", 0, 0, {cmdSelUp}, false, 0, -1, 0, 0},
         {"lines down to the past-end row in column 0 end at the last line", 18, 0, {cmdSelDown, cmdSelDown}, false,
          18, 19, 0, 0},
         {"lines to the past-end row in column 3 end at the last line", 18, 3, {cmdSelDown, cmdSelDown, cmdSelDown},
@@ -72,7 +72,7 @@ TEST(Selection, ExtentsFollowTheAnchorAndTheCursor) {
         EditWindow w = makeWindow(d);
         placeCursor(&w, c.line, c.column);
         send(&w, c.keys);
-        EXPECT_TRUE(selectionActive) << c.what;
+        EXPECT_EQ(selectionActive != 0, c.firstLine <= c.lastLine) << c.what;
         EXPECT_EQ(selectionIsBox != 0, c.box) << c.what;
         EXPECT_EQ(selFirstLine, c.firstLine) << c.what;
         EXPECT_EQ(selLastLine, c.lastLine) << c.what;
@@ -149,7 +149,7 @@ TEST(Selection, ClearDeletesTheMarkedText) {
         EXPECT_EQ(rowIndex(d), c.toLine) << c.what;
         EXPECT_EQ(textColumn(d), c.toColumn) << c.what;
         EXPECT_EQ(d->pastEnd != 0, c.pastEnd) << c.what;
-        EXPECT_TRUE(d->modified) << c.what;
+        EXPECT_EQ(d->modified != 0, c.expected != c.lines) << c.what << ": modified only by a change";
         expectPositionInvariant(w);
         expectScreenShowsDocument(w);
     }

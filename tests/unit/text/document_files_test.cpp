@@ -83,12 +83,12 @@ TEST(OpenDocument, LinesLoseTheirTrailingBlanksAndKeepTheirLeadingOnes) {
 }
 
 // The field shows the start of the document after loading; a six-digit line
-// number shown on the way leaves its last digit in the cell after the field.
-TEST(OpenDocument, AfterLoadingThePositionFieldIsAsTheLastLineLeftIt) {
+// number shown on the way leaves nothing after it.
+TEST(OpenDocument, AfterLoadingThePositionFieldShowsTheStartAlone) {
     struct Case {
         int lines;
         const char* field;
-    } cases[] = {{3, "00001:001 "}, {99999, "00001:001 "}, {100000, "00001:0011"}, {100999, "00001:0011"}};
+    } cases[] = {{3, "00001:001 "}, {99999, "00001:001 "}, {100000, "00001:001 "}, {100999, "00001:001 "}};
     for (const Case& c : cases) {
         useDirectory({{"many.txt", std::string(static_cast<size_t>(c.lines), '\n')}});
         editfix::layOutScreen();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "config/settings.h"
 #include "platform/dos.h"
 #include "support/editor_harness.h"
 #include "text/line_store.h"
@@ -244,12 +245,14 @@ TEST(ReadTextLine, LinesAsTheEditorStoresThem) {
     } cases[] = {
         {"tab is nine blanks", "a\tb\n", {"a         b"}},
         {"LF and CR LF alike", "one\r\ntwo\nthree\r\n", {"one", "two", "three"}},
-        {"text after a CR is dropped", "abc\rdef\nnext\n", {"abc", "next"}},
+        {"a lone CR ends the line, the rest is the next", "abc\rdef\nnext\n", {"abc", "def", "next"}},
+        {"a CR before CR LF ends an empty line", "a\r\r\nb\r", {"a", "", "b"}},
         {"a lone CR line is empty", "\r\n\n", {"", ""}},
         {"last line without a line end", "one\ntwo", {"one", "two"}},
         {"empty file", "", {}},
         {"300 characters come as 255 and 45", longLine + "\n", {longLine.substr(0, 255), longLine.substr(255)}},
-        {"a tab beyond column 246 is cut at 255", std::string(250, 'y') + "\tz\n", {std::string(250, 'y') + "     "}},
+        {"what a tab pushes past 255 begins the next line", std::string(250, 'y') + "\tz\n",
+         {std::string(250, 'y') + "     ", "    z"}},
         {"255 characters and LF are one line", std::string(255, 'w') + "\nnext\n", {std::string(255, 'w'), "next"}},
         {"254 characters and CR LF are one line", std::string(254, 'v') + "\r\nnext\r\n",
          {std::string(254, 'v'), "next"}},
@@ -259,11 +262,14 @@ TEST(ReadTextLine, LinesAsTheEditorStoresThem) {
         {"a tab as the 255th byte is cut to one blank", std::string(254, 's') + "\tz\n", {std::string(254, 's') + " ", "z"}},
         {"a tab as the 256th byte begins the next line", std::string(255, 'r') + "\tq\n",
          {std::string(255, 'r'), "         q"}},
-        {"tabs before a CR, none after it", "a\tb\t\rc\td\n\t\r\n", {"a         b         ", "         "}},
+        {"tabs on both sides of a CR", "a\tb\t\rc\td\n\t\r\n", {"a         b         ", "c         d", "         "}},
         {"a line of tabs is cut at 255", std::string(40, '\t') + "\nnext\n", {std::string(255, ' '), "next"}},
-        {"a zero byte ends the line", std::string("ab\0cd\nnext\n", 11), {"ab", "next"}},
-        {"a zero byte ends it before a tab", std::string("ab\0\tc\nnext\n", 11), {"ab", "next"}},
-        {"a zero byte after a CR", std::string("ab\r\0c\r\nnext\n", 12), {"ab", "next"}},
+        {"a zero byte ends the line like a CR", std::string("ab\0cd\nnext\n", 11), {"ab", "cd", "next"}},
+        {"a zero byte ends it before a tab", std::string("ab\0\tc\nnext\n", 11), {"ab", "         c", "next"}},
+        {"a zero byte after a CR", std::string("ab\r\0c\r\nnext\n", 12), {"ab", "", "c", "next"}},
+        {"a zero byte as the 256th byte ends the piece", std::string(255, 'q') + std::string("\0z", 2),
+         {std::string(255, 'q'), "z"}},
+        {"a lone CR as the 256th byte ends the piece", std::string(255, 'p') + "\rz", {std::string(255, 'p'), "z"}},
     };
     for (const Case& c : cases) {
         for (int32_t most : batchSizes) EXPECT_EQ(readAll(c.bytes, most), c.lines) << c.what << ", " << most;
@@ -282,12 +288,16 @@ TEST(ReadTextLine, LinesAcrossTheEndOfAFileReadComeWhole) {
         if (i % 5 == 0 && length > 3) line[2] = '\t';
         bytes += line + (i % 2 ? "\r\n" : "\n");
         std::string kept = line.substr(0, 255);
+        // A tab takes eight more columns: what it pushes past 255 goes on in
+        // the next line, with the rest of the line.
+        size_t rest = 255;
         if (i % 5 == 0 && length > 3) {
             kept = line.substr(0, 2) + std::string(9, ' ') + line.substr(3);
             kept.resize(std::min<size_t>(kept.size(), 255));
+            rest = 247;
         }
         expected.push_back(kept);
-        if (line.size() > 255) expected.push_back(line.substr(255));
+        if (line.size() > rest) expected.push_back(line.substr(rest));
     }
     for (int32_t most : batchSizes) EXPECT_EQ(readAll(bytes, most), expected) << most;
 
@@ -328,5 +338,103 @@ TEST(ReadTextLine, AtTheEndItReturnsMinusOneAndLeavesTheBufferAlone) {
         EXPECT_EQ(readTextLine(file, buffer), -1);
         EXPECT_EQ(std::string(buffer), c.last);
         dosClose(file);
+    }
+}
+
+namespace {
+
+struct HostLine {
+    std::string text;
+    uint8_t lineEnd;
+    std::string original;  // empty when the text is the line's bytes
+    bool operator==(const HostLine&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const HostLine& line) {
+    return out << '"' << line.text << "\" end " << int(line.lineEnd) << " bytes \"" << line.original << '"';
+}
+
+// What a host line reads as, worked out byte by byte: ended by LF, CR LF, a
+// lone CR or a NUL, TABs to every eighth column.
+std::vector<HostLine> hostLinesOf(const std::string& bytes) {
+    std::vector<HostLine> lines;
+    HostLine line{"", lineEndNone, ""};
+    std::string raw;
+    bool tabbed = false;
+    auto finish = [&](uint8_t lineEnd) {
+        line.lineEnd = lineEnd;
+        line.original = tabbed ? raw : "";
+        lines.push_back(line);
+        line = HostLine{"", lineEndNone, ""};
+        raw.clear();
+        tabbed = false;
+    };
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (c == '\n') finish(lineEndLF);
+        else if (c == 0) finish(lineEndNUL);
+        else if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') finish(lineEndCRLF), ++i;
+        else if (c == '\r') finish(lineEndCR);
+        else {
+            raw += c;
+            if (c == '\t') {
+                tabbed = true;
+                line.text.resize((line.text.size() + 8) & ~size_t(7), ' ');
+            } else {
+                line.text += c;
+            }
+        }
+    }
+    if (!raw.empty()) finish(lineEndNone);
+    return lines;
+}
+
+std::vector<HostLine> readHostLines(const std::string& bytes, int32_t most) {
+    std::string host = harness::makeTempDir() + "host.txt";
+    harness::writeFile(host, bytes);
+    DosFile* file = dosOpenRead(dosPathOf(host).c_str());
+    EXPECT_NE(file, nullptr);
+    std::vector<HostLine> lines;
+    if (!file) return lines;
+    std::vector<TextLine> batch(static_cast<size_t>(most));
+    for (int32_t n; (n = takeHostLines(file, batch.data(), most)) > 0;) {
+        EXPECT_LE(n, most);
+        for (int32_t k = 0; k < n; ++k) {
+            const TextLine& t = batch[static_cast<size_t>(k)];
+            bool apart = t.lineEnd & lineBytesApart;
+            lines.push_back({std::string(t.text, static_cast<size_t>(t.length)),
+                             static_cast<uint8_t>(t.lineEnd & ~lineBytesApart),
+                             apart ? std::string(t.original, static_cast<size_t>(t.originalLength)) : ""});
+        }
+    }
+    dosClose(file);
+    return lines;
+}
+
+}  // namespace
+
+// More than two reads of the file layer (256 KiB each), in lines of up to
+// 3 000 characters with TABs, every kind of line end and the line ends split
+// across reads, so that each kind of line begins and ends on both sides of a
+// read: each line comes whole.
+TEST(TakeHostLines, LinesComeWholeWithTheirLineEndsAndBytes) {
+    tabStops = nullptr;
+    const std::string ends[] = {"\n", "\r\n", "\r"};
+    std::string bytes;
+    for (int i = 0; bytes.size() < (600u << 10); ++i) {
+        size_t length = static_cast<size_t>(i * 37 % 3000);
+        std::string line(length, static_cast<char>('a' + i % 26));
+        if (i % 3 == 0 && length > 5) line[static_cast<size_t>(i) % length] = '\t';
+        if (i % 7 == 0 && length > 2) line[1] = '\t';
+        bytes += line;
+        bytes += i % 4 == 3 ? std::string(1, '\0') : ends[i % 3];
+    }
+    // A CR as the last byte of the first read, its LF the first of the next.
+    std::string split = std::string((256u << 10) - 1, 'z');
+    split[100] = '\n';
+    split += "\r\nafter\r";
+    for (const std::string& file : {bytes, split, std::string("no end\tat all"), std::string("")}) {
+        std::vector<HostLine> expected = hostLinesOf(file);
+        for (int32_t most : {1, 3, 64}) EXPECT_EQ(readHostLines(file, most), expected) << most;
     }
 }

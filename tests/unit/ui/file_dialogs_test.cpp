@@ -237,7 +237,7 @@ TEST_F(FileDialog, CheckOpenNameTakesDosNamesAndRefusesTheRestWithBoxFive) {
         const char* name;
         bool accepted;
     } cases[] = {
-        {"", true},          {"A.C", true},      {"ABCDEFGH.TXT", true}, {"ABCDEFGH", true},
+        {"", false},         {"A.C", true},      {"ABCDEFGH.TXT", true}, {"ABCDEFGH", true},
         {"A:X.C", true},     {"LONGNA~1.TXT", true},
         {"LONGNAME9.TXT", false}, {"A.TEXT", false}, {"ABCDEFGHI", false}, {"*.C", false},
         {"A?.C", false},     {"A;B", false},     {"SRC\\A.C", false}, {"SRC/A.C", false},

@@ -1,12 +1,14 @@
 // Text fields, check boxes, lists and scroll bars inside running dialogs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "app/commands.h"
 #include "config/settings.h"
 #include "search/find_change.h"
+#include "ui/file_dialogs.h"
 #include "ui/find_dialogs.h"
 #include "ui/menus.h"
 #include "ui/widgets.h"
@@ -173,6 +175,43 @@ TEST_F(TextField, ALongTextIsNotPaintedOutsideTheDialog) {
     std::strcpy(source, saved.c_str());
 }
 
+// A text longer than its field shows inside the field's box, which keeps its
+// frame; the view moves with the caret, so what is typed past the box's edge
+// shows. The text itself stays whole.
+TEST_F(TextField, ALongTextShowsInsideItsBoxAndTheViewFollowsTheCaret) {
+    // The Save As field: 15 cells from column 34 of row 4; its box's right frame at 49.
+    constexpr int first = 34, row = 4, cells = 15, frame = 49;
+    const std::string long30 = "abcdefghijklmnopqrstuvwxyz0123";
+    const std::string edited = long30.substr(0, 8) + "!" + long30.substr(8);
+    std::snprintf(fileNameText, sizeof fileNameText, "%s", long30.c_str());
+    auto expectView = [=](const std::string& shown, int caretCell, int marked) {
+        step([=] {
+            EXPECT_EQ(text(first, row, cells), shown);
+            EXPECT_EQ(markedCells(first, row, cells), marked);
+            EXPECT_EQ(text(frame, row, 1), std::string(1, static_cast<char>(uitest::testSide)));
+            EXPECT_EQ(text(frame + 1, row, 11), std::string(11, ' ')) << "nothing past the box";
+            int column, r;
+            cursor(&column, &r);
+            EXPECT_EQ(column, first + caretCell);
+            EXPECT_EQ(r, row);
+        });
+    };
+    expectView(long30.substr(16) + " ", 14, 14);  // opened: the caret after the end, marked text in view
+    home();
+    expectView(long30.substr(0, 15), 0, 0);
+    for (int i = 0; i < 20; ++i) right();
+    expectView(long30.substr(6, 15), 14, 0);
+    click(first + 2, row);
+    type("!");
+    expectView(edited.substr(6, 15), 3, 0);
+    end();
+    type("XY");
+    expectView((edited + "XY").substr(19) + " ", 14, 0);
+    step([=] { EXPECT_EQ(std::string(fileNameText), edited + "XY"); });
+    click(35, 20);  // Cancel
+    EXPECT_EQ(runDialog(&saveAsDialog, 0, 0), 0);
+}
+
 TEST_F(TextField, TheOptionsFieldsEditTheFiltersInPlace) {
     std::string saved = include;
     tab();
@@ -183,31 +222,28 @@ TEST_F(TextField, TheOptionsFieldsEditTheFiltersInPlace) {
     std::strcpy(include, saved.c_str());
 }
 
+// The check box shows the flag's state whether it has the focus or not.
 TEST_F(TextField, TheCheckBoxTogglesTheFlagAndShowsItsMark) {
-    // The check box label is the next focus after the field.
-    tab();
+    auto expectState = [](uint8_t flag, const char* mark, const char* what) {
+        step([=] {
+            EXPECT_EQ(matchCase, flag) << what;
+            EXPECT_EQ(text(checkColumn + 2, checkRow, 1), mark) << what;
+        });
+    };
+    matchCase = 0xFF;
+    tab();  // the check box label is the next focus after the field
+    expectState(0xFF, "X", "set, as the focus comes to it");
+    step([] { EXPECT_EQ(attr(checkColumn + 2, checkRow), menuColorSelect) << "in the focus marking"; });
     enter();
-    step([] {
-        EXPECT_EQ(matchCase, 0xFF);
-        EXPECT_EQ(text(checkColumn + 2, checkRow, 1), "X");
-    });
+    expectState(0, " ", "Enter clears it");
     enter();
-    step([] {
-        EXPECT_EQ(matchCase, 0);
-        EXPECT_EQ(text(checkColumn + 2, checkRow, 1), " ");
-    });
+    expectState(0xFF, "X", "Enter sets it");
     click(checkColumn + 15, checkRow);
-    step([] {
-        EXPECT_EQ(matchCase, 0xFF);
-        EXPECT_EQ(text(checkColumn + 2, checkRow, 1), "X");
-    });
-    // Repainting the label alone, as the focus leaves it, blanks the mark;
-    // the flag stays.
+    expectState(0, " ", "a click clears it");
+    click(checkColumn + 15, checkRow);
+    expectState(0xFF, "X", "a click sets it");
     tab();
-    step([] {
-        EXPECT_EQ(matchCase, 0xFF);
-        EXPECT_EQ(text(checkColumn + 2, checkRow, 1), " ");
-    });
+    expectState(0xFF, "X", "set, as the focus leaves it");
     runFind();
     EXPECT_EQ(matchCase, 0xFF);
 }
