@@ -151,6 +151,7 @@ void loadConfiguration() {
         readConfigLines(file);
         dosClose(file);
     }
+    dosUseLongNames(longNames != 0);
     buildKeyTree();
     releaseBindingList();
 }
