@@ -1,6 +1,7 @@
 #include "app/dispatcher.h"
 
 #include "app/command_line.h"
+#include "app/help_screen.h"
 #include "app/main_loop.h"
 #include "config/settings.h"
 #include "edit/bookmarks.h"
@@ -183,19 +184,35 @@ void markChange(Document* document, uint8_t modifies) {
     document->modified = 0xFF;
 }
 
+// A file dialog run by a key: its result is carried out as the same choice
+// in the File menu would be.
+void runFileDialog(int (*dialog)(EditWindow*), EditWindow* window) {
+    CommandCode chosen = static_cast<CommandCode>(dialog(window));
+    if (chosen) dispatchCommand(chosen, window);
+}
+
+// The help screen reads nothing of the documents: it opens while the paste
+// buffer is edited too.
 void runFileCommand(uint8_t item, EditWindow* window) {
+    if (item == commandItem(cmdHelp)) {
+        showHelp(window, 0, 0);
+        return;
+    }
     if (editingPasteBuffer) return;
     switch (item) {
     case commandItem(cmdFileReopen): reopenDocument(window); break;
     case commandItem(cmdFileNew): newDocument(window); break;
     case commandItem(cmdFileOpen): openDocument(window, fileNameText); break;
-    case commandItem(cmdFileSave): saveDocument(window->document); break;
+    case commandItem(cmdFileSave):
+    case commandItem(cmdSave): saveDocument(window->document); break;
     case commandItem(cmdFileSaveAs):
         saveDocumentAs(window->document, fileNameText);
         drawTitle(window);
         break;
     case commandItem(cmdFileClose): closeShownDocument(window); break;
     case commandItem(cmdNextFile): nextDocument(window); break;
+    case commandItem(cmdOpen): runFileDialog(runOpenDialog, window); break;
+    case commandItem(cmdSaveAs): runFileDialog(runSaveAsDialog, window); break;
     default: break;
     }
 }

@@ -129,6 +129,7 @@ bool mainLoopPass() {
         mainLoopState.pendingExit = 0;
         acceptExit(exit);
     }
+    if (code != 0) refreshModifiedMark(editWindow);
     return mainLoopState.running != 0;
 }
 

@@ -33,7 +33,10 @@ const ByteSetting byteSettings[] = {
     {"menuSideRint", &menuSideRint},   {"menuTopLeft", &menuTopLeft},
     {"menuTopRight", &menuTopRight},   {"menuBotLeft", &menuBotLeft},
     {"menuBotRight", &menuBotRight},   {"keepFormat", &keepFormat},
-    {"longNames", &longNames},
+    {"longNames", &longNames},         {"screenFit", &screenFit},
+    {"mouseWheel", &mouseWheel},       {"pasteLiteral", &pasteLiteral},
+    {"escapeCloses", &escapeCloses},   {"clipboard", &clipboard},
+    {"modifiedMark", &modifiedMark},
 };
 
 struct FilterSetting {

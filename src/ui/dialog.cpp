@@ -50,6 +50,15 @@ struct LoopInput {
     CommandCode key;
 };
 
+// Esc as the dialog's Cancel: a hit on the widget the dialog names for it,
+// as Enter on that button would be, or else one outside the dialog. The key
+// itself goes no further.
+LoopInput escapeHit(const Dialog& d) {
+    if (!d.escapeWidget) return LoopInput{true, -1, -1, 0};
+    const Widget& cancel = d.widgets[d.escapeWidget - 1];
+    return LoopInput{true, cancel.x, cancel.y, 0};
+}
+
 // One poll: a button release is a hit at the pointer; otherwise at most one key.
 LoopInput pollDialogInput(const Dialog& d, int& focus) {
     LoopInput in{false, 0, 0, 0};
@@ -62,7 +71,9 @@ LoopInput pollDialogInput(const Dialog& d, int& focus) {
     }
     in.key = readCommand();
     if (in.key == 0) return in;
+    if (escapeCloses && in.key == cmdEscape) return escapeHit(d);
     if (in.key == cmdTabFwd) focus = focusNext(focus);
+    else if (escapeCloses && in.key == cmdTabBak) focus = focusPrev(focus);
     const Widget& w = d.widgets[focus];
     if (w.takesKeys) {
         if (in.key == cmdEnter) {

@@ -32,7 +32,9 @@ struct Dialog {
     mutable uint8_t* savedArea;  // the cells under the dialog while it is open
     const Widget* widgets;
     uint8_t stayOnMiss;
-    uint8_t spare;
+    // With escapeCloses, Esc hits this widget, counted from 1: the Cancel
+    // button. 0: Esc closes the dialog as a click outside it does.
+    uint8_t escapeWidget;
 };
 
 template <int n>

@@ -340,9 +340,9 @@ const Widget reopenWidgets[] = {
 
 }  // namespace
 
-const Dialog openDialog = {5, 3, 68, 17, widgetCount(openWidgets), nullptr, openWidgets, flagOn, 0};
-const Dialog saveAsDialog = {20, 3, 40, 17, widgetCount(saveAsWidgets), nullptr, saveAsWidgets, flagOn, 0};
-const Dialog reopenDialog = {30, 6, 18, 12, widgetCount(reopenWidgets), nullptr, reopenWidgets, flagOn, 0};
+const Dialog openDialog = {5, 3, 68, 17, widgetCount(openWidgets), nullptr, openWidgets, flagOn, 16};
+const Dialog saveAsDialog = {20, 3, 40, 17, widgetCount(saveAsWidgets), nullptr, saveAsWidgets, flagOn, 12};
+const Dialog reopenDialog = {30, 6, 18, 12, widgetCount(reopenWidgets), nullptr, reopenWidgets, flagOn, 7};
 
 void setFileFilter(const char* text) {
     copyCut(currentFilter, filterTextSize, text);

@@ -132,6 +132,18 @@ void releaseMenuBar() {
     menuBarLine = nullptr;
 }
 
+int runOpenDialog(EditWindow* window) {
+    menuWindow = window;
+    prepareOpen(allFilesPattern, 0, 0);
+    return runDialog(&openDialog, 0, 0);
+}
+
+int runSaveAsDialog(EditWindow* window) {
+    menuWindow = window;
+    prepareSaveAs(nullptr, 0, 0);
+    return runDialog(&saveAsDialog, 0, 0);
+}
+
 int openMenu(EditWindow* window, int n) {
     menuWindow = window;
     if (n < 0 || n >= menuTitleCount || !menuTitleTable[n].action) return 0;

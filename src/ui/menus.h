@@ -35,3 +35,7 @@ void buildMenuBar();
 void releaseMenuBar();
 // Runs entry n of the title table; the code chosen there, or 0.
 int openMenu(EditWindow* window, int n);
+// The File menu's Open... and Save As... without the menu, over the window:
+// fileOpen, fileSaveAs or 0, as from the menu.
+int runOpenDialog(EditWindow* window);
+int runSaveAsDialog(EditWindow* window);

@@ -65,15 +65,17 @@ const Widget alreadyOpenWidgets[] = {
 
 }  // namespace
 
+// Esc (escapeCloses) answers with the box's Cancel, or with its last button
+// where it has none: those all answer 0, as OK does.
 const Dialog messageBoxTable[messageBoxCount] = {
-    {7, 9, 64, 5, widgetCount(notSavedWidgets), nullptr, notSavedWidgets, flagOn, 0},
-    {31, 10, 18, 4, widgetCount(matchNotFoundWidgets), nullptr, matchNotFoundWidgets, 0, 0},
-    {16, 2, 46, 2, widgetCount(changeWidgets), nullptr, changeWidgets, 0, 0},
-    {16, 20, 46, 2, widgetCount(changeWidgets), nullptr, changeWidgets, 0, 0},
-    {30, 10, 20, 4, widgetCount(changeCompleteWidgets), nullptr, changeCompleteWidgets, 0, 0},
-    {30, 10, 21, 4, widgetCount(invalidNameWidgets), nullptr, invalidNameWidgets, 0, 0},
-    {30, 10, 21, 4, widgetCount(fileExistsWidgets), nullptr, fileExistsWidgets, 0, 0},
-    {30, 10, 21, 4, widgetCount(alreadyOpenWidgets), nullptr, alreadyOpenWidgets, 0, 0},
+    {7, 9, 64, 5, widgetCount(notSavedWidgets), nullptr, notSavedWidgets, flagOn, 6},
+    {31, 10, 18, 4, widgetCount(matchNotFoundWidgets), nullptr, matchNotFoundWidgets, 0, 4},
+    {16, 2, 46, 2, widgetCount(changeWidgets), nullptr, changeWidgets, 0, 5},
+    {16, 20, 46, 2, widgetCount(changeWidgets), nullptr, changeWidgets, 0, 5},
+    {30, 10, 20, 4, widgetCount(changeCompleteWidgets), nullptr, changeCompleteWidgets, 0, 4},
+    {30, 10, 21, 4, widgetCount(invalidNameWidgets), nullptr, invalidNameWidgets, 0, 4},
+    {30, 10, 21, 4, widgetCount(fileExistsWidgets), nullptr, fileExistsWidgets, 0, 5},
+    {30, 10, 21, 4, widgetCount(alreadyOpenWidgets), nullptr, alreadyOpenWidgets, 0, 5},
 };
 
 int messageBox(int index) {
