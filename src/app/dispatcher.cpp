@@ -131,6 +131,12 @@ uint8_t runDeletion(uint8_t item, EditWindow* window) {
     return 0;
 }
 
+// Copy and Cut: with clipboard on, what they copied goes to the host's
+// clipboard as well.
+void copyToPasteBuffer(EditWindow* window) {
+    if (copySelection(window) && clipboard) putPasteBufferOnClipboard();
+}
+
 // Returns whether the command changed the text: with nothing marked or
 // nothing to paste it did not, and the document is not marked modified.
 // While the paste buffer is edited only Clear works.
@@ -139,14 +145,14 @@ uint8_t runBlockCommand(uint8_t item, EditWindow* window) {
     if (editingPasteBuffer) return 0;
     switch (item) {
     case commandItem(cmdCut):
-        copySelection(window);
+        copyToPasteBuffer(window);
         return deleteSelection(window);
     case commandItem(cmdPaste): {
         uint8_t removed = deleteSelection(window);  // the paste replaces a marked selection
         return pasteFromBuffer(window) | removed;
     }
     case commandItem(cmdCopy):
-        copySelection(window);
+        copyToPasteBuffer(window);
         endSelection(window);
         return 0;
     default:

@@ -5,6 +5,7 @@
 #include "config/settings.h"
 #include "edit/motion.h"
 #include "heap/heap.h"
+#include "platform/clipboard.h"
 #include "screen/status_line.h"
 #include "text/file_format.h"
 #include "text/recovery.h"
@@ -214,9 +215,9 @@ uint8_t deleteSelection(EditWindow* window) {
     return removed ? 0xFF : 0;
 }
 
-void copySelection(EditWindow* window) {
+uint8_t copySelection(EditWindow* window) {
     // The paste buffer is never copied onto itself.
-    if (!selectionActive || window->document == pasteBuffer) return;
+    if (!selectionActive || window->document == pasteBuffer) return 0;
     pasteIsBox = selectionIsBox;
     if (!pasteBuffer) pasteBuffer = createPasteBuffer();
     const LineNode* from = existingLine(window->document, selFirstLine);
@@ -229,6 +230,17 @@ void copySelection(EditWindow* window) {
     }
     while (destination->next) deleteLine(destination->next);
     showSelectionMode(pasteIsBox);
+    return 0xFF;
+}
+
+void putPasteBufferOnClipboard() {
+    if (!pasteBuffer) return;
+    clipboardBegin();
+    for (const LineNode* line = pasteBuffer->firstLine; line; line = line->next) {
+        clipboardAddText(line->text, static_cast<size_t>(line->length));
+        if (line->next || !pasteIsBox) clipboardAddLineBreak();
+    }
+    clipboardEnd();
 }
 
 uint8_t pasteFromBuffer(EditWindow* window) {

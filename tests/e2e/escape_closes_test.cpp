@@ -48,7 +48,7 @@ protected:
     }
     void quit() {
         t.send(altX);
-        if (t.waitForText("File is not saved!", 2000)) {
+        if (t.waitForText("File is not saved!", 500)) {
             t.send(down + enter);  // "< No >"
         }
         int status = -1;

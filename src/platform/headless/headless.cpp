@@ -24,6 +24,8 @@ struct Headless {
     uint32_t flushes = 0;
     int suspends = 0;
     std::string stdoutText;
+    std::string clipboard;
+    int clipboardCount = 0;
     void (*endAction)() = nullptr;
 };
 Headless headless;
@@ -40,6 +42,8 @@ void headlessReset() {
     headless.flushes = 0;
     headless.suspends = 0;
     headless.stdoutText.clear();
+    headless.clipboard.clear();
+    headless.clipboardCount = 0;
     consoleEndRequested = 0;
     biosKeyBufferClear();
     keyDecoderStop();
@@ -68,6 +72,8 @@ bool headlessScriptDone() { return headless.scriptDone; }
 void headlessSetTick(uint32_t tick) { headless.tick = tick; }
 uint32_t headlessFlushCount() { return headless.flushes; }
 const std::string& headlessStdout() { return headless.stdoutText; }
+const std::string& headlessClipboard() { return headless.clipboard; }
+int headlessClipboardCount() { return headless.clipboardCount; }
 int headlessSuspendCount() { return headless.suspends; }
 
 void consoleStart() {}
@@ -92,6 +98,11 @@ void consolePollInput(bool mayWait) {
 void consoleSuspend() { ++headless.suspends; }
 void consoleResume() {}
 void consoleWriteStdout(const char* text) { headless.stdoutText += text; }
+
+void consoleSetClipboard(const char* text, size_t length) {
+    headless.clipboard.assign(text, length);
+    ++headless.clipboardCount;
+}
 
 void consoleSetEndAction(void (*action)()) { headless.endAction = action; }
 

@@ -22,6 +22,9 @@ void headlessSetTick(uint32_t tick);
 uint32_t headlessFlushCount();
 // What the backend kept for the standard output.
 const std::string& headlessStdout();
+// What the editor last put on the host's clipboard, as UTF-8; how often it did.
+const std::string& headlessClipboard();
+int headlessClipboardCount();
 // As a hang-up or a termination request would: the next look at the keyboard,
 // or a long operation between two steps, ends the run with status 128 + the
 // signal's number.
