@@ -92,7 +92,7 @@ void startUp(int argc, char** argv) {
     saveStartCursor();
     loadConfiguration();
     if (menuON) buildMenuBar();
-    setupScreen();
+    setupScreen(menuBarLine);
     resetMouse();
     hideMouse();
     openNamedFiles(argc, argv);
