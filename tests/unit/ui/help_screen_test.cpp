@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "config/settings.h"
 #include "edit/edit_window.h"
 #include "edit/selection.h"
