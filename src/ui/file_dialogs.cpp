@@ -3,15 +3,14 @@
 #include <cctype>
 #include <cstring>
 
-#include "app/commands.h"
 #include "config/settings.h"
 #include "heap/heap.h"
 #include "platform/dos.h"
 #include "screen/screen.h"
 #include "text/document.h"
 #include "ui/message_boxes.h"
+#include "vocabulary/commands.h"
 
-char fileNameText[fieldTextSize];
 char currentFilter[filterTextSize];
 
 namespace {
