@@ -103,7 +103,10 @@ void createEditWindow(const char* fileName) {
     memFree(name);
 }
 
+void connectLowerLayers() { askUser = messageBox; }
+
 void startUp(int argc, char** argv) {
+    connectLowerLayers();
     installEmergencyExits();
     if (!dosGetCurrentDirectory(startDirectory, dosPathSize)) startDirectory[0] = 0;
     saveStartCursor();

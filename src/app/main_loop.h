@@ -22,6 +22,10 @@ extern MainLoopState mainLoopState;
 // --help or --version asks for.
 void runEditor(int argc, char** argv);
 
+// Hands the layers below what they reach the application through: the
+// message boxes for the questions they ask. Start-up does it first; a
+// program that runs parts of the editor without start-up does it once.
+void connectLowerLayers();
 void startUp(int argc, char** argv);
 // The loop runs with the mouse pointer shown.
 void beginMainLoop();
