@@ -11,6 +11,7 @@
 KeyBindingTable keyBindingTable = {nullptr, nullptr, 0, -1, -1};
 CommandCode matchedCommand = 0;
 BindingList bindingList = {nullptr, 0};
+CommandNames commandNames = {nullptr, 0};
 
 namespace {
 
@@ -33,9 +34,11 @@ bool equalsIgnoringCase(const char* a, const char* b) {
     return *a == *b;
 }
 
-const CommandName* findCommandName(const char* name) {
-    for (const CommandName& entry : commandNameTable)
-        if (entry.name[0] == name[0] && std::strcmp(entry.name, name) == 0) return &entry;
+const Command* findCommandName(const char* name) {
+    for (int32_t i = 0; i < commandNames.count; ++i) {
+        const Command& entry = commandNames.rows[i];
+        if (entry.name && entry.name[0] == name[0] && std::strcmp(entry.name, name) == 0) return &entry;
+    }
     return nullptr;
 }
 
@@ -385,7 +388,7 @@ void releaseBindingList() {
 }
 
 uint8_t addBinding(const char* name, const char* const* values) {
-    const CommandName* entry = findCommandName(name);
+    const Command* entry = findCommandName(name);
     if (!entry) return 0;
     uint8_t keys[16] = {};
     int32_t length = 0;
@@ -400,7 +403,7 @@ uint8_t addBinding(const char* name, const char* const* values) {
     KeyBinding& binding = bindingList.bindings[index];
     binding.length = length;
     std::memcpy(binding.keys, keys, sizeof keys);
-    binding.command = static_cast<CommandCode>(entry->code);
+    binding.command = entry->code;
     enterRecord(index);
     return 0xFF;
 }
