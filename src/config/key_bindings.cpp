@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "config/config_file.h"
+#include "config/config_numbers.h"
 #include "heap/heap.h"
 
 KeyBindingTable keyBindingTable = {nullptr, nullptr, 0, -1, -1};

@@ -12,7 +12,6 @@
 
 char* menuBarLine;
 int32_t menuBarLength;
-EditWindow* menuWindow;
 
 namespace {
 

@@ -28,10 +28,6 @@ extern const Dialog editMenu;
 extern const Dialog searchMenu;
 extern const Dialog optionsDialog;
 
-// The window the open menu acts on; the Find, Change and Save As dialogs read
-// the current document through it.
-extern EditWindow* menuWindow;
-
 void buildMenuBar();
 void releaseMenuBar();
 // Runs entry n of the title table; the code chosen there, or 0.
