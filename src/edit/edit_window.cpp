@@ -8,6 +8,7 @@
 #include "input/mouse.h"
 #include "platform/video.h"
 #include "screen/screen.h"
+#include "screen/status_line.h"
 #include "text/document_files.h"
 
 namespace {
@@ -101,7 +102,7 @@ void redrawWindow(EditWindow* window) {
         }
     }
     setCursorPos(window->x + d->cursorColumn, window->y + d->cursorRow);
-    showPosition(d->leftColumn + d->cursorColumn, d->topLine + d->cursorRow);
+    showPosition(textColumn(d), d->topLine + d->cursorRow);
     showMouse();
 }
 
