@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "app/help_screen.h"
 #include "config/settings.h"
 #include "heap/heap.h"
 #include "ui/file_dialogs.h"
 #include "ui/find_dialogs.h"
+#include "ui/help_screen.h"
 #include "ui/widgets.h"
 #include "vocabulary/commands.h"
 
