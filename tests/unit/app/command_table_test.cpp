@@ -55,7 +55,7 @@ TEST(CommandTable, CodesOfTheMotionGroupsWithoutARowStillEndOrBeginTheMarking) {
     editfix::placeCursor(&w, 1, 1);
     dispatchCommand(0x020B, &w);
     EXPECT_EQ(selectionActive, 0xFF);
-    EXPECT_EQ(editfix::textColumn(d), 1) << "and nothing moves";
+    EXPECT_EQ(textColumn(d), 1) << "and nothing moves";
     EXPECT_EQ(editfix::rowIndex(d), 1);
     selectionActive = 0;
 }
