@@ -15,7 +15,6 @@ using editfix::makeWindow;
 using editfix::nthLine;
 using editfix::placeCursor;
 using editfix::rowIndex;
-using editfix::textColumn;
 using harness::screenText;
 
 namespace {
