@@ -241,6 +241,13 @@ uint8_t mouseDragY(EditWindow* window, CommandCode code) {
     return 0;
 }
 
+// The wheel: the view by the signed byte's lines, the cursor kept inside; a
+// marking stays and follows the cursor.
+uint8_t mouseScroll(EditWindow* window, CommandCode code) {
+    scrollView(window, static_cast<int8_t>(commandItem(code)));
+    return 0;
+}
+
 // The item is the menu's entry in the title table. An exit chosen in a menu
 // opened from the keyboard goes to the main loop, which ends the editor as
 // it does for the same choice made with the mouse.
@@ -330,6 +337,7 @@ constexpr Command commandTable[commandCount] = {
     {cmdMouseRow, nullptr, mouseRow, wholeGroup},
     {cmdMouseDragX, nullptr, mouseDragX, wholeGroup},
     {cmdMouseDragY, nullptr, mouseDragY, wholeGroup},
+    {cmdMouseScroll, nullptr, mouseScroll, wholeGroup},
     {cmdMenu1, "menu1", menu},
     {cmdMenu2, "menu2", menu},
     {cmdMenu3, "menu3", menu},

@@ -27,6 +27,7 @@ void readMouseStatus() {
     mouseState.pointerColumn = x / 8;
     mouseState.pointerRow = y / 8;
     mouseState.buttons = buttons & 0x07;
+    mouseState.wheel = mouseDriverWheel();
 }
 
 void setMousePosition(int column, int row) {

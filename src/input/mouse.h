@@ -15,6 +15,7 @@ struct MouseState {
     uint8_t leftWentDown, rightWentDown, leftWentUp, rightWentUp;
     uint8_t dragging;
     uint16_t lastDragTick;
+    int32_t wheel;  // notches the wheel turned in the last update, down the text positive
 };
 extern MouseState mouseState;
 

@@ -57,6 +57,10 @@ void headlessPushMouse(uint8_t buttons, int column, int row) {
     mouseDriverQueueReport(buttons, column, row);
 }
 
+void headlessPushWheel(int notches, int column, int row, uint8_t buttons) {
+    mouseDriverQueueReport(buttons, column, row, notches);
+}
+
 void headlessPushBytes(const char* bytes, size_t length) {
     keyDecoderStart("xterm-256color");
     keyDecoderFeed(bytes, length);

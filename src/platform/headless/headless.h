@@ -9,6 +9,9 @@
 void headlessReset();
 void headlessPushKey(uint8_t character, uint8_t scan, uint8_t shift = 0);
 void headlessPushMouse(uint8_t buttons, int column, int row);
+// The wheel turned by notches (down positive) with the pointer at the cell,
+// the buttons held as given.
+void headlessPushWheel(int notches, int column, int row, uint8_t buttons = 0);
 // Bytes as an xterm sends them, through the terminal backend's key decoder;
 // a sequence left unfinished is taken as it stands at the next wait.
 void headlessPushBytes(const char* bytes, size_t length);
