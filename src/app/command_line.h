@@ -12,6 +12,8 @@ constexpr int commandLineSize = 80;  // at most 79 characters and the terminator
 extern char commandLineText[commandLineSize];
 extern int32_t commandLineLength;
 extern uint8_t commandLineActive;
+// Closed and empty, as at start (for the tests).
+void resetCommandLine();
 
 // With a text the line opens with it already typed; null opens it empty.
 void openCommandLine(const char* text);

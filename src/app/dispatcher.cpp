@@ -249,6 +249,8 @@ void runMenu(uint8_t item, EditWindow* window) {
 
 }  // namespace
 
+void resetMacro() { macroState = MacroState{}; }
+
 void dispatchCommand(uint32_t code32, EditWindow* window) {
     CommandCode code = static_cast<CommandCode>(code32);
     uint8_t group = commandGroup(code);

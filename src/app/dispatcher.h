@@ -11,5 +11,8 @@ struct MacroState {
     int32_t macroLength;
 };
 extern MacroState macroState;
+// Not recording and no macro, as at start (for the tests); the macro's block
+// is forgotten, not freed.
+void resetMacro();
 
 void dispatchCommand(uint32_t code, EditWindow* window);

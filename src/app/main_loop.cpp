@@ -157,6 +157,12 @@ void shutDown() {
     if (startDirectory[0]) restoreStartDirectory();
 }
 
+void resetMainLoop() {
+    std::memset(startDirectory, 0, sizeof startDirectory);
+    mainLoopState = MainLoopState{};
+    editWindow = nullptr;
+}
+
 void beginMainLoop() {
     showMouse();
     mainLoopState.running = 0xFF;

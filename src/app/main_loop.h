@@ -12,6 +12,9 @@ struct MainLoopState {
     uint16_t pendingExit;
 };
 extern MainLoopState mainLoopState;
+// Not running, no edit window and no start directory, as at start (for the
+// tests); the edit window is forgotten, not freed.
+void resetMainLoop();
 
 // The whole run: start-up, the main loop, shutdown; or only the text that
 // --help or --version asks for.

@@ -143,6 +143,8 @@ bool epathFileName(char* buffer) {
     return true;
 }
 
+void resetConfigFile() { configFileState = ConfigFileState{}; }
+
 void loadConfiguration() {
     createBindingList();
     DosFile* file = openConfigFile();

@@ -358,3 +358,10 @@ void releaseKeyBindings() {
     memFree(keyBindingTable.nodes);
     keyBindingTable = {nullptr, nullptr, 0, idle, idle};
 }
+
+void resetKeyBindings() {
+    keyBindingTable = {nullptr, nullptr, 0, idle, idle};
+    matchedCommand = 0;
+    bindingList = {nullptr, 0};
+    firstByteChains = {};
+}

@@ -51,3 +51,6 @@ void buildKeyTree();
 uint8_t matchKeyByte(uint8_t byte);
 uint8_t isCommandName(const char* name);
 void releaseKeyBindings();
+// No table, no list, nothing matched, as at start (for the tests); their
+// blocks are forgotten, not freed.
+void resetKeyBindings();

@@ -198,6 +198,8 @@ bool dosGetCurrentDirectory(char* buffer, int size) {
     return copyOut(text, buffer, size);
 }
 
+void dosResetDrives() { dosDrives = DosDrives(); }
+
 bool dosChangeDirectory(const char* path) {
     DosLocation location;
     std::string hostPath;

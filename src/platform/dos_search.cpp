@@ -149,3 +149,8 @@ bool dosFindNext(DosFindData* data) {
     }
     return deliverNext(search, data);
 }
+
+void dosResetSearches() {
+    for (DosSearch* search : dosSearches.live) delete search;
+    dosSearches.live.clear();
+}

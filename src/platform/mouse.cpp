@@ -34,6 +34,7 @@ void applyReport(const MouseReport& report) {
 
 void mouseDriverSetAvailable(bool available) { driver.available = available; }
 int mouseDriverShowCount() { return driver.showCount; }
+void mouseDriverResetState() { driver = MouseDriver(); }
 
 void mouseDriverQueueReport(uint8_t buttons, int column, int row) {
     if (!driver.available) return;

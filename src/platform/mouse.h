@@ -17,3 +17,5 @@ enum : uint8_t { mouseLeft = 1, mouseRight = 2, mouseMiddle = 4 };
 void mouseDriverSetAvailable(bool available);
 void mouseDriverQueueReport(uint8_t buttons, int column, int row);
 int mouseDriverShowCount();  // the driver's show/hide counter (visible when > 0)
+// No driver, no reports, as at start (for the tests); not function 00h.
+void mouseDriverResetState();

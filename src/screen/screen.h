@@ -19,6 +19,9 @@ extern int32_t statusRow;
 
 void setupScreen();
 void restoreStartScreen();
+// No layout and no start screen or cursor kept, as at start (for the tests);
+// the kept screen's block is forgotten, not freed.
+void resetScreen();
 
 void putText(int x, int y, uint8_t attr, const char* text);
 void fillAttr(int x, int y, int width, int height, uint8_t attr);

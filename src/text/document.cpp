@@ -131,6 +131,8 @@ void touchCurrentDocument() {
     if (documentTable.currentIndex != 0) moveDocumentToFront(documentTable.currentIndex);
 }
 
+void resetDocumentTable() { documentTable = DocumentTable{}; }
+
 void showPosition(int32_t column, int32_t lineIndex) {
     if (!statusON) return;
     char text[32];

@@ -54,6 +54,9 @@ void renameDocument(Document* document, const char* name);
 int32_t findDocument(const char* path);
 int32_t documentIndex(const Document* document);
 void touchCurrentDocument();
+// An empty table, as at start (for the tests); its documents are forgotten,
+// not freed.
+void resetDocumentTable();
 
 // "%05i:%03i" on the status row, both counted from 1.
 void showPosition(int32_t column, int32_t lineIndex);

@@ -254,6 +254,8 @@ void copyToFileNameText(const char* path) {
 
 }  // namespace
 
+void resetDocumentFiles() { fileState = FileState{}; }
+
 char* fullPath(char* name) {
     for (char* p = name; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     return resolvePath(name);

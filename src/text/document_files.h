@@ -26,3 +26,5 @@ void closeShownDocument(EditWindow* window);
 void reopenDocument(EditWindow* window);
 void nextDocument(EditWindow* window);
 void showDocument(EditWindow* window, Document* document);
+// No save failure shown, as at start (for the tests).
+void resetDocumentFiles();

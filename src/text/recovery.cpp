@@ -100,6 +100,8 @@ void writeRecoveryFiles() {
     }
 }
 
+void resetRecovery() { recoveryState = RecoveryState{}; }
+
 ChangeUnderWay::ChangeUnderWay(const Document* document) : outer(recoveryState.changing) {
     recoveryState.changing = document;
 }

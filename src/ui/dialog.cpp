@@ -182,6 +182,8 @@ bool openDialog(LoopState& s) {
 
 }  // namespace
 
+void resetDialogLoop() { dialogLoop = DialogLoopState{}; }
+
 int dialogRightEdge() {
     const Dialog* d = dialogLoop.currentDialog;
     int edge = d ? d->x + d->width : screenColumns - 1;

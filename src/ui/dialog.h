@@ -50,6 +50,9 @@ struct DialogLoopState {
     int32_t clickColumn, clickRow;    // the hit relative to the widget being hit
 };
 extern DialogLoopState dialogLoop;
+// No dialog running, as at start (for the tests). Each dialog's saved area is
+// forgotten by the reset of the piece that defines the dialog.
+void resetDialogLoop();
 
 // Runs the dialog given as argument until a hit closes it; column and row are
 // unused (the shape of a hit action). A dialog whose saved area cannot be

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 
 #include "app/commands.h"
 #include "config/settings.h"
@@ -325,6 +326,17 @@ const Widget reopenWidgets[] = {
 const Dialog openDialog = {5, 3, 68, 17, widgetCount(openWidgets), nullptr, openWidgets, flagOn, 0};
 const Dialog saveAsDialog = {20, 3, 40, 17, widgetCount(saveAsWidgets), nullptr, saveAsWidgets, flagOn, 0};
 const Dialog reopenDialog = {30, 6, 18, 12, widgetCount(reopenWidgets), nullptr, reopenWidgets, flagOn, 0};
+
+void resetFileDialogs() {
+    std::memset(fileNameText, 0, sizeof fileNameText);
+    std::memset(currentFilter, 0, sizeof currentFilter);
+    // Only these fields of a list change.
+    for (ItemGrid* grid : {&directoryGrid, &fileGrid, &reopenGrid}) {
+        grid->items = nullptr;
+        grid->count = grid->firstRow = grid->firstColumn = 0;
+    }
+    for (const Dialog* dialog : {&openDialog, &saveAsDialog, &reopenDialog}) dialog->savedArea = nullptr;
+}
 
 void setFileFilter(const char* text) {
     copyCut(currentFilter, filterTextSize, text);

@@ -68,3 +68,5 @@ const Widget changeWidgets[] = {
 
 const Dialog findDialog = {8, 6, 64, 7, widgetCount(findWidgets), nullptr, findWidgets, flagOn, 0};
 const Dialog changeDialog = {8, 4, 64, 10, widgetCount(changeWidgets), nullptr, changeWidgets, flagOn, 0};
+
+void resetFindDialogs() { findDialog.savedArea = changeDialog.savedArea = nullptr; }

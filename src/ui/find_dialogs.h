@@ -4,3 +4,6 @@
 
 extern const Dialog findDialog;
 extern const Dialog changeDialog;
+
+// Neither open, as at start (for the tests); a saved area is forgotten, not freed.
+void resetFindDialogs();

@@ -1,6 +1,7 @@
 #include "ui/menus.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "app/commands.h"
 #include "app/help_screen.h"
@@ -130,6 +131,13 @@ void buildMenuBar() {
 void releaseMenuBar() {
     memFree(menuBarLine);
     menuBarLine = nullptr;
+}
+
+void resetMenus() {
+    menuBarLine = nullptr;
+    menuBarLength = 0;
+    menuWindow = nullptr;
+    for (const Dialog* menu : {&fileMenu, &editMenu, &searchMenu, &optionsDialog}) menu->savedArea = nullptr;
 }
 
 int openMenu(EditWindow* window, int n) {

@@ -33,5 +33,8 @@ extern EditWindow* menuWindow;
 
 void buildMenuBar();
 void releaseMenuBar();
+// No menu bar, no menu window and no menu open, as at start (for the tests);
+// the blocks are forgotten, not freed.
+void resetMenus();
 // Runs entry n of the title table; the code chosen there, or 0.
 int openMenu(EditWindow* window, int n);

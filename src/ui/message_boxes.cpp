@@ -76,6 +76,10 @@ const Dialog messageBoxTable[messageBoxCount] = {
     {30, 10, 21, 4, widgetCount(alreadyOpenWidgets), nullptr, alreadyOpenWidgets, 0, 0},
 };
 
+void resetMessageBoxes() {
+    for (const Dialog& box : messageBoxTable) box.savedArea = nullptr;
+}
+
 int messageBox(int index) {
     if (index < 0 || index >= messageBoxCount) return 0;
     return runDialog(&messageBoxTable[index], 0, 0);

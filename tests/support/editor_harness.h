@@ -24,6 +24,8 @@ std::string readFile(const std::string& path);
 void startEditor(const std::vector<std::string>& args = {});
 
 void queueStep(std::function<void()> step);
+// Drops the steps not yet run (the fresh state of each test does).
+void resetScript();
 void queueKey(uint8_t character, uint8_t scan = 0, uint8_t shift = 0);
 void queueText(const std::string& text);
 void queueMouse(uint8_t buttons, int column, int row);
