@@ -248,6 +248,41 @@ void BM_LoadConfiguration(benchmark::State& state) {
     for (auto _ : state) loadConfiguration();
 }
 
+// count binding lines after the key chart, as a user appends them: each a
+// sequence of its own of three or four bytes behind a modifier byte or the
+// Escape byte, and every tenth one binding again the sequence of a line
+// before it.
+std::string manyBindings(int count) {
+    const char* const commands[] = {"Find", "curLeft", "Copy", "Paste", "NextFile", "goto"};
+    std::string text;
+    char line[96];
+    for (int i = 0; i < count; ++i) {
+        int n = i % 10 == 9 ? i - 5 : i;
+        int first = n % 9 == 8 ? 27 : n % 9;
+        int length = std::snprintf(line, sizeof line, "%s = %d %d %d", commands[i % 6], first, (n / 9) & 255,
+                                   (n / 2304) & 255);
+        if (n % 2) std::snprintf(line + length, sizeof line - static_cast<size_t>(length), " %d\n", (n * 7) & 255);
+        else std::snprintf(line + length, sizeof line - static_cast<size_t>(length), "\n");
+        text += line;
+    }
+    return text;
+}
+
+// Loading grows with the number of binding lines, not with its square.
+void BM_LoadManyBindings(benchmark::State& state) {
+    setUpOnce();
+    std::string directory = files.directory + "bindings/";
+    mkdir(directory.c_str(), 0755);
+    writeText(directory + "e_config.dat", configText() + manyBindings(static_cast<int>(state.range(0))));
+    setenv("EPATH", directory.c_str(), 1);
+    for (auto _ : state) loadConfiguration();
+    state.SetComplexityN(state.range(0));
+    setenv("EPATH", files.directory.c_str(), 1);
+    loadConfiguration();
+    std::remove((directory + "e_config.dat").c_str());
+    rmdir(directory.c_str());
+}
+
 void BM_SearchText(benchmark::State& state) {
     setUpOnce();
     matchCase = static_cast<uint8_t>(state.range(0) ? 0xFF : 0);
@@ -300,6 +335,7 @@ BENCHMARK(BM_CloseXmlFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineAt)->Arg(1)->Arg(1000)->Arg(xmlLines - 1);
 BENCHMARK(BM_MatchKeyByte);
 BENCHMARK(BM_LoadConfiguration)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadManyBindings)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_SearchText)->ArgName("matchCase")->Arg(0)->Arg(1);
 BENCHMARK(BM_ChangeAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeCharacter);

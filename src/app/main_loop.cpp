@@ -64,7 +64,8 @@ void openFurtherFile(char** argv, int index) {
     bool open = findDocument(path) >= 0;
     memFree(path);
     if (!open) {
-        openDocument(editWindow, name);
+        std::memcpy(name, dosName, size);  // as given again: made under that name when new
+        openNamedDocument(editWindow, name);
         openAtLine(argv, index);
     }
     memFree(name);

@@ -153,6 +153,7 @@ void loadConfiguration() {
         readConfigLines(file);
         dosClose(file);
     }
+    dosUseLongNames(longNames != 0);
     buildKeyTree();
     releaseBindingList();
 }

@@ -1,5 +1,8 @@
 #include "config/key_bindings.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "config/config_file.h"
@@ -36,134 +39,226 @@ const CommandName* findCommandName(const char* name) {
     return nullptr;
 }
 
-// The records of the list with each first byte, in list order, so that a
-// line is held only against the records that can agree with it. Links count
-// records from 1, 0 ending a chain, so that the zeroed chains are empty.
-// Records past the chains' room are looked through one by one after them.
-// A record keeps its first byte when a line agrees with it, unless the line
-// has no values: that empties it, and an empty record stays where it was,
-// agreeing with nothing on its chain. A sequence of two bytes or more can
-// only agree with a record of one byte or one with the same second byte:
-// the byte pairs and the one-byte records ever written tell when none can
-// be there, and the walk is spared.
-constexpr int32_t chainRoom = 4096;
-struct FirstByteChains {
-    int32_t head[256];
-    int32_t tail[256];
-    int32_t next[chainRoom + 1];
-    int32_t chained;  // records below this are on their chains
-    uint8_t oneByte[256];          // a record of this one byte was written
-    uint64_t secondBytes[256][4];  // bit per second byte of the longer records written
+// Where a binding line finds the first record in list order that agrees with
+// it, at a cost that does not grow with the list: a trie of the records'
+// sequences. Each node stands for a sequence and holds the records of
+// exactly that sequence, and the smallest record index below it. A record
+// joins a node only as the smallest index agreeing with its sequence, and
+// leaves one only as the smallest agreeing with a new line, so each node's
+// records are a stack whose head is its smallest. Empty records are in no
+// node: they agree only with an empty sequence, which takes record 0.
+constexpr int32_t none = -1;
+constexpr int32_t noRecord = INT32_MAX;
+
+struct TrieNode {
+    int32_t parent;
+    int32_t firstChild;
+    int32_t nextSibling;
+    int32_t records;   // the head of the stack of records of this sequence, or none
+    int32_t smallest;  // the smallest record index in this node or below, or noRecord
+    uint8_t key;
 };
-FirstByteChains firstByteChains;
 
-void clearChains() {
-    std::memset(firstByteChains.head, 0, sizeof firstByteChains.head);
-    std::memset(firstByteChains.tail, 0, sizeof firstByteChains.tail);
-    std::memset(firstByteChains.oneByte, 0, sizeof firstByteChains.oneByte);
-    std::memset(firstByteChains.secondBytes, 0, sizeof firstByteChains.secondBytes);
-    firstByteChains.chained = 0;
+struct RecordPlace {
+    int32_t node;  // the record's node, or none
+    int32_t next;  // the next record in that node's stack
+};
+
+struct BindingTrie {
+    TrieNode* nodes;
+    int32_t nodeCount, nodeRoom;
+    RecordPlace* places;  // per record
+    int32_t placeRoom;
+    int32_t rootChildren[256];  // the first bytes' nodes, or none
+    int32_t* children;          // below them, open addressing: (parent, key) -> child node + 1; 0 is free
+    uint32_t childMask;
+};
+BindingTrie bindingTrie;
+
+// Room doubled when it runs out: grown one element at a time, a block with
+// others behind it would be moved, all of it, again and again. A size the
+// heap's 32 bits cannot hold is asked as the largest, which no heap has:
+// its failure ends the run, and no block is ever smaller than its room.
+template <typename T>
+T* grown(T* block, int32_t* room, int32_t needed) {
+    if (needed <= *room) return block;
+    int64_t more = *room ? *room : 256;
+    while (more < needed) more *= 2;
+    more = std::min<int64_t>(more, INT32_MAX);
+    *room = static_cast<int32_t>(more);
+    uint64_t bytes = static_cast<uint64_t>(more) * sizeof(T);
+    return static_cast<T*>(memRealloc(block, static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX))));
 }
 
-void noteWritten(const KeyBinding& binding) {
-    uint8_t first = binding.keys[0], second = binding.keys[1];
-    if (binding.length == 1) firstByteChains.oneByte[first] = 0xFF;
-    if (binding.length >= 2) firstByteChains.secondBytes[first][second >> 6] |= uint64_t{1} << (second & 63);
+uint32_t childSlot(int32_t parent, uint8_t key) {
+    uint32_t mixed = (static_cast<uint32_t>(parent) * 256u + key) * 2654435761u;
+    return (mixed ^ (mixed >> 15)) & bindingTrie.childMask;
 }
 
-bool noneCanAgree(const uint8_t* keys, int32_t length) {
-    uint8_t first = keys[0], second = keys[1];
-    return length >= 2 && !firstByteChains.oneByte[first] &&
-           !(firstByteChains.secondBytes[first][second >> 6] & (uint64_t{1} << (second & 63)));
+int32_t childOf(int32_t parent, uint8_t key) {
+    const BindingTrie& t = bindingTrie;
+    if (parent == 0) return t.rootChildren[key];
+    if (!t.children) return none;
+    for (uint32_t slot = childSlot(parent, key);; slot = (slot + 1) & t.childMask) {
+        int32_t child = t.children[slot] - 1;
+        if (child == none) return none;
+        if (t.nodes[child].parent == parent && t.nodes[child].key == key) return child;
+    }
 }
 
-// The record at the end of the list joins its first byte's chain.
-void chainRecord(int32_t index) {
-    FirstByteChains& chains = firstByteChains;
-    if (index != chains.chained || index >= chainRoom) return;
-    chains.chained = index + 1;
-    const KeyBinding& binding = bindingAt(index);
+void enterChild(int32_t child) {
+    uint32_t slot = childSlot(bindingTrie.nodes[child].parent, bindingTrie.nodes[child].key);
+    while (bindingTrie.children[slot]) slot = (slot + 1) & bindingTrie.childMask;
+    bindingTrie.children[slot] = child + 1;
+}
+
+// The table stays at most half full; it holds the nodes below the first bytes'.
+void growChildTable() {
+    BindingTrie& t = bindingTrie;
+    uint32_t size = t.childMask + 1;
+    if (t.children && static_cast<uint32_t>(t.nodeCount) * 2 < size) return;
+    size = t.children ? size * 2 : 1024;
+    memFree(t.children);
+    t.children = static_cast<int32_t*>(memAlloc(size * sizeof(int32_t)));
+    std::memset(t.children, 0, size * sizeof(int32_t));
+    t.childMask = size - 1;
+    for (int32_t node = 1; node < t.nodeCount; ++node)
+        if (t.nodes[node].parent != 0) enterChild(node);
+}
+
+int32_t newTrieNode(int32_t parent, uint8_t key) {
+    BindingTrie& t = bindingTrie;
+    t.nodes = grown(t.nodes, &t.nodeRoom, t.nodeCount + 1);
+    int32_t node = t.nodeCount++;
+    t.nodes[node] = TrieNode{parent, none, none, none, noRecord, key};
+    if (parent == none) {
+        std::fill(t.rootChildren, t.rootChildren + 256, none);
+        return node;
+    }
+    t.nodes[node].nextSibling = t.nodes[parent].firstChild;
+    t.nodes[parent].firstChild = node;
+    if (parent == 0) {
+        t.rootChildren[key] = node;
+    } else {
+        growChildTable();
+        enterChild(node);
+    }
+    return node;
+}
+
+void clearTrie() {
+    memFree(bindingTrie.nodes);
+    memFree(bindingTrie.places);
+    memFree(bindingTrie.children);
+    bindingTrie = BindingTrie{};
+}
+
+int32_t smallerOf(int32_t a, int32_t b) { return a < b ? a : b; }
+
+// The record joins the node of its sequence, made where it is missing.
+void enterRecord(int32_t record) {
+    BindingTrie& t = bindingTrie;
+    t.places = grown(t.places, &t.placeRoom, record + 1);
+    const KeyBinding& binding = bindingList.bindings[record];
+    t.places[record].node = none;
     if (binding.length == 0) return;
-    uint8_t first = binding.keys[0];
-    int32_t link = index + 1;
-    chains.next[link] = 0;
-    if (chains.tail[first] == 0) chains.head[first] = link;
-    else chains.next[chains.tail[first]] = link;
-    chains.tail[first] = link;
+    if (t.nodeCount == 0) newTrieNode(none, 0);
+    int32_t node = 0;
+    for (int32_t k = 0; k < binding.length; ++k) {
+        int32_t child = childOf(node, binding.keys[k]);
+        node = child != none ? child : newTrieNode(node, binding.keys[k]);
+    }
+    t.places[record] = RecordPlace{node, t.nodes[node].records};
+    t.nodes[node].records = record;
+    for (int32_t up = node; up != none; up = t.nodes[up].parent)
+        t.nodes[up].smallest = smallerOf(t.nodes[up].smallest, record);
 }
 
-// An empty record agrees only with an empty sequence, so that one binding line
-// without values does not swallow every binding line after it.
-bool agreesWith(const KeyBinding& binding, const uint8_t* keys, int32_t length) {
-    if (length == 0) return true;
-    if (binding.keys[0] != keys[0] || binding.length == 0) return false;
-    int32_t shorter = binding.length < length ? binding.length : length;
-    for (int32_t k = 1; k < shorter; ++k)
-        if (binding.keys[k] != keys[k]) return false;
-    return true;
+int32_t smallestBelow(int32_t node) {
+    const BindingTrie& t = bindingTrie;
+    int32_t smallest = t.nodes[node].records == none ? noRecord : t.nodes[node].records;
+    for (int32_t child = t.nodes[node].firstChild; child != none; child = t.nodes[child].nextSibling)
+        smallest = smallerOf(smallest, t.nodes[child].smallest);
+    return smallest;
 }
 
-// The first record in list order that agrees with the sequence.
+// The record leaves its node; the nodes above whose smallest it was look again.
+void leaveRecord(int32_t record) {
+    BindingTrie& t = bindingTrie;
+    if (record >= t.placeRoom || t.places[record].node == none) return;
+    int32_t node = t.places[record].node;
+    int32_t* link = &t.nodes[node].records;
+    while (*link != record) link = &t.places[*link].next;
+    *link = t.places[record].next;
+    t.places[record].node = none;
+    for (int32_t up = node; up != none && t.nodes[up].smallest == record; up = t.nodes[up].parent)
+        t.nodes[up].smallest = smallestBelow(up);
+}
+
+// The first record in list order that agrees with the sequence: the records
+// of each shorter part of it, and every record at or below its own node.
 int32_t findAgreeingBinding(const uint8_t* keys, int32_t length) {
     if (length == 0) return bindingList.count > 0 ? 0 : -1;
-    if (noneCanAgree(keys, length)) return -1;
-    for (int32_t at = firstByteChains.head[keys[0]]; at != 0; at = firstByteChains.next[at])
-        if (agreesWith(bindingAt(at - 1), keys, length)) return at - 1;
-    for (int32_t i = firstByteChains.chained; i < bindingList.count; ++i)
-        if (agreesWith(bindingAt(i), keys, length)) return i;
-    return -1;
+    if (bindingTrie.nodeCount == 0) return -1;
+    const TrieNode* nodes = bindingTrie.nodes;
+    int32_t found = noRecord, node = 0;
+    for (int32_t k = 0; k < length; ++k) {
+        node = childOf(node, keys[k]);
+        if (node == none) break;
+        if (k + 1 < length && nodes[node].records != none) found = smallerOf(found, nodes[node].records);
+        if (k + 1 == length) found = smallerOf(found, nodes[node].smallest);
+    }
+    return found == noRecord ? -1 : found;
 }
+
+// The list has room to spare too: it lives only while the configuration
+// is read, and moved with every line it would be copied again and again.
+int32_t listRoom = 0;
 
 int32_t appendBinding() {
-    ++bindingList.count;
-    bindingList.bindings = static_cast<KeyBinding*>(memRealloc(
-        bindingList.bindings, static_cast<uint32_t>(bindingList.count) * sizeof(KeyBinding)));
-    return bindingList.count - 1;
+    bindingList.bindings = grown(bindingList.bindings, &listRoom, bindingList.count + 1);
+    return bindingList.count++;
 }
 
+// While the tree is built the node array has room to spare (grown one node
+// at a time, all of it would move again and again); it is cut to its nodes
+// once the tree is done.
+int32_t nodeRoom = 0;
+
 uint16_t newNode() {
-    ++keyBindingTable.nodeCount;
-    keyBindingTable.nodes = static_cast<KeyNode*>(memRealloc(
-        keyBindingTable.nodes, static_cast<uint32_t>(keyBindingTable.nodeCount) * sizeof(KeyNode)));
-    keyBindingTable.nodes[keyBindingTable.nodeCount - 1] = KeyNode{};
+    keyBindingTable.nodes = grown(keyBindingTable.nodes, &nodeRoom, keyBindingTable.nodeCount + 1);
+    keyBindingTable.nodes[keyBindingTable.nodeCount++] = KeyNode{};
     return static_cast<uint16_t>(keyBindingTable.nodeCount - 1);
 }
 
-// Bindings of one level: positions in the list, sorted by the level's byte.
-struct LevelRecords {
-    int32_t index[256];
+// One distinct byte of a level: the first record in list order that has it
+// there (the smallest below its trie node), and that node, under which the
+// next level lies.
+struct LevelEntry {
+    int32_t record;
+    int32_t trieNode;
+};
+
+struct Level {
+    LevelEntry entries[256];
     int32_t count;
 };
 
-// The first record in list order for every distinct byte at position d
-// (counted from 1) among the records that share the reference's first d - 1.
-void collectLevel(const KeyBinding& reference, int d, LevelRecords* level) {
-    uint8_t seen[256] = {};
+// The distinct bytes at the position after the prefix, ascending: the
+// children of its trie node that still hold records.
+void collectLevel(int32_t prefix, Level* level) {
+    const TrieNode* nodes = bindingTrie.nodes;
+    int32_t byKey[256];
+    std::fill(byKey, byKey + 256, none);
+    for (int32_t child = nodes[prefix].firstChild; child != none; child = nodes[child].nextSibling)
+        if (nodes[child].smallest != noRecord) byKey[nodes[child].key] = child;
     level->count = 0;
-    for (int32_t i = 0; i < bindingList.count; ++i) {
-        const KeyBinding& candidate = bindingAt(i);
-        if (candidate.length < d || candidate.keys[0] != reference.keys[0]) continue;
-        if (std::memcmp(candidate.keys, reference.keys, static_cast<size_t>(d - 1)) != 0) continue;
-        uint8_t key = candidate.keys[d - 1];
-        if (seen[key]) continue;
-        seen[key] = 0xFF;
-        level->index[level->count++] = i;
-    }
+    for (int32_t child : byKey)
+        if (child != none) level->entries[level->count++] = LevelEntry{nodes[child].smallest, child};
 }
 
-void sortLevel(int d, LevelRecords* level) {
-    for (int32_t i = 1; i < level->count; ++i) {
-        int32_t moving = level->index[i];
-        uint8_t key = bindingAt(moving).keys[d - 1];
-        int32_t j = i;
-        for (; j > 0 && bindingAt(level->index[j - 1]).keys[d - 1] > key; --j)
-            level->index[j] = level->index[j - 1];
-        level->index[j] = moving;
-    }
-}
-
-void buildLevel(uint16_t node, const KeyBinding& reference, int d);
-void fillNode(uint16_t node, const int32_t* records, int32_t n, int d);
+void buildLevel(uint16_t node, int32_t prefix, int d);
+void fillNode(uint16_t node, const LevelEntry* entries, int32_t n, int d);
 
 struct Slot {
     uint8_t key;
@@ -171,12 +266,12 @@ struct Slot {
     uint16_t value;
 };
 
-Slot slotFrom(int32_t record, int d) {
-    const KeyBinding& binding = bindingAt(record);
+Slot slotFrom(const LevelEntry& entry, int d) {
+    const KeyBinding& binding = bindingAt(entry.record);
     Slot slot = {binding.keys[d - 1], 0, 0};
     if (binding.length > d) {
         uint16_t next = newNode();
-        buildLevel(next, binding, d + 1);
+        buildLevel(next, entry.trieNode, d + 1);
         slot.value = next;
     } else {
         slot.final = 0xFF;
@@ -185,31 +280,31 @@ Slot slotFrom(int32_t record, int d) {
     return slot;
 }
 
-uint16_t filledNode(const int32_t* records, int32_t n, int d) {
+uint16_t filledNode(const LevelEntry* entries, int32_t n, int d) {
     uint16_t node = newNode();
-    fillNode(node, records, n, d);
+    fillNode(node, entries, n, d);
     return node;
 }
 
 // Nodes are only ever reached by index: the array moves as it grows.
-void fillNode(uint16_t node, const int32_t* records, int32_t n, int d) {
+void fillNode(uint16_t node, const LevelEntry* entries, int32_t n, int d) {
     KeyNode filled = {};
     if (n >= 4) {
         int32_t h = n / 2;
-        filled.key0 = bindingAt(records[h - 1]).keys[d - 1];
+        filled.key0 = bindingAt(entries[h - 1].record).keys[d - 1];
         filled.split0 = filled.split1 = 0xFF;
-        filled.value0 = filledNode(records, h, d);
-        filled.value1 = filledNode(records + h, n - h, d);
+        filled.value0 = filledNode(entries, h, d);
+        filled.value1 = filledNode(entries + h, n - h, d);
     } else {
-        Slot first = slotFrom(records[0], d);
+        Slot first = slotFrom(entries[0], d);
         filled.key0 = first.key;
         filled.final0 = first.final;
         filled.value0 = first.value;
         if (n == 3) {
             filled.split1 = 0xFF;
-            filled.value1 = filledNode(records + 1, 2, d);
+            filled.value1 = filledNode(entries + 1, 2, d);
         } else if (n == 2) {
-            Slot second = slotFrom(records[1], d);
+            Slot second = slotFrom(entries[1], d);
             filled.key1 = second.key;
             filled.final1 = second.final;
             filled.value1 = second.value;
@@ -222,17 +317,13 @@ void fillNode(uint16_t node, const int32_t* records, int32_t n, int d) {
     keyBindingTable.nodes[node] = filled;
 }
 
-void buildLevel(uint16_t node, const KeyBinding& reference, int d) {
-    LevelRecords level;
-    collectLevel(reference, d, &level);
-    sortLevel(d, &level);
-    fillNode(node, level.index, level.count, d);
-}
-
-int32_t firstBindingStartingWith(uint8_t byte) {
-    for (int32_t i = 0; i < bindingList.count; ++i)
-        if (bindingAt(i).length > 0 && bindingAt(i).keys[0] == byte) return i;
-    return -1;
+// The level for position d (counted from 1) of the records whose first
+// d - 1 bytes are the prefix's: each distinct byte stands for the first
+// record in list order that has it there.
+void buildLevel(uint16_t node, int32_t prefix, int d) {
+    Level level;
+    collectLevel(prefix, &level);
+    fillNode(node, level.entries, level.count, d);
 }
 
 uint8_t endSequence(CommandCode command, uint8_t result) {
@@ -275,22 +366,22 @@ void createBindingList() {
     releaseBindingList();
     bindingList.bindings =
         static_cast<KeyBinding*>(memAlloc(defaultBindingCount * sizeof(KeyBinding)));
-    bindingList.count = defaultBindingCount;
+    bindingList.count = listRoom = defaultBindingCount;
     for (int i = 0; i < defaultBindingCount; ++i) {
         KeyBinding& binding = bindingList.bindings[i];
         binding = KeyBinding{};
         binding.length = 1;
         binding.keys[0] = static_cast<uint8_t>(firstDefaultCharacter + i);
         binding.command = static_cast<CommandCode>(firstDefaultCharacter + i);
-        noteWritten(binding);
-        chainRecord(i);
+        enterRecord(i);
     }
 }
 
 void releaseBindingList() {
     memFree(bindingList.bindings);
     bindingList = {nullptr, 0};
-    clearChains();
+    listRoom = 0;
+    clearTrie();
 }
 
 uint8_t addBinding(const char* name, const char* const* values) {
@@ -304,14 +395,13 @@ uint8_t addBinding(const char* name, const char* const* values) {
         keys[length] = static_cast<uint8_t>(number);
     }
     int32_t index = findAgreeingBinding(keys, length);
-    bool appended = index < 0;
-    if (appended) index = appendBinding();
+    if (index < 0) index = appendBinding();
+    else leaveRecord(index);
     KeyBinding& binding = bindingList.bindings[index];
     binding.length = length;
     std::memcpy(binding.keys, keys, sizeof keys);
     binding.command = static_cast<CommandCode>(entry->code);
-    noteWritten(binding);
-    if (appended) chainRecord(index);
+    enterRecord(index);
     return 0xFF;
 }
 
@@ -330,11 +420,12 @@ void buildKeyTree() {
             entry = {0xFF, newNode()};
         }
     }
-    for (int b = 0; b < 256; ++b) {
-        if (!table[b].hasTree) continue;
-        int32_t reference = firstBindingStartingWith(static_cast<uint8_t>(b));
-        buildLevel(table[b].value, bindingAt(reference), 2);
-    }
+    for (int b = 0; b < 256; ++b)
+        if (table[b].hasTree) buildLevel(table[b].value, childOf(0, static_cast<uint8_t>(b)), 2);
+    if (keyBindingTable.nodeCount > 0)
+        keyBindingTable.nodes = static_cast<KeyNode*>(
+            memRealloc(keyBindingTable.nodes, static_cast<uint32_t>(keyBindingTable.nodeCount) * sizeof(KeyNode)));
+    nodeRoom = keyBindingTable.nodeCount;
 }
 
 uint8_t matchKeyByte(uint8_t byte) {
@@ -356,6 +447,7 @@ uint8_t isCommandName(const char* name) {
 void releaseKeyBindings() {
     memFree(keyBindingTable.firstByteTable);
     memFree(keyBindingTable.nodes);
+    nodeRoom = 0;
     keyBindingTable = {nullptr, nullptr, 0, idle, idle};
 }
 

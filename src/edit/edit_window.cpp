@@ -45,7 +45,7 @@ void createEditWindow(const char* fileName) {
     size_t size = std::strlen(fileName) + 1;
     char* name = static_cast<char*>(memAlloc(static_cast<uint32_t>(size)));
     std::memcpy(name, fileName, size);
-    openDocument(editWindow, name);
+    openNamedDocument(editWindow, name);
     memFree(name);
 }
 

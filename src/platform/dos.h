@@ -25,8 +25,20 @@ void dosResetDrives();
 
 // The host path a DOS path resolves to, each component matched exact-case
 // first, then ignoring case (and through the aliases of directory search).
-// Components that do not exist yet are kept in lower case.
+// Components that do not exist yet are kept in lower case (as given with the
+// long-name services).
 bool dosHostPath(const char* dosPath, char* hostPath, int size);
+
+// The long-file-name services, as a DOS that has them offers them: directory
+// search reports names as the host has them and matches patterns against
+// them ("*.*" is every name), the current directory comes in the host's
+// spelling, and a name that does not exist yet is created exactly as given.
+// Off: 8.3 names, as described with each service.
+void dosUseLongNames(bool on);
+// The full path as "get long path name" (INT 21h 7160h) gives it: drive,
+// then each component in the host's spelling where it exists, as given
+// where it does not.
+bool dosLongPath(const char* path, char* buffer, int size);
 
 // Text files. Lines read as the runtime's line read does: at most size - 1
 // bytes up to and including LF. Writes turn LF into CR LF. A file opened for
@@ -36,6 +48,9 @@ bool dosHostPath(const char* dosPath, char* hostPath, int size);
 struct DosFile;
 DosFile* dosOpenRead(const char* path);
 DosFile* dosOpenWrite(const char* path);
+// The same with the long-name create (INT 21h 716Ch): a file that does not
+// exist yet gets the path's last name exactly as given.
+DosFile* dosOpenWriteAsGiven(const char* path);
 char* dosReadLine(DosFile* file, char* buffer, int size);  // null at end or on error
 // The bytes the file's read-ahead holds from the read position on (read
 // first when it holds none), valid until the next read; null at the end or on
@@ -65,7 +80,8 @@ DosFile* dosCreateNew(const char* path, const char* permissionsOf);
 
 // Directory search (find first / find next). Attribute 0 finds ordinary
 // files, 0x10 adds directories; names are reported in capitals, host names
-// that are no valid 8.3 name under an alias such as "LONGNA~1.TXT".
+// that are no valid 8.3 name under an alias such as "LONGNA~1.TXT" (with the
+// long-name services, as the host has them).
 enum : uint8_t {
     dosAttrReadOnly = 0x01,
     dosAttrHidden = 0x02,
@@ -73,8 +89,9 @@ enum : uint8_t {
     dosAttrDirectory = 0x10,
     dosAttrArchive = 0x20,
 };
+constexpr int dosNameSize = 256;  // a host name and its terminator
 struct DosFindData {
-    char name[13];
+    char name[dosNameSize];
     uint8_t attribute;
     uint32_t size;
     void* search;  // the platform's own search state

@@ -224,9 +224,11 @@ DosFile* dosOpenRead(const char* path) {
     return new DosFile{stream, false, false, {}, {}};
 }
 
-DosFile* dosOpenWrite(const char* path) {
+namespace {
+
+DosFile* openForWriting(const char* path, bool asGiven) {
     std::string target;
-    if (!resolveHostPath(path, target) || !followLinks(target)) return nullptr;
+    if (!resolveHostPath(path, target, asGiven) || !followLinks(target)) return nullptr;
     mode_t mode;
     struct stat old;
     bool exists;
@@ -244,6 +246,12 @@ DosFile* dosOpenWrite(const char* path) {
     }
     return new DosFile{stream, true, false, temporary, target};
 }
+
+}  // namespace
+
+DosFile* dosOpenWrite(const char* path) { return openForWriting(path, false); }
+
+DosFile* dosOpenWriteAsGiven(const char* path) { return openForWriting(path, true); }
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "platform/dos_names.h"
 
+#include "platform/dos.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -43,6 +45,7 @@ struct DirectoryNames {
 // the same names.
 struct DosNames {
     std::map<std::pair<dev_t, ino_t>, DirectoryNames> directories;
+    bool longNames = false;
 };
 DosNames dosNames;
 
@@ -312,6 +315,32 @@ bool foundWithoutNames(const DirectoryNames& table, const std::string& component
 }
 
 }  // namespace
+
+void dosUseLongNames(bool on) { dosNames.longNames = on; }
+
+bool longNamesOn() { return dosNames.longNames; }
+
+bool matchesLongPattern(const std::string& pattern, const std::string& name) {
+    if (pattern == "*.*") return true;
+    // The usual two-pointer match, going back to the last "*" on a mismatch.
+    size_t p = 0, n = 0, star = std::string::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || upperChar(pattern[p]) == upperChar(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
 
 std::string upperCase(std::string text) {
     for (char& c : text) c = upperChar(c);

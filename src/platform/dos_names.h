@@ -12,6 +12,12 @@ std::string upperCase(std::string text);
 std::string lowerCase(std::string text);
 bool equalIgnoringCase(const std::string& a, const std::string& b);
 
+// Whether the long-name services are on (dosUseLongNames).
+bool longNamesOn();
+// A long-name pattern: "*" any run, "?" any one character, capitals and
+// small letters alike; "*.*" every name.
+bool matchesLongPattern(const std::string& pattern, const std::string& name);
+
 // The alias of a host name with number n: "LONGNA~1.TXT", "MY_FIL~12.C".
 std::string makeAlias(const std::string& hostName, int n);
 

@@ -55,10 +55,11 @@ void startDrives() {
     else dosDrives.gone[driveC] = true;
 }
 
-// A name that does not exist may only be created when DOS would accept it.
-bool isAcceptableNewName(const std::string& name) {
+// A name that does not exist may only be created when DOS would accept it;
+// with the long-name services, any name without control characters.
+bool isAcceptableNewName(const std::string& name, bool longName) {
     for (char c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || std::strchr("\"*?<>|:", c)) return false;
+        if (static_cast<unsigned char>(c) < 0x20 || (!longName && std::strchr("\"*?<>|:", c))) return false;
     return true;
 }
 
@@ -106,7 +107,8 @@ bool hostPathOf(const DosLocation& location, std::string& hostPath) {
     return hostPath.size() < static_cast<size_t>(dosPathSize);
 }
 
-bool resolveDosPath(const char* dosPath, DosLocation& location) {
+bool resolveDosPath(const char* dosPath, DosLocation& location, bool asGiven) {
+    bool longName = asGiven || longNamesOn();
     if (!dosPath) return false;
     startDrives();
     const char* p = dosPath;
@@ -134,8 +136,8 @@ bool resolveDosPath(const char* dosPath, DosLocation& location) {
         } else {
             std::string hostName;
             if (!findHostName(hostDir, component, hostName)) {
-                if (component.size() > hostNameLimit || !isAcceptableNewName(component)) return false;
-                hostName = lowerCase(component);
+                if (component.size() > hostNameLimit || !isAcceptableNewName(component, longName)) return false;
+                hostName = longName ? component : lowerCase(component);
             }
             location.parts.push_back(hostName);
         }
@@ -144,9 +146,9 @@ bool resolveDosPath(const char* dosPath, DosLocation& location) {
     return true;
 }
 
-bool resolveHostPath(const char* dosPath, std::string& hostPath) {
+bool resolveHostPath(const char* dosPath, std::string& hostPath, bool asGiven) {
     DosLocation location;
-    return resolveDosPath(dosPath, location) && hostPathOf(location, hostPath);
+    return resolveDosPath(dosPath, location, asGiven) && hostPathOf(location, hostPath);
 }
 
 int dosGetDrive() {
@@ -192,9 +194,18 @@ bool dosGetCurrentDirectory(char* buffer, int size) {
     if (parts.empty()) text += '\\';
     for (const std::string& part : parts) {
         text += '\\';
-        text += dosNameOf(hostDir, part);
+        text += longNamesOn() ? part : dosNameOf(hostDir, part);
         hostDir = hostChild(hostDir, part);
     }
+    return copyOut(text, buffer, size);
+}
+
+bool dosLongPath(const char* path, char* buffer, int size) {
+    DosLocation location;
+    if (!resolveDosPath(path, location, true)) return false;
+    std::string text = {static_cast<char>('A' + location.drive - 1), ':'};
+    if (location.parts.empty()) text += '\\';
+    for (const std::string& part : location.parts) text += '\\' + part;
     return copyOut(text, buffer, size);
 }
 

@@ -87,25 +87,35 @@ bool describeEntry(const std::string& hostPath, uint8_t attributes, FoundEntry& 
     return true;
 }
 
-bool collectEntries(const std::string& pattern, uint8_t attributes, std::vector<FoundEntry>& found) {
-    std::string directory, name;
-    splitPattern(pattern, directory, name);
+// The name pattern of a search, as 8.3 fields or, with the long-name
+// services, as it stands.
+struct NamePattern {
+    bool longNames;
+    std::string text;
     char templ[11];
+
+    bool matches(const std::string& name) const {
+        return longNames ? matchesLongPattern(text, name) : matchesPatternTemplate(templ, name);
+    }
+};
+
+bool collectEntries(const std::string& pattern, uint8_t attributes, std::vector<FoundEntry>& found) {
+    std::string directory;
+    NamePattern name{longNamesOn(), {}, {}};
+    splitPattern(pattern, directory, name.text);
     DosLocation location;
     std::string hostDir;
-    if (!makePatternTemplate(name, templ) || !resolveDosPath(directory.c_str(), location) ||
-        !hostPathOf(location, hostDir))
-        return false;
+    bool usable = name.longNames ? !name.text.empty() : makePatternTemplate(name.text, name.templ);
+    if (!usable || !resolveDosPath(directory.c_str(), location) || !hostPathOf(location, hostDir)) return false;
     std::vector<DosEntryName> names;
     if (!listDirectoryNames(hostDir, names)) return false;
     if (!location.parts.empty() && (attributes & dosAttrDirectory)) {
         for (const char* dots : {".", ".."})
-            if (matchesPatternTemplate(templ, dots)) found.push_back({dots, dosAttrDirectory, 0});
+            if (name.matches(dots)) found.push_back({dots, dosAttrDirectory, 0});
     }
     for (const DosEntryName& entryName : names) {
-        FoundEntry entry{entryName.dos, 0, 0};
-        if (matchesPatternTemplate(templ, entryName.dos) &&
-            describeEntry(hostChild(hostDir, entryName.host), attributes, entry))
+        FoundEntry entry{name.longNames ? entryName.host : entryName.dos, 0, 0};
+        if (name.matches(entry.name) && describeEntry(hostChild(hostDir, entryName.host), attributes, entry))
             found.push_back(entry);
     }
     return true;

@@ -1,41 +1,12 @@
 #include "platform/input_parser.h"
 
-#include <cstring>
+#include "platform/key_strings.h"
 
 namespace {
 
-enum class State : uint8_t { ground, escape, csi, ss3, linuxFunction, mouseBytes };
+using State = InputParserMode;
 
-constexpr int maxParameters = 4;       // CSI 27 ; m ; c ~ and the mouse reports use three
 constexpr int maxNumber = 9999999;     // the largest number a key sends is a code point, 1114111
-constexpr int heldSize = 16;           // the longest key string matched against the terminal's own
-constexpr int maxKeyStrings = 64;
-
-struct KeyString {
-    uint8_t bytes[heldSize];
-    int length;
-    TerminalEvent key;
-};
-
-struct InputParser {
-    State state = State::ground;
-    bool altPrefix = false;  // an Escape came before the Escape that began the sequence
-    uint8_t utf8[4] = {};    // a character until its last byte
-    int utf8Count = 0;
-    // The control sequence being read.
-    uint8_t marker = 0;       // its private marker (< = > ?), only right after "ESC ["
-    bool intermediate = false;
-    bool malformed = false;   // a byte out of place, a number or a list too long, a colon
-    int parameters[maxParameters] = {};  // -1 where a parameter was left empty
-    int parameterCount = 0;
-    uint8_t held[heldSize] = {};  // the sequence from its Escape, for the terminal's key strings
-    int heldCount = 0;            // may run past heldSize: then no key string matches
-    uint8_t mouse[3] = {};
-    int mouseCount = 0;
-    KeyString keyStrings[maxKeyStrings];
-    int keyStringCount = 0;
-};
-InputParser parser;
 
 // Where the events of one byte go.
 struct Output {
@@ -82,29 +53,18 @@ uint8_t modifiersOf(int parameter) {
     return parameter > 1 ? static_cast<uint8_t>((parameter - 1) & (terminalShift | terminalAlt | terminalCtrl)) : 0;
 }
 
-int parameter(int index) {
+int parameter(const InputParser& parser, int index) {
     return index < parser.parameterCount && parser.parameters[index] >= 0 ? parser.parameters[index] : -1;
 }
 
-// The key of a terminal key string that is the sequence held, if any.
-const KeyString* heldKeyString() {
-    if (parser.heldCount > heldSize) return nullptr;
-    for (int i = 0; i < parser.keyStringCount; ++i) {
-        const KeyString& entry = parser.keyStrings[i];
-        if (entry.length == parser.heldCount && std::memcmp(entry.bytes, parser.held, static_cast<size_t>(entry.length)) == 0)
-            return &entry;
-    }
-    return nullptr;
-}
-
-void holdByte(uint8_t byte) {
-    if (parser.heldCount < heldSize) parser.held[parser.heldCount] = byte;
-    if (parser.heldCount <= heldSize) ++parser.heldCount;
+void holdByte(InputParser& parser, uint8_t byte) {
+    if (parser.heldCount < inputParserHeldSize) parser.held[parser.heldCount] = byte;
+    if (parser.heldCount <= inputParserHeldSize) ++parser.heldCount;
 }
 
 // Ends the sequence: with the Alt prefix its key gets Alt; a dropped
 // sequence leaves the Escape before it as the Escape key.
-void finishSequence(Output& out, const TerminalEvent* key) {
+void finishSequence(InputParser& parser, Output& out, const TerminalEvent* key) {
     if (key) {
         TerminalEvent event = *key;
         if (parser.altPrefix && event.kind != TerminalEventKind::mouse) event.modifiers |= terminalAlt;
@@ -113,17 +73,17 @@ void finishSequence(Output& out, const TerminalEvent* key) {
         out.put(escapeKey());
     }
     parser.altPrefix = false;
-    parser.state = State::ground;
+    parser.mode = State::ground;
 }
 
-void finishWithKey(Output& out, const TerminalEvent& key) { finishSequence(out, &key); }
-void dropSequence(Output& out) { finishSequence(out, nullptr); }
+void finishWithKey(InputParser& parser, Output& out, const TerminalEvent& key) { finishSequence(parser, out, &key); }
+void dropSequence(InputParser& parser, Output& out) { finishSequence(parser, out, nullptr); }
 
 // The key that the terminal's own key string held names, if one does.
-bool finishWithKeyString(Output& out) {
-    const KeyString* entry = heldKeyString();
-    if (!entry) return false;
-    finishWithKey(out, entry->key);
+bool finishWithKeyString(InputParser& parser, Output& out) {
+    const TerminalEvent* key = keyStringFind(parser.held, parser.heldCount);
+    if (!key) return false;
+    finishWithKey(parser, out, *key);
     return true;
 }
 
@@ -148,10 +108,10 @@ bool tildeKey(int number, uint8_t modifiers, TerminalEvent* key) {
 }
 
 // rxvt's suffixes for its tilde keys: $ Shift, ^ Ctrl, @ Ctrl+Shift.
-bool rxvtTildeKey(uint8_t suffix, TerminalEvent* key) {
-    if (parser.parameterCount != 1 || parser.marker || parameter(0) < 2) return false;
+bool rxvtTildeKey(const InputParser& parser, uint8_t suffix, TerminalEvent* key) {
+    if (parser.parameterCount != 1 || parser.marker || parameter(parser, 0) < 2) return false;
     uint8_t modifiers = suffix == '$' ? terminalShift : suffix == '^' ? terminalCtrl : terminalCtrl | terminalShift;
-    return tildeKey(parameter(0), modifiers, key);
+    return tildeKey(parameter(parser, 0), modifiers, key);
 }
 
 // The keys whose sequences end in a letter, in CSI and SS3 alike.
@@ -197,55 +157,56 @@ TerminalEvent mouseEvent(int code, int column, int row, bool released) {
     return event;
 }
 
-void finishControlSequence(uint8_t final, Output& out) {
-    holdByte(final);
-    if (parser.malformed) return dropSequence(out);
-    if (finishWithKeyString(out)) return;
+void finishControlSequence(InputParser& parser, uint8_t final, Output& out) {
+    holdByte(parser, final);
+    if (parser.malformed) return dropSequence(parser, out);
+    if (finishWithKeyString(parser, out)) return;
     TerminalEvent key;
     int count = parser.parameterCount;
+    int first = parameter(parser, 0), second = parameter(parser, 1), third = parameter(parser, 2);
     if (parser.marker) {
         // Only the SGR mouse report; the rest are answers to queries.
-        if (parser.marker == '<' && (final == 'M' || final == 'm') && count == 3 && parameter(0) >= 0 &&
-            parameter(1) >= 0 && parameter(2) >= 0)
-            return finishWithKey(out, mouseEvent(parameter(0), parameter(1), parameter(2), final == 'm'));
-        return dropSequence(out);
+        if (parser.marker == '<' && (final == 'M' || final == 'm') && count == 3 && first >= 0 && second >= 0 &&
+            third >= 0)
+            return finishWithKey(parser, out, mouseEvent(first, second, third, final == 'm'));
+        return dropSequence(parser, out);
     }
     if (final == 'M' && count == 0) {
-        parser.state = State::mouseBytes;  // the old report: three bytes follow
+        parser.mode = State::mouseBytes;  // the old report: three bytes follow
         parser.mouseCount = 0;
         return;
     }
-    if (final == 'M' && count == 3 && parameter(0) >= 32 && parameter(1) >= 0 && parameter(2) >= 0)
-        return finishWithKey(out, mouseEvent(parameter(0) - 32, parameter(1), parameter(2), false));  // rxvt's
+    if (final == 'M' && count == 3 && first >= 32 && second >= 0 && third >= 0)
+        return finishWithKey(parser, out, mouseEvent(first - 32, second, third, false));  // rxvt's
     if (final == '[' && count == 0) {
-        parser.state = State::linuxFunction;  // the Linux console's F1..F5: CSI [ A..E
+        parser.mode = State::linuxFunction;  // the Linux console's F1..F5: CSI [ A..E
         return;
     }
     bool known = false;
-    if (final == 'u' && count >= 1 && count <= 2 && parameter(0) >= 0 && parameter(0) <= 0x10FFFF &&
-        !(parameter(0) >= 0xD800 && parameter(0) <= 0xDFFF)) {
-        key = codePointKey(static_cast<uint32_t>(parameter(0)), modifiersOf(parameter(1)));
+    if (final == 'u' && count >= 1 && count <= 2 && first >= 0 && first <= 0x10FFFF &&
+        !(first >= 0xD800 && first <= 0xDFFF)) {
+        key = codePointKey(static_cast<uint32_t>(first), modifiersOf(second));
         known = true;
-    } else if (final == '~' && count == 3 && parameter(0) == 27 && parameter(2) >= 0 && parameter(2) <= 0x10FFFF &&
-               !(parameter(2) >= 0xD800 && parameter(2) <= 0xDFFF)) {
-        key = codePointKey(static_cast<uint32_t>(parameter(2)), modifiersOf(parameter(1)));  // xterm's other keys
+    } else if (final == '~' && count == 3 && first == 27 && third >= 0 && third <= 0x10FFFF &&
+               !(third >= 0xD800 && third <= 0xDFFF)) {
+        key = codePointKey(static_cast<uint32_t>(third), modifiersOf(second));  // xterm's other keys
         known = true;
     } else if (final == '~' && count <= 2) {
-        known = tildeKey(parameter(0), modifiersOf(parameter(1)), &key);
+        known = tildeKey(first, modifiersOf(second), &key);
     } else if (final == '^' || final == '@') {
-        known = rxvtTildeKey(final, &key);
+        known = rxvtTildeKey(parser, final, &key);
     } else if (final == 'Z' && count <= 2) {
-        key = symbolKey(TerminalKeySym::tab, modifiersOf(parameter(1)) | terminalShift);
+        key = symbolKey(TerminalKeySym::tab, modifiersOf(second) | terminalShift);
         known = true;
     } else if (count <= 2) {
-        known = letterKey(final, modifiersOf(parameter(1)), &key) || (count == 0 && rxvtArrowKey(final, terminalShift, &key));
+        known = letterKey(final, modifiersOf(second), &key) || (count == 0 && rxvtArrowKey(final, terminalShift, &key));
     }
-    if (known) return finishWithKey(out, key);
-    dropSequence(out);
+    if (known) return finishWithKey(parser, out, key);
+    dropSequence(parser, out);
 }
 
-void startSequence(State state, uint8_t introducer) {
-    parser.state = state;
+void startSequence(InputParser& parser, State state, uint8_t introducer) {
+    parser.mode = state;
     parser.marker = 0;
     parser.intermediate = false;
     parser.malformed = false;
@@ -256,7 +217,7 @@ void startSequence(State state, uint8_t introducer) {
 }
 
 // A parameter byte: a digit, ";" between parameters, ":" (not used by keys).
-void addParameterByte(uint8_t byte) {
+void addParameterByte(InputParser& parser, uint8_t byte) {
     if (parser.intermediate) parser.malformed = true;  // parameters come before intermediates
     if (parser.parameterCount == 0) {
         parser.parameterCount = 1;
@@ -271,7 +232,7 @@ void addParameterByte(uint8_t byte) {
         }
         number = value;
     } else if (byte == ';') {
-        if (parser.parameterCount == maxParameters) {
+        if (parser.parameterCount == inputParserMaxParameters) {
             parser.malformed = true;
             return;
         }
@@ -282,27 +243,27 @@ void addParameterByte(uint8_t byte) {
 }
 
 // Returns false when the byte has no place in a control sequence and ends it.
-bool feedControlSequence(uint8_t byte, Output& out) {
+bool feedControlSequence(InputParser& parser, uint8_t byte, Output& out) {
     if (byte >= 0x40 && byte <= 0x7E) {
-        finishControlSequence(byte, out);
+        finishControlSequence(parser, byte, out);
         return true;
     }
     if (byte >= 0x3C && byte <= 0x3F) {
-        holdByte(byte);
+        holdByte(parser, byte);
         if (parser.heldCount == 3 && !parser.marker) parser.marker = byte;
         else parser.malformed = true;
         return true;
     }
     if (byte >= 0x30 && byte <= 0x3B) {
-        holdByte(byte);
-        addParameterByte(byte);
+        holdByte(parser, byte);
+        addParameterByte(parser, byte);
         return true;
     }
     if (byte >= 0x20 && byte <= 0x2F) {
-        holdByte(byte);
+        holdByte(parser, byte);
         TerminalEvent key;
-        if (byte == '$' && !parser.intermediate && !parser.malformed && rxvtTildeKey(byte, &key)) {
-            if (!finishWithKeyString(out)) finishWithKey(out, key);
+        if (byte == '$' && !parser.intermediate && !parser.malformed && rxvtTildeKey(parser, byte, &key)) {
+            if (!finishWithKeyString(parser, out)) finishWithKey(parser, out, key);
             return true;
         }
         parser.intermediate = true;  // no key has one
@@ -314,39 +275,41 @@ bool feedControlSequence(uint8_t byte, Output& out) {
 
 // SS3: the application keypad and cursor keys, with a modifier as a number
 // before the final ("ESC O 5 A") or after a 1 ("ESC O 1 ; 5 A").
-void finishSs3(uint8_t final, Output& out) {
-    holdByte(final);
-    if (parser.malformed || parser.parameterCount > 2) return dropSequence(out);
-    if (finishWithKeyString(out)) return;
-    uint8_t modifiers = modifiersOf(parameter(parser.parameterCount == 2 ? 1 : 0));
+void finishSs3(InputParser& parser, uint8_t final, Output& out) {
+    holdByte(parser, final);
+    if (parser.malformed || parser.parameterCount > 2) return dropSequence(parser, out);
+    if (finishWithKeyString(parser, out)) return;
+    uint8_t modifiers = modifiersOf(parameter(parser, parser.parameterCount == 2 ? 1 : 0));
     static constexpr char keypad[] = "*+,-./0123456789";  // SS3 j..y
     TerminalEvent key;
     if (letterKey(final, modifiers, &key) || rxvtArrowKey(final, modifiers | terminalCtrl, &key))
-        return finishWithKey(out, key);
-    if (final == 'M') return finishWithKey(out, symbolKey(TerminalKeySym::kpEnter, modifiers));
-    if (final == 'X') return finishWithKey(out, codePointKey('=', modifiers));
-    if (final >= 'j' && final <= 'y') return finishWithKey(out, codePointKey(static_cast<uint8_t>(keypad[final - 'j']), modifiers));
-    dropSequence(out);
+        return finishWithKey(parser, out, key);
+    if (final == 'M') return finishWithKey(parser, out, symbolKey(TerminalKeySym::kpEnter, modifiers));
+    if (final == 'X') return finishWithKey(parser, out, codePointKey('=', modifiers));
+    if (final >= 'j' && final <= 'y')
+        return finishWithKey(parser, out, codePointKey(static_cast<uint8_t>(keypad[final - 'j']), modifiers));
+    dropSequence(parser, out);
 }
 
-bool feedSs3(uint8_t byte, Output& out) {
+bool feedSs3(InputParser& parser, uint8_t byte, Output& out) {
     if (byte >= 0x40 && byte <= 0x7E) {
-        finishSs3(byte, out);
+        finishSs3(parser, byte, out);
         return true;
     }
     if (byte >= '0' && byte <= ';') {
-        holdByte(byte);
-        addParameterByte(byte);
+        holdByte(parser, byte);
+        addParameterByte(parser, byte);
         return true;
     }
     return false;
 }
 
-void feedMouseByte(uint8_t byte, Output& out) {
+void feedMouseByte(InputParser& parser, uint8_t byte, Output& out) {
     parser.mouse[parser.mouseCount++] = byte;
     if (parser.mouseCount < 3) return;
     // Each byte is its value plus 32; those below are out of range and clamped later.
-    finishWithKey(out, mouseEvent((parser.mouse[0] - 32) & 0xFF, parser.mouse[1] - 32, parser.mouse[2] - 32, false));
+    const uint8_t* bytes = parser.mouse;
+    finishWithKey(parser, out, mouseEvent((bytes[0] - 32) & 0xFF, bytes[1] - 32, bytes[2] - 32, false));
 }
 
 int utf8Length(uint8_t lead) {
@@ -354,7 +317,7 @@ int utf8Length(uint8_t lead) {
 }
 
 // The next byte of the held character, overlong forms and surrogates excluded.
-bool continuesCharacter(uint8_t byte) {
+bool continuesCharacter(const InputParser& parser, uint8_t byte) {
     uint8_t low = 0x80, high = 0xBF;
     if (parser.utf8Count == 1) {
         uint8_t lead = parser.utf8[0];
@@ -366,7 +329,7 @@ bool continuesCharacter(uint8_t byte) {
     return byte >= low && byte <= high;
 }
 
-uint32_t heldCodePoint() {
+uint32_t heldCodePoint(const InputParser& parser) {
     static constexpr uint8_t leadMask[5] = {0, 0, 0x1F, 0x0F, 0x07};
     uint32_t codePoint = parser.utf8[0] & leadMask[parser.utf8Count];
     for (int i = 1; i < parser.utf8Count; ++i) codePoint = codePoint << 6 | (parser.utf8[i] & 0x3Fu);
@@ -375,11 +338,11 @@ uint32_t heldCodePoint() {
 
 // A key typed on its own, or after an Escape as Alt with the key; an Escape
 // before that one is the Escape key.
-void putTypedKey(TerminalEvent key, Output& out) {
-    if (parser.state == State::escape) {
+void putTypedKey(InputParser& parser, TerminalEvent key, Output& out) {
+    if (parser.mode == State::escape) {
         if (parser.altPrefix) out.put(escapeKey());
         parser.altPrefix = false;
-        parser.state = State::ground;
+        parser.mode = State::ground;
         key.modifiers |= terminalAlt;
     }
     out.put(key);
@@ -387,32 +350,29 @@ void putTypedKey(TerminalEvent key, Output& out) {
 
 // A single control byte, as the terminal's key strings may name it.
 TerminalEvent controlByteKey(uint8_t byte) {
-    for (int i = 0; i < parser.keyStringCount; ++i) {
-        const KeyString& entry = parser.keyStrings[i];
-        if (entry.length == 1 && entry.bytes[0] == byte) return entry.key;
-    }
-    return controlKey(byte, 0);
+    const TerminalEvent* key = keyStringFind(&byte, 1);
+    return key ? *key : controlKey(byte, 0);
 }
 
-void feedByte(uint8_t byte, Output& out);
+void feedByte(InputParser& parser, uint8_t byte, Output& out);
 
 // A byte while a character is held: it completes it, or breaks it off and
 // is read afresh.
-void feedCharacterByte(uint8_t byte, Output& out) {
-    if (!continuesCharacter(byte)) {
+void feedCharacterByte(InputParser& parser, uint8_t byte, Output& out) {
+    if (!continuesCharacter(parser, byte)) {
         parser.utf8Count = 0;  // a broken character is dropped
-        return feedByte(byte, out);
+        return feedByte(parser, byte, out);
     }
     parser.utf8[parser.utf8Count++] = byte;
     if (parser.utf8Count < utf8Length(parser.utf8[0])) return;
-    TerminalEvent key = keyEvent(TerminalEventKind::character, heldCodePoint(), 0);
+    TerminalEvent key = keyEvent(TerminalEventKind::character, heldCodePoint(parser), 0);
     parser.utf8Count = 0;
-    putTypedKey(key, out);
+    putTypedKey(parser, key, out);
 }
 
-void feedEscapeByte(uint8_t byte, Output& out) {
-    if (byte == '[') return startSequence(State::csi, byte);
-    if (byte == 'O') return startSequence(State::ss3, byte);
+void feedEscapeByte(InputParser& parser, uint8_t byte, Output& out) {
+    if (byte == '[') return startSequence(parser, State::csi, byte);
+    if (byte == 'O') return startSequence(parser, State::ss3, byte);
     if (byte == 0x1B) {
         // Escape Escape: Alt with the sequence that follows (rxvt), or the
         // Escape key. One Escape stays held; a third makes the first a key.
@@ -420,29 +380,29 @@ void feedEscapeByte(uint8_t byte, Output& out) {
         parser.altPrefix = true;
         return;
     }
-    if (byte < 0x20 || byte == 0x7F) return putTypedKey(controlByteKey(byte), out);
-    putTypedKey(keyEvent(TerminalEventKind::character, byte, 0), out);
+    if (byte < 0x20 || byte == 0x7F) return putTypedKey(parser, controlByteKey(byte), out);
+    putTypedKey(parser, keyEvent(TerminalEventKind::character, byte, 0), out);
 }
 
-void feedByte(uint8_t byte, Output& out) {
-    if (parser.utf8Count > 0) return feedCharacterByte(byte, out);
-    switch (parser.state) {
-    case State::mouseBytes: return feedMouseByte(byte, out);
+void feedByte(InputParser& parser, uint8_t byte, Output& out) {
+    if (parser.utf8Count > 0) return feedCharacterByte(parser, byte, out);
+    switch (parser.mode) {
+    case State::mouseBytes: return feedMouseByte(parser, byte, out);
     case State::csi:
-        if (feedControlSequence(byte, out)) return;
-        dropSequence(out);  // broken off; the byte is read afresh
+        if (feedControlSequence(parser, byte, out)) return;
+        dropSequence(parser, out);  // broken off; the byte is read afresh
         break;
     case State::ss3:
-        if (feedSs3(byte, out)) return;
-        dropSequence(out);
+        if (feedSs3(parser, byte, out)) return;
+        dropSequence(parser, out);
         break;
     case State::linuxFunction: {
         TerminalEvent key;
         if (byte >= 'A' && byte <= 'E') {
             key = keyEvent(TerminalEventKind::function, byte - 'A' + 1u, 0);
-            return finishWithKey(out, key);
+            return finishWithKey(parser, out, key);
         }
-        dropSequence(out);
+        dropSequence(parser, out);
         if (byte >= 0x40 && byte <= 0x7E) return;
         break;
     }
@@ -459,9 +419,9 @@ void feedByte(uint8_t byte, Output& out) {
         }
         return;
     }
-    if (parser.state == State::escape) return feedEscapeByte(byte, out);
+    if (parser.mode == State::escape) return feedEscapeByte(parser, byte, out);
     if (byte == 0x1B) {
-        parser.state = State::escape;  // held until the next byte says what it begins
+        parser.mode = State::escape;  // held until the next byte says what it begins
         parser.altPrefix = false;
         return;
     }
@@ -471,26 +431,19 @@ void feedByte(uint8_t byte, Output& out) {
 
 }  // namespace
 
-void inputParserReset() {
-    parser.state = State::ground;
-    parser.altPrefix = false;
-    parser.utf8Count = 0;
-    parser.mouseCount = 0;
-}
-
-int inputParserFeed(uint8_t byte, TerminalEvent* out) {
+int inputParserFeed(InputParser& parser, uint8_t byte, TerminalEvent* out) {
     Output output{out, 0};
-    feedByte(byte, output);
+    feedByte(parser, byte, output);
     return output.count;
 }
 
-bool inputParserPending() { return parser.state != State::ground || parser.utf8Count > 0; }
+bool inputParserPending(const InputParser& parser) { return parser.mode != State::ground || parser.utf8Count > 0; }
 
-int inputParserForce(TerminalEvent* out) {
+int inputParserForce(InputParser& parser, TerminalEvent* out) {
     Output output{out, 0};
     parser.utf8Count = 0;  // a character cut off
     bool introducerOnly = parser.heldCount == 2;
-    switch (parser.state) {
+    switch (parser.mode) {
     case State::ground: break;
     case State::escape:
         // The Escape key, once or twice.
@@ -510,20 +463,6 @@ int inputParserForce(TerminalEvent* out) {
         break;
     }
     parser.altPrefix = false;
-    parser.state = State::ground;
+    parser.mode = State::ground;
     return output.count;
 }
-
-bool inputParserAddKeyString(const char* bytes, const TerminalEvent& key) {
-    size_t length = std::strlen(bytes);
-    bool controlByte = length == 1 && (static_cast<uint8_t>(bytes[0]) < 0x20 || bytes[0] == 0x7F) && bytes[0] != 0x1B;
-    bool sequence = length >= 3 && length <= heldSize && bytes[0] == 0x1B && (bytes[1] == '[' || bytes[1] == 'O');
-    if ((!controlByte && !sequence) || parser.keyStringCount == maxKeyStrings) return false;
-    KeyString& entry = parser.keyStrings[parser.keyStringCount++];
-    std::memcpy(entry.bytes, bytes, length);
-    entry.length = static_cast<int>(length);
-    entry.key = key;
-    return true;
-}
-
-void inputParserClearKeyStrings() { parser.keyStringCount = 0; }

@@ -2,8 +2,9 @@
 // Splits the bytes a terminal sends into keys and mouse reports: UTF-8 text,
 // control characters, Escape as an Alt prefix, and the control sequences of
 // xterm, rxvt, the Linux console and CSI u terminals (CSI, SS3, mouse
-// reports). A byte at a time, with a state of fixed size: a sequence that is
-// malformed or unknown is dropped whole.
+// reports). A byte at a time, with a state of fixed size that the caller
+// keeps: a sequence that is malformed or unknown is dropped whole. The
+// terminal's own key strings come first (key_strings.h).
 #include <cstdint>
 
 // Named keys, whatever sequence the terminal sends for them.
@@ -52,16 +53,35 @@ struct TerminalEvent {
 // The most events one byte, or the end of the wait, can complete.
 constexpr int inputParserMaxEvents = 2;
 
-void inputParserReset();
-// Takes one byte; writes the events it completes to out and returns how many.
-int inputParserFeed(uint8_t byte, TerminalEvent* out);
-// A sequence, a lone Escape or a character has begun and is not complete.
-bool inputParserPending();
-// The wait for the rest is over: what is held is taken as it stands.
-int inputParserForce(TerminalEvent* out);
+// What the bytes held so far began.
+enum class InputParserMode : uint8_t { ground, escape, csi, ss3, linuxFunction, mouseBytes };
 
-// A key string the terminal's own description gives (terminfo): a control
-// sequence, or a single control byte, that means the key given. Strings of
-// other shapes are not taken. Returns false when the string is not taken.
-bool inputParserAddKeyString(const char* bytes, const TerminalEvent& key);
-void inputParserClearKeyStrings();
+constexpr int inputParserMaxParameters = 4;  // CSI 27 ; m ; c ~ and the mouse reports use three
+// The sequence from its Escape is held for the terminal's key strings (key_strings.h).
+constexpr int inputParserHeldSize = 16;
+
+// Where the parser is in the bytes: whoever reads the terminal keeps one and
+// hands it to every call. A state of {} is the ground state.
+struct InputParser {
+    InputParserMode mode = InputParserMode::ground;
+    bool altPrefix = false;  // an Escape came before the Escape that began the sequence
+    uint8_t utf8[4] = {};    // a character until its last byte
+    int utf8Count = 0;
+    // The control sequence being read.
+    uint8_t marker = 0;       // its private marker (< = > ?), only right after "ESC ["
+    bool intermediate = false;
+    bool malformed = false;   // a byte out of place, a number or a list too long, a colon
+    int parameters[inputParserMaxParameters] = {};  // -1 where a parameter was left empty
+    int parameterCount = 0;
+    uint8_t held[inputParserHeldSize] = {};
+    int heldCount = 0;        // may run past inputParserHeldSize: then no key string matches
+    uint8_t mouse[3] = {};
+    int mouseCount = 0;
+};
+
+// Takes one byte; writes the events it completes to out and returns how many.
+int inputParserFeed(InputParser& parser, uint8_t byte, TerminalEvent* out);
+// A sequence, a lone Escape or a character has begun and is not complete.
+bool inputParserPending(const InputParser& parser);
+// The wait for the rest is over: what is held is taken as it stands.
+int inputParserForce(InputParser& parser, TerminalEvent* out);

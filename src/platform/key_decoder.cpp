@@ -5,6 +5,7 @@
 #include "platform/bios_keys.h"
 #include "platform/cp437.h"
 #include "platform/input_parser.h"
+#include "platform/key_strings.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
@@ -20,6 +21,7 @@ constexpr size_t backlogSize = 4096;
 
 struct KeyDecoder {
     bool started = false;
+    InputParser parser;
     uint8_t backlog[backlogSize];
     size_t backlogStart = 0, backlogCount = 0;
     TerminalEvent waiting[inputParserMaxEvents];  // events one byte gave that the full key buffer refused
@@ -122,7 +124,7 @@ void decodeBacklog() {
         decoder.backlogStart = (decoder.backlogStart + 1) % backlogSize;
         --decoder.backlogCount;
         TerminalEvent events[inputParserMaxEvents];
-        putEvents(events, inputParserFeed(byte, events));
+        putEvents(events, inputParserFeed(decoder.parser, byte, events));
         if (decoder.waitingCount) return;
     }
 }
@@ -132,8 +134,8 @@ void decodeBacklog() {
 void keyDecoderStart(const char*) {
     if (decoder.started) return;
     decoder.started = true;
-    inputParserReset();
-    inputParserClearKeyStrings();
+    decoder.parser = InputParser{};
+    keyStringsClear();
     decoder.backlogStart = decoder.backlogCount = 0;
     decoder.waitingCount = 0;
     decoder.mouseButtons = 0;
@@ -141,11 +143,11 @@ void keyDecoderStart(const char*) {
 
 void keyDecoderStop() {
     decoder.started = false;
-    inputParserReset();
+    decoder.parser = InputParser{};
 }
 
 bool keyDecoderAddKeyString(const char* bytes, const TerminalEvent& key) {
-    return decoder.started && inputParserAddKeyString(bytes, key);
+    return decoder.started && keyStringAdd(bytes, key);
 }
 
 void keyDecoderFeed(const char* bytes, size_t length) {
@@ -155,7 +157,7 @@ void keyDecoderFeed(const char* bytes, size_t length) {
 }
 
 bool keyDecoderPending() {
-    return decoder.started && decoder.backlogCount == 0 && decoder.waitingCount == 0 && inputParserPending();
+    return decoder.started && decoder.backlogCount == 0 && decoder.waitingCount == 0 && inputParserPending(decoder.parser);
 }
 
 int keyDecoderWaitTime() { return decoder.started ? waitMilliseconds : 0; }
@@ -165,5 +167,5 @@ void keyDecoderForce() {
     // over for them: what is held stays held.
     if (!keyDecoderPending() || biosKeyBufferFull()) return;
     TerminalEvent events[inputParserMaxEvents];
-    putEvents(events, inputParserForce(events));
+    putEvents(events, inputParserForce(decoder.parser, events));
 }

@@ -11,7 +11,7 @@
 // are known, and the terminal backend adds its own description's key strings.
 void keyDecoderStart(const char* termType);
 void keyDecoderStop();
-// A key string of the running terminal (see inputParserAddKeyString); the
+// A key string of the running terminal (see keyStringAdd); the
 // decoder must be started.
 bool keyDecoderAddKeyString(const char* bytes, const TerminalEvent& key);
 // Decodes as far as the bytes allow.

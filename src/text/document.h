@@ -15,6 +15,7 @@ struct Document {
     uint8_t modified;
     uint8_t pastEnd;
     uint64_t diskStamp;  // the file as last read or written (dosFileStamp); 0: none
+    char* givenName;     // heap string: the name a new file named on the command line is made under
     // keepFormat: the line end most of the file's lines have (lineEndLF when
     // none is known), which every line without one of its own gets; and how
     // the file's last line ended.

@@ -103,8 +103,12 @@ char* resolvePath(const char* name) {
         else path.text[path.length = 2] = 0;  // "X:"
     }
     addComponents(path, rest);
+    // With long names, the path in the host's spelling: the title and the
+    // check for a document already open see the file as it is on disk.
+    char onDisk[dosPathSize];
+    if (longNames && dosLongPath(buffer, onDisk, dosPathSize)) path = PathText{onDisk, dosPathSize, int(std::strlen(onDisk))};
     char* result = static_cast<char*>(memAlloc(static_cast<uint32_t>(path.length) + 1));
-    std::memcpy(result, buffer, static_cast<size_t>(path.length) + 1);
+    std::memcpy(result, path.text, static_cast<size_t>(path.length) + 1);
     return result;
 }
 
@@ -195,8 +199,18 @@ void loadLines(EditWindow* window, Document* document, DosFile* file) {
     document->currentLine = document->firstLine;
 }
 
+// A file named on the command line that is still to be made is made under
+// the name as given (with the long-name create); any other file under its path.
+DosFile* openToWrite(const Document* document) {
+    if (!document->givenName) return dosOpenWrite(document->path);
+    char path[dosPathSize];
+    int directory = static_cast<int>(shortNameOf(document->path) - document->path);
+    int length = std::snprintf(path, sizeof path, "%.*s%s", directory, document->path, document->givenName);
+    return length > 0 && length < dosPathSize ? dosOpenWriteAsGiven(path) : nullptr;
+}
+
 bool writeLines(const Document* document) {
-    DosFile* file = dosOpenWrite(document->path);
+    DosFile* file = openToWrite(document);
     if (!file) return false;
     bool written = writeDocumentLines(file, document);
     return dosClose(file) && written;
@@ -247,6 +261,18 @@ void freeLines(LineNode* line) {
     }
 }
 
+char* heapCopy(const char* text) {
+    size_t size = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(memAlloc(static_cast<uint32_t>(size)));
+    std::memcpy(copy, text, size);
+    return copy;
+}
+
+void forgetGivenName(Document* document) {
+    memFree(document->givenName);
+    document->givenName = nullptr;
+}
+
 void copyToFileNameText(const char* path) {
     std::strncpy(fileNameText, path, fieldTextSize - 1);
     fileNameText[fieldTextSize - 1] = 0;
@@ -257,7 +283,9 @@ void copyToFileNameText(const char* path) {
 void resetDocumentFiles() { fileState = FileState{}; }
 
 char* fullPath(char* name) {
-    for (char* p = name; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    if (!longNames) {
+        for (char* p = name; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    }
     return resolvePath(name);
 }
 
@@ -292,7 +320,7 @@ void openDocument(EditWindow* window, char* name) {
         reopenDocument(window);
         return;
     }
-    Document* document = addDocument(shortNameOf(name));
+    Document* document = addDocument(shortNameOf(longNames ? path : name));
     document->path = path;
     DosFile* file = dosOpenRead(path);
     loadLines(window, document, file);
@@ -301,6 +329,19 @@ void openDocument(EditWindow* window, char* name) {
     showInWindow(window, document, false);
     if (!file && unreadableName(path)) showFileFailure("Not read: ", document);
     if (file) noteDiskStamp(document);
+}
+
+// With long names the path keeps the name as given anyway.
+void openNamedDocument(EditWindow* window, char* name) {
+    int32_t before = documentTable.documentCount;
+    char* given = longNames ? nullptr : heapCopy(shortNameOf(name));
+    openDocument(window, name);
+    Document* document = window->document;
+    if (given && documentTable.documentCount > before && !dosNameExists(document->path)) {
+        document->givenName = given;
+        return;
+    }
+    memFree(given);
 }
 
 uint8_t saveDocument(Document* document) {
@@ -314,6 +355,7 @@ uint8_t saveDocument(Document* document) {
         return 0;
     }
     noteDiskStamp(document);
+    forgetGivenName(document);  // the file exists now
     clearSaveFailure();
     showMemory();
     document->modified = 0;
@@ -330,14 +372,18 @@ uint8_t saveDocumentAs(Document* document, const char* name) {
     if (index >= 0) std::memcpy(oldName, documentTable.shortNames[index], shortNameSize);
     document->diskStamp = 0;  // a name chosen to be written
     document->path = resolvePath(name);
-    renameDocument(document, shortNameOf(name));
+    char* givenName = document->givenName;
+    document->givenName = nullptr;
+    renameDocument(document, shortNameOf(longNames ? document->path : name));
     uint8_t saved = saveDocument(document);
     if (saved) {
         memFree(oldPath);
+        memFree(givenName);
     } else {
         memFree(document->path);
         document->path = oldPath;
         document->diskStamp = oldStamp;
+        document->givenName = givenName;
         renameDocument(document, oldName);
     }
     showMemory();
@@ -349,6 +395,7 @@ void closeDocument(EditWindow* window) {
     int32_t index = documentIndex(document);
     freeLines(document->firstLine);
     memFree(document->path);
+    memFree(document->givenName);
     removeBookmarksOf(document);
     if (index >= 0) removeDocument(index);
     memFree(document);

@@ -15,6 +15,9 @@ void enterFileDirectory(const char* path);
 
 void newDocument(EditWindow* window);
 void openDocument(EditWindow* window, char* name);
+// Opens a file named on the command line: one that does not exist yet is
+// made under the name as given when it is saved (not in lower case).
+void openNamedDocument(EditWindow* window, char* name);
 // 0xFF when the file was written; otherwise the file on disk is as it was,
 // the document stays modified and the status row says so.
 uint8_t saveDocument(Document* document);

@@ -40,7 +40,8 @@ void moveKeptLine(LineNode* from, LineNode* to);
 void exchangeKeptLines(LineNode* a, LineNode* b);
 
 // A line whose indentation is TABs in its file: one that began with a TAB,
-// or that was given one (TabChar, or Enter below such a line).
+// or that was given one (TabChar, Enter below such a line, a whole line
+// through the paste buffer).
 uint8_t lineIsTabbed(const LineNode* line);
 void setLineTabbed(LineNode* line, uint8_t tabbed);
 

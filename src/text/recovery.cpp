@@ -54,6 +54,13 @@ bool homeBase(const Document* document, char* buffer, int size) {
 
 void report(const char* text) { consoleWriteStdout(text); }
 
+// A file as the host names it: the user finds it under that name, whatever
+// DOS name the editor has for it.
+void reportFile(const char* dosPath) {
+    char host[dosPathSize];
+    report(dosHostPath(dosPath, host, dosPathSize) ? host : dosPath);
+}
+
 struct RecoveryState {
     const Document* changing;  // see ChangeUnderWay
 };
@@ -89,10 +96,10 @@ void writeRecoveryFiles() {
         char written[dosPathSize];
         const char* path = document->path ? document->path : "UNTITLED";
         report("KOB-Editor: ");
-        report(path);
+        reportFile(path);
         if (writeRecoveryFile(document, written, dosPathSize)) {
             report(" was not saved; its text is in ");
-            report(written);
+            reportFile(written);
             report("\n");
         } else {
             report(" was not saved and could not be written anywhere\n");

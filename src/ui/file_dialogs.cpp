@@ -17,8 +17,12 @@ char currentFilter[filterTextSize];
 
 namespace {
 
-constexpr int entrySize = listEntryWidth + 1;
+constexpr int entrySize = listEntryWidth + 1;  // an 8.3 name or a drive
 const char entryBlank[entrySize] = "            ";
+// With long names: an entry holds any name the name field can take, and the
+// file list shows two columns of 20 characters instead of three of 12.
+constexpr int longEntrySize = fieldTextSize;
+constexpr int longFileWidth = 20;
 
 // The smaller part of each partition is sorted first, so a range d places up
 // the stack holds at most 1/2^d of the entries: 32 places cover any count.
@@ -34,7 +38,8 @@ namespace {
 
 ItemGrid fileNameGrid = textFieldGrid(fileNameText);
 
-char* entryOf(ItemGrid* grid, int index) { return grid->items + index * entrySize; }
+int strideOf(const ItemGrid* grid) { return grid->entrySize ? grid->entrySize : entrySize; }
+char* entryOf(ItemGrid* grid, int index) { return grid->items + index * strideOf(grid); }
 
 // Cut to fit: the texts given may be longer than the buffer.
 void copyCut(char* buffer, int size, const char* text) {
@@ -57,15 +62,19 @@ int resetGrid(ItemGrid* grid, int32_t room) {
     memFree(grid->items);
     grid->items = nullptr;
     grid->count = grid->firstRow = grid->firstColumn = 0;
-    uint64_t bytes = static_cast<uint64_t>(room) * entrySize;
+    grid->entrySize = longNames ? longEntrySize : 0;
+    uint64_t bytes = static_cast<uint64_t>(room) * static_cast<uint64_t>(strideOf(grid));
     if (room <= 0 || bytes > UINT32_MAX) return 0;
     grid->items = static_cast<char*>(memAlloc(static_cast<uint32_t>(bytes)));
     return grid->items ? room : 0;
 }
 
+// A long name that the name field could not hold is left out: cut, it
+// would name another file.
 void appendEntry(ItemGrid* grid, int room, const char* name) {
     if (grid->count >= room) return;  // the directory grew between counting and listing
-    copyCut(entryOf(grid, grid->count++), entrySize, name);
+    if (longNames && std::strlen(name) >= static_cast<size_t>(longEntrySize)) return;
+    copyCut(entryOf(grid, grid->count++), strideOf(grid), name);
 }
 
 bool isSubdirectory(const DosFindData& found) {
@@ -132,10 +141,18 @@ void listNothingButDrives() {
 }
 
 void swapEntries(ItemGrid* grid, int a, int b) {
-    char kept[entrySize];
-    std::memcpy(kept, entryOf(grid, a), entrySize);
-    std::memcpy(entryOf(grid, a), entryOf(grid, b), entrySize);
-    std::memcpy(entryOf(grid, b), kept, entrySize);
+    char kept[longEntrySize];
+    auto size = static_cast<size_t>(strideOf(grid));
+    std::memcpy(kept, entryOf(grid, a), size);
+    std::memcpy(entryOf(grid, a), entryOf(grid, b), size);
+    std::memcpy(entryOf(grid, b), kept, size);
+}
+
+void layOutFileGrid() {
+    fileGrid.columns = longNames ? 2 : 3;
+    fileGrid.itemWidth = longNames ? longFileWidth : listEntryWidth;
+    fileGrid.gap = longNames ? 2 : 4;
+    fileGrid.blank = longNames ? fieldBlank : entryBlank;
 }
 
 bool after(ItemGrid* grid, int a, int b) { return entryAfter(entryOf(grid, a), entryOf(grid, b)) != 0; }
@@ -230,8 +247,10 @@ int drawReopenList(const void* widget, int x, int y) {
 }
 
 // "/" separates directories here as "\\" does, so it is refused with it.
+// With long names any other name is one the host takes.
 bool isAcceptableName(const char* name) {
     if (std::strpbrk(name, "*?;\\/")) return false;
+    if (longNames) return true;
     size_t length = strnlen(name, fieldTextSize);
     const char* dot = std::strchr(name, '.');
     if (!dot) return length <= 8;
@@ -359,6 +378,7 @@ uint8_t buildDirectoryList() {
 }
 
 void buildFileList(const char* patternList) {
+    layOutFileGrid();
     int room = resetGrid(&fileGrid, listFiles(patternList, nullptr, 0));
     listFiles(patternList, &fileGrid, room);
     if (fileGrid.count > 1) sortEntries(&fileGrid, 0, fileGrid.count - 1);

@@ -38,6 +38,17 @@ void putClipped(int x, int y, uint8_t attr, const char* text) {
     putClipped(x, y, attr, text, static_cast<int>(strnlen(text, maxTextLength)));
 }
 
+// A list entry in its cell: one longer than the cell shows » in its last place.
+void putCell(int x, int y, const char* text, int width) {
+    constexpr char continues = static_cast<char>(0xAF);
+    char cell[fieldTextSize];
+    int length = static_cast<int>(strnlen(text, maxTextLength));
+    if (width > maxTextLength) width = maxTextLength;
+    std::memcpy(cell, text, static_cast<size_t>(length < width ? length : width));
+    if (length > width && width > 0) cell[width - 1] = continues;
+    putClipped(x, y, menuColorText, cell, length < width ? length : width);
+}
+
 void fillClipped(int x, int y, int width, uint8_t attr) {
     int n = clippedWidth(x, width);
     if (n > 0) fillAttr(x, y, n, 1, attr);
@@ -45,7 +56,9 @@ void fillClipped(int x, int y, int width, uint8_t attr) {
 
 int textLength(const char* text) { return static_cast<int>(strnlen(text, maxTextLength)); }
 int gridStep(const ItemGrid* g) { return g->itemWidth + g->gap; }
-const char* entryText(const ItemGrid* g, int index) { return g->items + index * (g->itemWidth + 1); }
+const char* entryText(const ItemGrid* g, int index) {
+    return g->items + index * (g->entrySize ? g->entrySize : g->itemWidth + 1);
+}
 int ceilDiv(int a, int b) { return b > 0 ? (a + b - 1) / b : 0; }
 
 void markCaretCell(const ItemGrid* g, uint8_t attr) {
@@ -234,7 +247,10 @@ int drawGrid(const void* widget, int x, int y) {
         for (int r = 0; r < g->rows; ++r) {
             int index = (g->firstColumn + c) * g->rows + g->firstRow + r;
             const char* text = index < g->count ? entryText(g, index) : g->blank;
-            putClipped(x + g->xOffset + c * gridStep(g), y + g->yOffset + r, menuColorText, text);
+            int cellX = x + g->xOffset + c * gridStep(g), cellY = y + g->yOffset + r;
+            if (g->editable) putClipped(cellX, cellY, menuColorText, text);
+            else if (index < g->count) putCell(cellX, cellY, text, g->itemWidth);
+            else putClipped(cellX, cellY, menuColorText, text, textLength(text) < g->itemWidth ? textLength(text) : g->itemWidth);
         }
     }
     return 0;

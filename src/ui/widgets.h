@@ -23,6 +23,7 @@ struct ItemGrid {
     uint8_t spare;
     char* items;
     const char* blank;  // itemWidth blanks, shown in cells without an entry
+    int32_t entrySize;  // bytes from one entry to the next; 0: itemWidth + 1
 };
 
 constexpr int textFieldWidth = 48;

@@ -55,7 +55,7 @@ TEST(EditingTerminal, OpenEditAndSaveAFileNamedOnTheCommandLine) {
     e2e::writeFile(dir + "notes.txt", original);
     PtyTerminal t;
     ASSERT_TRUE(startShipped(t, dir, "notes.txt"));
-    ASSERT_TRUE(t.waitFor([&] { return positionField(t) == "00001:001" && t.shows("[NOTES.TXT]"); }))
+    ASSERT_TRUE(t.waitFor([&] { return positionField(t) == "00001:001" && t.shows("[notes.txt]"); }))
         << t.screenText();
     EXPECT_EQ(textRow(t, 2), "first");
 
@@ -117,7 +117,7 @@ TEST(EditingTerminal, ALargeFileShowsItsFirstScreenfulAndItsLineCountWhileItLoad
     bool firstScreenWhileLoading = false;
     bool loaded = t.waitFor(
         [&] {
-            if (t.shows("[BIG.TXT]")) return true;
+            if (t.shows("[big.txt]")) return true;
             int count = 0;
             if (std::sscanf(positionField(t).c_str(), "%d:", &count) != 1 || count <= 22) return false;
             countsWhileLoading.insert(count);

@@ -176,7 +176,7 @@ TEST_F(Mouse, AClickOnTheHelpScreenDoesNothingAfterItCloses) {
     t.send(press(windowLeft + 20, windowTop + 6) + release(windowLeft + 20, windowTop + 6));
     ASSERT_TRUE(t.waitForQuiet());
     t.send("\x1b");  // Esc
-    ASSERT_TRUE(t.waitForText("[A.TXT]")) << t.screenText();
+    ASSERT_TRUE(t.waitForText("[a.txt]")) << t.screenText();  // the name on disk: longNames
     ASSERT_TRUE(t.waitForQuiet(300));
     EXPECT_EQ(position(), "00001:001");
     EXPECT_EQ(t.cursorColumn(), windowLeft);

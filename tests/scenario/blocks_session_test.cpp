@@ -85,7 +85,7 @@ TEST(BlocksSession, CutPasteBoxesThePasteBufferBookmarksAndGoto) {
     harness::queueText("zz");
     f4();
     harness::queueStep([] {
-        EXPECT_NE(harness::screenRow(editWindow->y - 1).find("[BLOCKS.TXT]"), std::string::npos);
+        EXPECT_NE(harness::screenRow(editWindow->y - 1).find("[blocks.txt]"), std::string::npos);
         EXPECT_EQ(editfix::positionField(), "00002:006");
     });
     ctrl(0x61);     // Ctrl+F4: flip

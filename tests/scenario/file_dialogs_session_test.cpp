@@ -87,10 +87,14 @@ struct TestDirectory {
     ~TestDirectory() { nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); }
 };
 
-// The shipped configuration (menu bar, border, status row, its keys), the
-// mouse on, and the editor started in the directory.
+// The shipped configuration (menu bar, border, status row, its keys) with
+// the DOS names these sessions are about; made before any test drops its
+// privileges.
+const std::string dosNamesConfig = shipped::configDirectoryWith("longNames = 0\n");
+
+// That configuration, the mouse on, and the editor started in the directory.
 void startIn(const std::string& dir, const std::vector<std::string>& args = {}) {
-    setenv("EPATH", shipped::configDirectory().c_str(), 1);
+    setenv("EPATH", dosNamesConfig.c_str(), 1);
     mouseDriverSetAvailable(true);
     editfix::resetDocuments();
     editfix::enterHostDirectory(dir);

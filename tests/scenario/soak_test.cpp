@@ -12,13 +12,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/commands.h"
 #include "app/main_loop.h"
 #include "app/mouse.h"
+#include "config/settings.h"
 #include "edit/edit_window.h"
+#include "edit/selection.h"
 #include "heap/heap_diagnostics.h"
 #include "platform/headless/headless.h"
 #include "platform/dos.h"
@@ -26,6 +29,7 @@
 #include "platform/mouse.h"
 #include "support/editor_harness.h"
 #include "text/document.h"
+#include "text/file_format.h"
 #include "ui/dialog.h"
 #include "ui/file_dialogs.h"
 #include "ui/widgets.h"
@@ -151,9 +155,30 @@ void checkDocument(const Document* document, const char* which) {
         return fail(name + ": position fields out of range");
 }
 
+// What the lines kept of their files belongs to lines that are still there:
+// every way a line goes takes its block with it.
+void checkKeptLines() {
+    std::set<const LineNode*> lines;
+    auto add = [&](const Document* document) {
+        for (const LineNode* line = document ? document->firstLine : nullptr; line; line = line->next) lines.insert(line);
+    };
+    for (int32_t i = 0; i < documentTable.documentCount; ++i) add(documentTable.documents[i]);
+    add(pasteBuffer);
+    uint32_t found = 0;
+    for (uint32_t slot = 0; slot < keptLines.slotCount; ++slot) {
+        const KeptLine* kept = keptLines.slots[slot];
+        if (!kept) continue;
+        ++found;
+        if (!lines.count(kept->line)) return fail("a kept line's block outlived its line");
+        if (keptLineOf(kept->line) != kept) return fail("a kept line's block is not found by its line");
+    }
+    if (found != keptLines.count) fail("the kept lines' count is off");
+}
+
 void checkEverything() {
     for (int32_t i = 0; i < documentTable.documentCount; ++i) checkDocument(documentTable.documents[i], "document");
     if (editWindow->document) checkDocument(editWindow->document, "shown document");
+    checkKeptLines();
     size_t reported = headlessStdout().size();
     checkHeap(heapList(), nullptr);
     if (headlessStdout().size() != reported) fail("heap walk: " + headlessStdout().substr(reported));
@@ -184,16 +209,17 @@ void writeStartFiles() {
     std::system(("mkdir -p '" + soak.hostDirectory + "sub'").c_str());
 }
 
-}  // namespace
-
-TEST(Soak, RandomSessionKeepsEveryDocumentAndTheHeapSound) {
+void runSoak(const std::string& settings) {
+    soak = Soak{};
+    headlessReset();
+    documentTable = DocumentTable{};  // a session before this one in the same run left its documents
     soak.random.seed(seedWanted());
     soak.limit = stepsWanted();
     writeStartFiles();
     // New documents are saved in the current directory: keep them in the test's own.
     ASSERT_EQ(chdir(soak.hostDirectory.c_str()), 0);
     setenv("COMSPEC", "/bin/true", 1);  // a menu's shell must not wait for a user
-    harness::useConfiguration(soakConfiguration());
+    harness::useConfiguration(soakConfiguration() + settings);
     ASSERT_TRUE(dosChangeDirectory(("C:" + soak.hostDirectory).c_str()));  // for a name such as C:X.TXT
     harness::startEditor({soak.directory + "plain.txt"});
     ASSERT_TRUE(dosSetDrive(4));  // after start-up, which reads EPATH on drive C:
@@ -216,3 +242,11 @@ TEST(Soak, RandomSessionKeepsEveryDocumentAndTheHeapSound) {
     std::printf("soak: %ld input events, %d documents open, %ld exits, first line \"%s\"\n", soak.steps,
                 documentTable.documentCount, soak.exits, editWindow->document->firstLine->text);
 }
+
+}  // namespace
+
+TEST(Soak, RandomSessionKeepsEveryDocumentAndTheHeapSound) { runSoak(""); }
+
+// The same with the files' own form kept and long names: the side blocks of
+// the lines go through every edit, paste, flip, close and save.
+TEST(Soak, TheSameWithFilesKeptAsReadAndLongNames) { runSoak("keepFormat = 1\nlongNames = 1\n"); }

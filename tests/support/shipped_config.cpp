@@ -1,13 +1,25 @@
 #include "support/shipped_config.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
 #include "app/commands.h"
+#include "support/scratch_dir.h"
 
 namespace shipped {
 
 std::string configDirectory() { return std::string(KOB_SOURCE_DIR) + "/config/"; }
+
+std::string configDirectoryWith(const std::string& lines) {
+    std::string dir = scratch::makeDir("kobconfig");
+    std::ifstream in(configDirectory() + "e_config.dat", std::ios::binary);
+    std::ofstream out(dir + "e_config.dat", std::ios::binary);
+    out << in.rdbuf() << lines;
+    chmod(dir.c_str(), 0755);  // tests that drop their privileges read it too
+    return dir;
+}
 
 std::vector<std::string> configLines() {
     std::ifstream in(configDirectory() + "e_config.dat");

@@ -8,6 +8,9 @@ namespace shipped {
 
 // The directory of the shipped file, with a trailing "/", for EPATH.
 std::string configDirectory();
+// A fresh directory (for EPATH) holding the shipped file with these lines
+// after it, which override what it sets.
+std::string configDirectoryWith(const std::string& lines);
 std::vector<std::string> configLines();
 
 struct BindingLine {

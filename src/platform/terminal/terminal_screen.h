@@ -1,6 +1,8 @@
 #pragma once
-// The text screen on the terminal: videoMemory shown through ncursesw, with a
-// shadow copy so that a flush sends only the cells that changed.
+// The text screen on the terminal: videoMemory shown with a shadow copy, so
+// that a flush sends only the cells that changed (cell_diff.h), with the
+// backend's own control strings (terminal_output.h) or, where the terminal
+// lacks them, through ncurses (terminal_curses.h).
 
 // After the terminal has been set up: colours, glyphs, a full paint next.
 void terminalScreenOpen();

@@ -151,8 +151,9 @@ void noteEndRequest(int signalNumber) {
     consoleEndRequested = signalNumber;
 }
 
-// A fault raised by the editor itself, or by the kernel for it, against a
-// signal sent by another process (kill, sigqueue, tgkill).
+// A fault signal raised by the kernel for a fault of the editor's, or by the
+// editor itself (abort), is a crash; one sent by another process (kill,
+// sigqueue, tgkill) is a request to end.
 void noteCrashSignal(int signalNumber, siginfo_t* info, void*) {
     bool fromOutside = info && info->si_code <= 0 && info->si_pid != getpid();
     if (fromOutside) noteEndRequest(signalNumber);
@@ -169,9 +170,9 @@ void installSignalHandlers() {
     std::memset(&action, 0, sizeof action);
     sigemptyset(&action.sa_mask);
     action.sa_sigaction = noteCrashSignal;
-    action.sa_flags = SA_SIGINFO;  // no SA_RESTART: these end the idle wait
+    action.sa_flags = SA_SIGINFO;
     for (int signalNumber : crashSignals) sigaction(signalNumber, &action, nullptr);
-    action.sa_flags = 0;
+    action.sa_flags = 0;  // no SA_RESTART: these end the idle wait
     action.sa_handler = noteEndRequest;
     for (int signalNumber : endSignals) sigaction(signalNumber, &action, nullptr);
     for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)

@@ -62,15 +62,15 @@ TEST(ProgramArguments, SeveralFilesTheFirstShownAndPlusNOpensAtThatLine) {
     std::string script = "cd '" + dir + "' && exec \"$0\" \"$@\"";
     ASSERT_TRUE(t.start({"/bin/sh", "-c", script, KOB_BINARY, "+40", "a.txt", "-x", "b.txt", "/S", "+7", "c.txt"},
                         {"EPATH=" KOB_SOURCE_DIR "/config/"}));
-    ASSERT_TRUE(t.waitFor([&] { return t.shows("[A.TXT]") && positionField(t) == "00040:001"; })) << t.screenText();
+    ASSERT_TRUE(t.waitFor([&] { return t.shows("[a.txt]") && positionField(t) == "00040:001"; })) << t.screenText();
     EXPECT_TRUE(t.shows("line 40"));
     EXPECT_FALSE(t.shows("line 1 "));
     t.send(nextFile);
-    ASSERT_TRUE(t.waitFor([&] { return t.shows("[B.TXT]") && t.shows("bee"); })) << t.screenText();
+    ASSERT_TRUE(t.waitFor([&] { return t.shows("[b.txt]") && t.shows("bee"); })) << t.screenText();
     t.send(nextFile);
-    ASSERT_TRUE(t.waitFor([&] { return t.shows("[C.TXT]") && positionField(t) == "00007:001"; })) << t.screenText();
+    ASSERT_TRUE(t.waitFor([&] { return t.shows("[c.txt]") && positionField(t) == "00007:001"; })) << t.screenText();
     t.send(nextFile);
-    ASSERT_TRUE(t.waitFor([&] { return t.shows("[A.TXT]"); })) << t.screenText();
+    ASSERT_TRUE(t.waitFor([&] { return t.shows("[a.txt]"); })) << t.screenText();
     t.send(exitKey);
     int status = -1;
     ASSERT_TRUE(t.waitForExit(&status)) << t.screenText();

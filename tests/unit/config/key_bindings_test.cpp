@@ -290,6 +290,128 @@ TEST(KeyBindings, EachLineLandsOnTheFirstAgreeingRecordAmongThousands) {
     releaseBindingList();
 }
 
+namespace {
+
+// The key tree as the plain algorithm builds it, each level collected by a
+// walk over the whole list: what the compiler must give, node for node.
+struct PlainTree {
+    const std::vector<KeyBinding>& list;
+    std::vector<KeyNode> nodes;
+
+    uint16_t newNode() {
+        nodes.push_back(KeyNode{});
+        return static_cast<uint16_t>(nodes.size() - 1);
+    }
+
+    void level(uint16_t node, const KeyBinding& reference, int d) {
+        std::vector<size_t> records;
+        std::set<uint8_t> seen;
+        for (size_t i = 0; i < list.size(); ++i) {
+            const KeyBinding& b = list[i];
+            if (b.length < d || !std::equal(b.keys, b.keys + d - 1, reference.keys)) continue;
+            if (seen.insert(b.keys[d - 1]).second) records.push_back(i);
+        }
+        std::stable_sort(records.begin(), records.end(),
+                         [&](size_t a, size_t b) { return list[a].keys[d - 1] < list[b].keys[d - 1]; });
+        fill(node, records.data(), static_cast<int>(records.size()), d);
+    }
+
+    void slot(size_t record, int d, uint8_t& key, uint8_t& final, uint16_t& value) {
+        const KeyBinding& b = list[record];
+        key = b.keys[d - 1];
+        final = b.length > d ? 0 : 0xFF;
+        if (final) {
+            value = b.command;
+            return;
+        }
+        uint16_t next = newNode();
+        level(next, b, d + 1);
+        value = next;
+    }
+
+    uint16_t filled(const size_t* records, int n, int d) {
+        uint16_t node = newNode();
+        fill(node, records, n, d);
+        return node;
+    }
+
+    void fill(uint16_t node, const size_t* records, int n, int d) {
+        KeyNode f{};
+        if (n >= 4) {
+            f.key0 = list[records[n / 2 - 1]].keys[d - 1];
+            f.split0 = f.split1 = 0xFF;
+            f.value0 = filled(records, n / 2, d);
+            f.value1 = filled(records + n / 2, n - n / 2, d);
+        } else {
+            slot(records[0], d, f.key0, f.final0, f.value0);
+            if (n == 3) {
+                f.split1 = 0xFF;
+                f.value1 = filled(records + 1, 2, d);
+            } else if (n == 2) {
+                slot(records[1], d, f.key1, f.final1, f.value1);
+            } else {
+                f.key1 = f.key0, f.final1 = f.final0, f.value1 = f.value0;
+            }
+        }
+        nodes[node] = f;
+    }
+
+    std::vector<KeyTableEntry> build() {
+        std::vector<KeyTableEntry> table(256, KeyTableEntry{0, 0xFFFF});
+        for (const KeyBinding& b : list) {
+            if (b.length == 1) table[b.keys[0]] = {0, b.command};
+            else if (b.length > 1 && !table[b.keys[0]].hasTree) table[b.keys[0]] = {0xFF, newNode()};
+        }
+        for (int first = 0; first < 256; ++first) {
+            if (!table[first].hasTree) continue;
+            for (const KeyBinding& b : list)
+                if (b.length > 0 && b.keys[0] == first) {
+                    level(table[first].value, b, 2);
+                    break;
+                }
+        }
+        return table;
+    }
+};
+
+bool sameNode(const KeyNode& a, const KeyNode& b) {
+    return a.key0 == b.key0 && a.key1 == b.key1 && a.final0 == b.final0 && a.final1 == b.final1 &&
+           a.split0 == b.split0 && a.split1 == b.split1 && a.value0 == b.value0 && a.value1 == b.value1;
+}
+
+}  // namespace
+
+// Lists with sequences of every length, shared prefixes, lines that agree
+// with earlier ones (shorter, longer, equal) and lines without values: the
+// compiled table is the plain algorithm's, entry for entry and node for node.
+TEST(KeyBindings, TheTreeIsThePlainAlgorithmsForAnyList) {
+    std::mt19937 random(11);
+    for (int list = 0; list < 200; ++list) {
+        createBindingList();
+        int lines = 1 + static_cast<int>(random() % 400);
+        for (int line = 0; line < lines; ++line) {
+            size_t length = random() % 100 == 0 ? 0 : 1 + random() % (random() % 4 == 0 ? 15 : 4);
+            std::vector<std::string> texts;
+            for (size_t k = 0; k < length; ++k)
+                texts.push_back(std::to_string(k == 0 ? random() % 6 : random() % (k < 3 ? 5 : 256)));
+            const char* values[maxConfigValues + 1] = {};
+            for (size_t i = 0; i < texts.size(); ++i) values[i] = texts[i].c_str();
+            ASSERT_EQ(addBinding(commandNameTable[random() % commandNameCount].name, values), 0xFF);
+        }
+        std::vector<KeyBinding> copy(bindingList.bindings, bindingList.bindings + bindingList.count);
+        PlainTree plain{copy, {}};
+        std::vector<KeyTableEntry> table = plain.build();
+        compile();
+        ASSERT_EQ(keyBindingTable.nodeCount, static_cast<int32_t>(plain.nodes.size())) << list;
+        for (int b = 0; b < 256; ++b) {
+            ASSERT_EQ(keyBindingTable.firstByteTable[b].hasTree, table[b].hasTree) << list << " " << b;
+            ASSERT_EQ(keyBindingTable.firstByteTable[b].value, table[b].value) << list << " " << b;
+        }
+        for (size_t i = 0; i < plain.nodes.size(); ++i) ASSERT_TRUE(sameNode(node(static_cast<uint16_t>(i)), plain.nodes[i])) << list << " " << i;
+        releaseKeyBindings();
+    }
+}
+
 TEST(KeyBindings, AtMostFifteenKeyBytes) {
     createBindingList();
     const char* values[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9",

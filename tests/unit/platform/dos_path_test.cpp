@@ -1,6 +1,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "unit/platform/dos_test_dir.h"
@@ -18,6 +19,12 @@ protected:
         char buffer[dosPathSize];
         if (!dosGetCurrentDirectory(buffer, sizeof buffer)) return "<fails>";
         return buffer;
+    }
+    // The directory's DOS path in the host's spelling, as the long-name services give it.
+    std::string dosDirAsOnDisk() const {
+        std::string path = "C:";
+        for (char c : hostDir) path += c == '/' ? '\\' : c;
+        return path;
     }
     std::string hostWorkingDirectory() const {
         char buffer[PATH_MAX];
@@ -177,3 +184,32 @@ TEST_F(DosPath, AnotherProgramChangesTheDirectoryBetweenResolutions) {
 }
 
 }  // namespace
+
+// With the long-name services a new name is made as given, any the host
+// takes; the current directory and the long path are in the host's spelling.
+TEST_F(DosPath, LongNamesAreCreatedAsGivenAndShownAsOnDisk) {
+    makeDir("Project Files");
+    writeFile("Project Files/Makefile", "");
+    struct LongNames {
+        LongNames() { dosUseLongNames(true); }
+        ~LongNames() { dosUseLongNames(false); }
+    };
+    auto on = std::make_unique<LongNames>();
+    char path[dosPathSize];
+    for (const char* name : {"my-long-name.cpp", "README", ".hidden", "two.dots.c", "a<b>|\"c"}) {
+        ASSERT_TRUE(dosHostPath(dos(name).c_str(), path, dosPathSize)) << name;
+        EXPECT_EQ(std::string(path), host(name));
+    }
+    ASSERT_TRUE(dosLongPath(dos("project files\\makefile").c_str(), path, dosPathSize));
+    EXPECT_EQ(std::string(path), dosDirAsOnDisk() + "\\Project Files\\Makefile");
+    ASSERT_TRUE(dosLongPath(dos("project files\\New.TXT").c_str(), path, dosPathSize));
+    EXPECT_EQ(std::string(path), dosDirAsOnDisk() + "\\Project Files\\New.TXT");
+    ASSERT_TRUE(dosChangeDirectory(dos("PROJECT FILES").c_str()));
+    ASSERT_TRUE(dosGetCurrentDirectory(path, dosPathSize));
+    EXPECT_EQ(std::string(path), dosDirAsOnDisk() + "\\Project Files");
+    EXPECT_FALSE(dosHostPath(dos("tab\there").c_str(), path, dosPathSize));
+    on.reset();
+    ASSERT_TRUE(dosHostPath(dos("README2").c_str(), path, dosPathSize));
+    EXPECT_EQ(std::string(path), host("readme2"));
+    EXPECT_FALSE(dosHostPath(dos("a<b").c_str(), path, dosPathSize));
+}

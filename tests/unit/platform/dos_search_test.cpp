@@ -183,3 +183,53 @@ TEST_F(DosSearch, EachRecordKeepsItsOwnSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+// The long-name services on while alive.
+struct LongNames {
+    LongNames() { dosUseLongNames(true); }
+    ~LongNames() { dosUseLongNames(false); }
+};
+
+}  // namespace
+
+// With the long-name services the names are the host's, and patterns match
+// them whole: no aliases, no 8.3 fields.
+TEST_F(DosSearch, LongNamesAreReportedAndMatchedAsTheHostHasThem) {
+    for (const char* name : {"my-long-name.cpp", "Makefile", "two.dots.c", "My Document.txt", "a.C", "README"})
+        writeFile(name, "");
+    makeDir("Sub Dir");
+    LongNames on;
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"*.*", {"Makefile", "My Document.txt", "README", "a.C", "my-long-name.cpp", "two.dots.c"}},
+        {"*", {"Makefile", "My Document.txt", "README", "a.C", "my-long-name.cpp", "two.dots.c"}},
+        {"*.c", {"a.C", "two.dots.c"}},
+        {"*.CPP", {"my-long-name.cpp"}},
+        {"?akefile", {"Makefile"}},
+        {"my*name*", {"my-long-name.cpp"}},
+        {"*.txt", {"My Document.txt"}},
+        {"MAKEFILE", {"Makefile"}},
+        {"*.h", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sorted(namesOf(findAll(c.pattern, 0))), c.names) << c.pattern;
+    std::vector<std::string> withDirectories = namesOf(findAll("*.*", dosAttrDirectory));
+    ASSERT_GE(withDirectories.size(), 2u);
+    EXPECT_EQ(withDirectories[0], ".");
+    EXPECT_EQ(withDirectories[1], "..");
+    EXPECT_THAT(withDirectories, testing::Contains("Sub Dir"));
+    EXPECT_EQ(namesOf(findAll("Sub Dir\\*.*", 0)), std::vector<std::string>{});
+}
+
+// The same files, and the same aliases, once the services are off again.
+TEST_F(DosSearch, WithoutLongNamesTheSameFilesShowTheirAliases) {
+    writeFile("my-long-name.cpp", "");
+    {
+        LongNames on;
+        EXPECT_EQ(namesOf(findAll("*.cpp", 0)), std::vector<std::string>{"my-long-name.cpp"});
+    }
+    EXPECT_EQ(namesOf(findAll("*.CPP", 0)), std::vector<std::string>{"MY-LON~1.CPP"});
+}

@@ -12,7 +12,8 @@ namespace filedialogs {
 
 inline std::vector<std::string> entries(const ItemGrid& grid) {
     std::vector<std::string> names;
-    for (int i = 0; i < grid.count; ++i) names.emplace_back(grid.items + i * (grid.itemWidth + 1));
+    int stride = grid.entrySize ? grid.entrySize : grid.itemWidth + 1;
+    for (int i = 0; i < grid.count; ++i) names.emplace_back(grid.items + i * stride);
     return names;
 }
 

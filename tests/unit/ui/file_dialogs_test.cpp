@@ -476,3 +476,71 @@ TEST_F(FileDialog, TheReopenListShowsTheTableAndGivesTheChosenEntry) {
     EXPECT_EQ(runDialog(&reopenDialog, 0, 0), cmdFileReopen);
     EXPECT_EQ(listSelection, 1);
 }
+
+namespace {
+
+// longNames on, in the setting and in the DOS services, while alive.
+struct LongNames {
+    LongNames() {
+        longNames = 0xFF;
+        dosUseLongNames(true);
+    }
+    ~LongNames() {
+        longNames = 0;
+        dosUseLongNames(false);
+    }
+};
+
+}  // namespace
+
+// With long names the name checks refuse only what the host or the dialog
+// cannot take: no name, patterns, directories.
+TEST_F(FileDialog, WithLongNamesAnyNameTheHostTakesPasses) {
+    LongNames on;
+    struct Case {
+        const char* name;
+        bool accepted;
+    } cases[] = {
+        {"my-long-name.cpp", true}, {"Makefile", true}, {".hidden", true}, {"two.dots.tar.gz", true},
+        {"a name with blanks", true}, {"A.TEXT", true}, {"LONGNAME9.TXT", true},
+        {"", false}, {"*.cpp", false}, {"a?.c", false}, {"a;b", false}, {"src\\a.c", false}, {"src/a.c", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto check : {checkOpenName, checkSaveName}) {
+            std::snprintf(fileNameText, sizeof fileNameText, "%s", c.name);
+            bool boxShown = false;
+            if (!c.accepted) {
+                step([&] { boxShown = dialogLoop.currentDialog == &messageBoxTable[boxInvalidName]; });
+                enter();
+            }
+            int expected = !c.accepted ? 0 : check == checkOpenName ? cmdFileOpen : cmdFileSaveAs;
+            EXPECT_EQ(check(nullptr, 0, 0), expected);
+            EXPECT_EQ(boxShown, !c.accepted);
+        }
+    }
+}
+
+// The file list shows the names as they are on disk, two columns of 20
+// characters; a longer name ends in "»" on the screen and is taken whole.
+TEST_F(FileDialog, WithLongNamesTheListsShowTheNamesOnDisk) {
+    const std::string tooLong(90, 'x');
+    files({"my-long-name.cpp", "Makefile", "a-very-long-file-name-indeed.txt", tooLong});
+    directories({"Source Files"});
+    LongNames on;
+    prepare("*.*");
+    EXPECT_EQ(entries(fileGrid), (Names{"Makefile", "my-long-name.cpp", "a-very-long-file-name-indeed.txt"}));
+    EXPECT_EQ(entries(directoryGrid), (Names{"..", "Source Files"}));
+    step([] {
+        EXPECT_EQ(text(8, 9, 20), "Makefile            ");
+        EXPECT_EQ(text(8, 10, 20), "my-long-name.cpp    ");
+        EXPECT_EQ(text(8, 11, 20), "a-very-long-file-na\xaf");
+        EXPECT_EQ(text(30, 9, 20), std::string(20, ' '));
+        EXPECT_EQ(text(58, 10, 12), "Source Files");
+    });
+    clickAt({8, 11});
+    step([] { EXPECT_STREQ(fileNameText, "a-very-long-file-name-indeed.txt"); });
+    clickAt({8, 11});
+    EXPECT_EQ(runDialog(&openDialog, 0, 0), cmdFileOpen);
+    EXPECT_STREQ(fileNameText, "a-very-long-file-name-indeed.txt");
+}
