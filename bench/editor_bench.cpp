@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/commands.h"
 #include "app/dispatcher.h"
 #include "app/main_loop.h"
 #include "config/config_file.h"
@@ -23,6 +22,7 @@
 #include "search/find_change.h"
 #include "text/document_files.h"
 #include "text/line_store.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

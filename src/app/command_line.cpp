@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "app/main_loop.h"
-#include "app/mouse.h"
 #include "edit/motion.h"
 #include "edit/selection.h"
+#include "input/mouse.h"
 #include "platform/dos.h"
-#include "search/find_change.h"
 #include "screen/screen.h"
 #include "screen/status_line.h"
+#include "search/find_change.h"
 
 char commandLineText[commandLineSize];
 int32_t commandLineLength;

@@ -4,8 +4,8 @@
 // dispatched code.
 #include <cstdint>
 
-#include "app/commands.h"
 #include "edit/edit_window.h"
+#include "vocabulary/commands.h"
 
 constexpr int commandLineSize = 80;  // at most 79 characters and the terminator
 

@@ -1,4 +1,4 @@
-#include "app/commands.h"
+#include "vocabulary/commands.h"
 
 // The names a configuration file may bind keys to, in lookup order.
 const CommandName commandNameTable[commandNameCount] = {

@@ -2,8 +2,8 @@
 // Executes one command code against the edit window, and the keyboard macro.
 #include <cstdint>
 
-#include "app/commands.h"
 #include "edit/edit_window.h"
+#include "vocabulary/commands.h"
 
 struct MacroState {
     uint8_t recording;

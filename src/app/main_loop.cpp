@@ -5,23 +5,24 @@
 
 #include "app/command_arguments.h"
 #include "app/command_line.h"
-#include "app/commands.h"
 #include "app/dispatcher.h"
 #include "app/emergency.h"
-#include "app/keyboard.h"
-#include "app/mouse.h"
+#include "app/mouse_commands.h"
 #include "config/config_file.h"
 #include "config/key_bindings.h"
 #include "config/settings.h"
 #include "edit/edit_window.h"
 #include "edit/selection.h"
 #include "heap/heap.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
 #include "screen/screen.h"
 #include "text/document.h"
 #include "text/document_files.h"
 #include "ui/file_dialogs.h"
 #include "ui/menus.h"
 #include "ui/message_boxes.h"
+#include "vocabulary/commands.h"
 
 char startDirectory[dosPathSize];
 MainLoopState mainLoopState;
@@ -108,7 +109,7 @@ namespace {
 // the editor: it asks about modified documents first, as ConfExit does, so
 // that an Enter does not throw the typed text away.
 CommandCode keyCommand() {
-    CommandCode code = static_cast<CommandCode>(readCommand());
+    CommandCode code = readCommand();
     if (code == cmdExit && !configFileState.fileRead) return cmdConfExit;
     return code;
 }

@@ -455,5 +455,6 @@ void resetKeyBindings() {
     keyBindingTable = {nullptr, nullptr, 0, idle, idle};
     matchedCommand = 0;
     bindingList = {nullptr, 0};
-    firstByteChains = {};
+    listRoom = nodeRoom = 0;
+    bindingTrie = BindingTrie{};
 }

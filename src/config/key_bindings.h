@@ -3,7 +3,7 @@
 // compiled table that matches key bytes one at a time.
 #include <cstdint>
 
-#include "app/commands.h"
+#include "vocabulary/commands.h"
 
 constexpr int maxBindingKeys = 15;
 constexpr int maxConfigValues = 15;

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "app/mouse.h"
 #include "config/settings.h"
 #include "edit/selection.h"
 #include "heap/heap.h"
+#include "input/mouse.h"
 #include "platform/video.h"
 #include "screen/screen.h"
 #include "text/document_files.h"

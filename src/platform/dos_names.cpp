@@ -435,4 +435,4 @@ std::string hostChild(const std::string& hostDir, const std::string& name) {
     return hostDir + "/" + name;
 }
 
-void resetDirectoryNames() { dosNames.directories.clear(); }
+void resetDosNames() { dosNames = DosNames(); }

@@ -8,6 +8,7 @@
 #include "text/document.h"
 #include "text/recovery.h"
 #include "ui/message_boxes.h"
+#include "vocabulary/commands.h"
 
 char findText[fieldTextSize];
 char changeFindText[fieldTextSize];

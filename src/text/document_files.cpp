@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/commands.h"
 #include "config/settings.h"
 #include "edit/bookmarks.h"
 #include "heap/heap.h"
@@ -14,6 +13,7 @@
 #include "text/recovery.h"
 #include "ui/file_dialogs.h"
 #include "ui/message_boxes.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

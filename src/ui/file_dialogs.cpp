@@ -4,15 +4,14 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/commands.h"
 #include "config/settings.h"
 #include "heap/heap.h"
 #include "platform/dos.h"
 #include "screen/screen.h"
 #include "text/document.h"
 #include "ui/message_boxes.h"
+#include "vocabulary/commands.h"
 
-char fileNameText[fieldTextSize];
 char currentFilter[filterTextSize];
 
 namespace {
@@ -347,7 +346,6 @@ const Dialog saveAsDialog = {20, 3, 40, 17, widgetCount(saveAsWidgets), nullptr,
 const Dialog reopenDialog = {30, 6, 18, 12, widgetCount(reopenWidgets), nullptr, reopenWidgets, flagOn, 0};
 
 void resetFileDialogs() {
-    std::memset(fileNameText, 0, sizeof fileNameText);
     std::memset(currentFilter, 0, sizeof currentFilter);
     // Only these fields of a list change.
     for (ItemGrid* grid : {&directoryGrid, &fileGrid, &reopenGrid}) {

@@ -1,9 +1,9 @@
 #include "ui/find_dialogs.h"
 
-#include "app/commands.h"
 #include "search/find_change.h"
 #include "ui/menus.h"
 #include "ui/widgets.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/commands.h"
 #include "app/help_screen.h"
 #include "config/settings.h"
 #include "heap/heap.h"
 #include "ui/file_dialogs.h"
 #include "ui/find_dialogs.h"
 #include "ui/widgets.h"
+#include "vocabulary/commands.h"
 
 char* menuBarLine;
 int32_t menuBarLength;

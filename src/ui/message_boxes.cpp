@@ -1,8 +1,8 @@
 #include "ui/message_boxes.h"
 
-#include "app/commands.h"
-#include "ui/file_dialogs.h"
 #include "ui/widgets.h"
+#include "vocabulary/commands.h"
+#include "vocabulary/shared_texts.h"
 
 namespace {
 

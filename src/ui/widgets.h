@@ -4,8 +4,9 @@
 // text field takes.
 #include <cstdint>
 
-#include "app/commands.h"
 #include "ui/dialog.h"
+#include "vocabulary/commands.h"
+#include "vocabulary/shared_texts.h"
 
 // Fixed-width entries shown column by column. Entry (c, r) of the visible
 // cells has index (firstColumn + c) * rows + firstRow + r.
@@ -27,7 +28,6 @@ struct ItemGrid {
 };
 
 constexpr int textFieldWidth = 48;
-constexpr int fieldTextSize = 80;  // at most 79 characters
 extern const char fieldBlank[textFieldWidth + 1];
 
 // A text field: one entry, edited in place in its 80-byte buffer.

@@ -4,9 +4,9 @@
 // before; random key streams must never leave the matcher's state invalid.
 #include <cstdio>
 
-#include "app/commands.h"
 #include "config/key_bindings.h"
 #include "fuzz/fuzz_support.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "app/commands.h"
 #include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "support/editor_harness.h"
 #include "text/document.h"
 #include "ui/message_boxes.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

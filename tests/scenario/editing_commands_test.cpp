@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "../unit/edit/edit_fixture.h"
-#include "app/commands.h"
 #include "app/dispatcher.h"
 #include "edit/selection.h"
 #include "text/document_files.h"
+#include "vocabulary/commands.h"
 
 using editfix::linesOf;
 using editfix::makeDocument;

@@ -9,11 +9,8 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/commands.h"
 #include "app/dispatcher.h"
-#include "app/keyboard.h"
 #include "app/main_loop.h"
-#include "app/mouse.h"
 #include "config/config_file.h"
 #include "config/key_bindings.h"
 #include "config/settings.h"
@@ -23,6 +20,8 @@
 #include "edit/text_changes.h"
 #include "heap/heap_diagnostics.h"
 #include "heap/mini_heap.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/dpmi.h"
@@ -38,6 +37,7 @@
 #include "ui/dialog.h"
 #include "ui/file_dialogs.h"
 #include "ui/menus.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <string>
 
-#include "app/commands.h"
 #include "app/dispatcher.h"
 #include "edit/edit_window.h"
 #include "support/editor_harness.h"
 #include "unit/edit/edit_fixture.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

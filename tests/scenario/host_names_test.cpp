@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
 #include "app/dispatcher.h"
 #include "edit/edit_window.h"
 #include "platform/headless/headless.h"
@@ -17,6 +16,7 @@
 #include "ui/file_dialogs.h"
 #include "ui/message_boxes.h"
 #include "unit/edit/edit_fixture.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
-#include "app/keyboard.h"
 #include "config/config_file.h"
+#include "input/keyboard.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "support/shipped_config.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/commands.h"
 #include "app/dispatcher.h"
 #include "edit/edit_window.h"
 #include "platform/console.h"
@@ -20,6 +19,7 @@
 #include "text/recovery.h"
 #include "ui/file_dialogs.h"
 #include "unit/edit/edit_fixture.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

@@ -16,15 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
 #include "app/main_loop.h"
-#include "app/mouse.h"
 #include "config/settings.h"
 #include "edit/edit_window.h"
 #include "edit/selection.h"
 #include "heap/heap_diagnostics.h"
-#include "platform/headless/headless.h"
+#include "input/mouse.h"
 #include "platform/dos.h"
+#include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "support/editor_harness.h"
@@ -33,6 +32,7 @@
 #include "ui/dialog.h"
 #include "ui/file_dialogs.h"
 #include "ui/widgets.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "app/dispatcher.h"
-#include "app/mouse.h"
 #include "config/settings.h"
 #include "edit/selection.h"
+#include "input/mouse.h"
 #include "platform/timer.h"
 #include "scenario/ui_scenario.h"
 #include "ui/menus.h"

@@ -7,14 +7,14 @@
 #include <sstream>
 
 #include "app/main_loop.h"
-#include "app/mouse.h"
 #include "config/settings.h"
+#include "input/mouse.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
-#include "ui/message_boxes.h"
 #include "support/scratch_dir.h"
+#include "ui/message_boxes.h"
 
 namespace harness {
 

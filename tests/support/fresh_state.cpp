@@ -11,9 +11,7 @@
 
 #include "app/command_line.h"
 #include "app/dispatcher.h"
-#include "app/keyboard.h"
 #include "app/main_loop.h"
-#include "app/mouse.h"
 #include "config/config_file.h"
 #include "config/key_bindings.h"
 #include "config/settings.h"
@@ -22,10 +20,13 @@
 #include "edit/text_changes.h"
 #include "heap/heap.h"
 #include "heap/heap_diagnostics.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/dpmi.h"
 #include "platform/headless/headless.h"
+#include "platform/key_strings.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
@@ -43,6 +44,7 @@
 #include "ui/menus.h"
 #include "ui/message_boxes.h"
 #include "ui/widgets.h"
+#include "vocabulary/shared_texts.h"
 
 extern char** environ;
 
@@ -73,6 +75,7 @@ void restoreProcess() {
 // them forget before the heap starts over.
 void resetEditor() {
     resetFileDialogs();
+    resetSharedTexts();
     resetFindDialogs();
     resetMenus();
     resetMessageBoxes();
@@ -107,11 +110,12 @@ void resetHeapAndMemory() {
 void resetPlatform() {
     dosResetSearches();
     dosResetDrives();
-    resetDirectoryNames();
+    resetDosNames();
     biosKeyboardReset();
     mouseDriverResetState();
     videoReset();
-    headlessReset();
+    keyStringsClear();
+    headlessReset();  // stops the key decoder too: its start clears the rest
 }
 
 // KOB_HEAP holds heap option words ("system", "walk walk", "walk,log" ...),

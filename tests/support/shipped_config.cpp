@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/commands.h"
 #include "support/scratch_dir.h"
+#include "vocabulary/commands.h"
 
 namespace shipped {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
 #include "config/key_bindings.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

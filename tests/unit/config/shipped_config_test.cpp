@@ -5,13 +5,13 @@
 #include <set>
 #include <string>
 
-#include "app/commands.h"
 #include "config/config_file.h"
 #include "config/key_bindings.h"
 #include "config/settings.h"
 #include "platform/bios_keys.h"
 #include "platform/keyboard.h"
 #include "support/shipped_config.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

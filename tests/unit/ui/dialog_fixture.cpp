@@ -4,10 +4,10 @@
 #include <deque>
 #include <fstream>
 
-#include "app/keyboard.h"
-#include "app/mouse.h"
 #include "config/config_file.h"
 #include "config/settings.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
 #include "platform/headless/headless.h"
 #include "platform/mouse.h"
 #include "platform/video.h"

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "app/commands.h"
 #include "config/settings.h"
 #include "platform/headless/headless.h"
 #include "search/find_change.h"
@@ -13,6 +12,7 @@
 #include "ui/message_boxes.h"
 #include "ui/widgets.h"
 #include "unit/ui/dialog_fixture.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

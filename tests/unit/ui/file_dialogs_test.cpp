@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
 #include "config/settings.h"
 #include "platform/dos.h"
+#include "support/scratch_dir.h"
 #include "text/document.h"
 #include "ui/file_dialogs.h"
 #include "ui/message_boxes.h"
 #include "unit/ui/dialog_fixture.h"
 #include "unit/ui/file_dialogs_fixture.h"
-#include "support/scratch_dir.h"
+#include "vocabulary/commands.h"
 
 using filedialogs::entries;
 using filedialogs::useDrives;

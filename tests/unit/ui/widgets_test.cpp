@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/commands.h"
 #include "config/settings.h"
 #include "search/find_change.h"
 #include "ui/file_dialogs.h"
@@ -13,6 +12,7 @@
 #include "ui/menus.h"
 #include "ui/widgets.h"
 #include "unit/ui/dialog_fixture.h"
+#include "vocabulary/commands.h"
 
 extern uint8_t insertMode;
 

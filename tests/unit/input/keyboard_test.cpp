@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/keyboard.h"
 #include "config/key_bindings.h"
 #include "config/settings.h"
+#include "input/keyboard.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "screen/screen.h"
