@@ -1,16 +1,17 @@
 #include "app/dispatcher.h"
 
 #include "app/command_line.h"
+#include "app/file_commands.h"
 #include "app/main_loop.h"
 #include "config/settings.h"
 #include "edit/bookmarks.h"
+#include "edit/document_files.h"
 #include "edit/motion.h"
 #include "edit/selection.h"
 #include "edit/text_changes.h"
 #include "heap/heap.h"
 #include "screen/status_line.h"
 #include "search/find_change.h"
-#include "text/document_files.h"
 #include "text/recovery.h"
 #include "ui/file_dialogs.h"
 #include "ui/menus.h"
@@ -186,9 +187,9 @@ void markChange(Document* document, uint8_t modifies) {
 void runFileCommand(uint8_t item, EditWindow* window) {
     if (editingPasteBuffer) return;
     switch (item) {
-    case commandItem(cmdFileReopen): reopenDocument(window); break;
+    case commandItem(cmdFileReopen): reopenDocument(window, listSelection); break;
     case commandItem(cmdFileNew): newDocument(window); break;
-    case commandItem(cmdFileOpen): openDocument(window, fileNameText); break;
+    case commandItem(cmdFileOpen): openFileAsking(window, fileNameText); break;
     case commandItem(cmdFileSave): saveDocument(window->document); break;
     case commandItem(cmdFileSaveAs):
         saveDocumentAs(window->document, fileNameText);

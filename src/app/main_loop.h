@@ -2,9 +2,14 @@
 // Start-up, the main loop and shutdown.
 #include <cstdint>
 
+#include "edit/edit_window.h"
 #include "platform/dos.h"
 
 extern char startDirectory[dosPathSize];
+// The one edit window, made at start-up.
+extern EditWindow* editWindow;
+// editWindow over the text area, showing the named file or a new document.
+void createEditWindow(const char* fileName);
 
 struct MainLoopState {
     uint8_t running;

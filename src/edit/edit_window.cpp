@@ -4,11 +4,11 @@
 
 #include "config/settings.h"
 #include "edit/selection.h"
-#include "heap/heap.h"
 #include "input/mouse.h"
 #include "platform/video.h"
 #include "screen/screen.h"
-#include "text/document_files.h"
+#include "screen/status_line.h"
+#include "text/document_paths.h"
 
 namespace {
 
@@ -33,21 +33,6 @@ const char* fileNameOf(const char* path) {
 }
 
 }  // namespace
-
-void createEditWindow(const char* fileName) {
-    editWindow = static_cast<EditWindow*>(memAlloc(sizeof(EditWindow)));
-    *editWindow = EditWindow{textArea.x, textArea.y, textArea.width, textArea.height, nullptr};
-    if (!fileName) {
-        newDocument(editWindow);
-        return;
-    }
-    // The name is turned into capitals in place: work on a copy.
-    size_t size = std::strlen(fileName) + 1;
-    char* name = static_cast<char*>(memAlloc(static_cast<uint32_t>(size)));
-    std::memcpy(name, fileName, size);
-    openNamedDocument(editWindow, name);
-    memFree(name);
-}
 
 void putLineText(EditWindow* window, int column, int row, uint8_t attr, const char* text) {
     if (row < 0 || row >= window->height || column < 0) return;
@@ -130,4 +115,22 @@ void drawTitle(EditWindow* window) {
     putText(s, row, pageColor, title);
     putText(s + len, row, pageColor, "]");
     showMouse();
+}
+
+void showInWindow(EditWindow* window, Document* document, bool enterDirectory) {
+    window->document = document;
+    if (enterDirectory) enterFileDirectory(document->path);
+    redrawWindow(window);
+    drawTitle(window);
+    showMemory();
+}
+
+void showDocumentAt(EditWindow* window, int32_t index) {
+    documentTable.currentIndex = index;
+    showInWindow(window, documentTable.documents[index], true);
+}
+
+void showDocument(EditWindow* window, Document* document) {
+    int32_t index = documentIndex(document);
+    if (index >= 0) showDocumentAt(window, index);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../unit/edit/edit_fixture.h"
+#include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "edit/selection.h"
 #include "platform/keyboard.h"

@@ -5,7 +5,7 @@
 #include "../unit/edit/edit_fixture.h"
 #include "app/dispatcher.h"
 #include "edit/selection.h"
-#include "text/document_files.h"
+#include "edit/document_files.h"
 #include "vocabulary/commands.h"
 
 using editfix::linesOf;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../unit/edit/edit_fixture.h"
+#include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "support/editor_harness.h"
 

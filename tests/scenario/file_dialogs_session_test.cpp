@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../unit/edit/edit_fixture.h"
+#include "app/main_loop.h"
 #include "platform/dos.h"
 #include "platform/mouse.h"
 #include "support/editor_harness.h"

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/dispatcher.h"
+#include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "platform/console.h"
 #include "platform/headless/headless.h"

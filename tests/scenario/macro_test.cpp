@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/dispatcher.h"
+#include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "support/editor_harness.h"
 

@@ -4,12 +4,13 @@
 #include <cstring>
 
 #include "app/dispatcher.h"
-#include "edit/selection.h"
+#include "app/main_loop.h"
 #include "config/settings.h"
+#include "edit/document_files.h"
+#include "edit/selection.h"
 #include "scenario/ui_scenario.h"
 #include "search/find_change.h"
 #include "text/document.h"
-#include "text/document_files.h"
 #include "ui/file_dialogs.h"
 #include "ui/find_dialogs.h"
 #include "ui/menus.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/dispatcher.h"
+#include "app/main_loop.h"
 #include "config/settings.h"
 #include "edit/selection.h"
 #include "input/mouse.h"

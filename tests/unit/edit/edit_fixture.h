@@ -42,7 +42,7 @@ inline void layOutScreen(bool border = false) {
     borderON = border ? 0xFF : 0;
     keyCode = 0;
     topBorder = '=';
-    setupScreen();
+    setupScreen(nullptr);  // menuON is off
 }
 
 inline char* heapText(const char* text) {

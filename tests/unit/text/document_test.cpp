@@ -8,8 +8,9 @@
 #include "../edit/edit_fixture.h"
 #include "platform/dos.h"
 #include "platform/video.h"
+#include "text/document_paths.h"
 #include "text/document.h"
-#include "text/document_files.h"
+#include "edit/document_files.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "screen/screen.h"
 #include "support/scratch_dir.h"
 #include "ui/dialog.h"
+#include "ui/menus.h"
 #include "ui/message_boxes.h"
 #include "ui/widgets.h"
 
@@ -68,7 +69,7 @@ void DialogTest::SetUp() {
     fieldState = FieldState{};
     mouseDriverSetAvailable(true);
     loadTestBindings();
-    setupScreen();
+    setupScreen(menuBarLine);
     resetMouse();
     menuTopLeft = testTopLeft;
     menuTopRight = testTopRight;

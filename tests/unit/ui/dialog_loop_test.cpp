@@ -64,12 +64,13 @@ int noteHitAndClose(const void* argument, int, int) {
 // Two widgets over one cell: the first keeps the dialog open and lets the
 // scan go on, the second closes it, a third over the same cell is never hit.
 const Widget overlapWidgets[] = {
-    {"< One >", 2, 1, 6, 0, 0, drawLabel, noteHit, reinterpret_cast<const void*>(1), flagOn, 0, 0, flagOn, 0, 0},
-    {nullptr, 0, 0, 10, 2, 0, nullptr, noteHitAndClose, reinterpret_cast<const void*>(2), 0, 0, 0, 0, 0, 0},
-    {nullptr, 0, 0, 10, 2, 0, nullptr, noteHit, reinterpret_cast<const void*>(3), 0, 0, 0, 0, 0, 0},
+    actionWidget("< One >", 2, 1, 6, noteHit, reinterpret_cast<const void*>(1), flagOn, 0),
+    {.width = 10, .height = 2, .activate = noteHitAndClose, .argument = reinterpret_cast<const void*>(2)},
+    {.width = 10, .height = 2, .activate = noteHit, .argument = reinterpret_cast<const void*>(3)},
     buttonWidget("< Two >", 2, 2, 6, 0x77),
 };
-const Dialog overlapDialog = {20, 5, 12, 3, widgetCount(overlapWidgets), nullptr, overlapWidgets, flagOn, 0};
+const Dialog overlapDialog = {.x = 20, .y = 5, .width = 12, .height = 3, .count = widgetCount(overlapWidgets),
+                              .widgets = overlapWidgets, .stayOnMiss = flagOn};
 
 // A button whose action shows a message box over the open dialog.
 int showMatchNotFound(const void*, int, int) {
@@ -77,10 +78,11 @@ int showMatchNotFound(const void*, int, int) {
     return 0;
 }
 const Widget nestingWidgets[] = {
-    {"< Ask >", 1, 1, 6, 0, 0, drawLabel, showMatchNotFound, nullptr, flagOn, 0, 0, flagOn, 0, 0},
+    actionWidget("< Ask >", 1, 1, 6, showMatchNotFound, nullptr, flagOn, 0),
     buttonWidget("< Done >", 12, 1, 7, 0x55),
 };
-const Dialog nestingDialog = {25, 8, 22, 2, widgetCount(nestingWidgets), nullptr, nestingWidgets, flagOn, 0};
+const Dialog nestingDialog = {.x = 25, .y = 8, .width = 22, .height = 2, .count = widgetCount(nestingWidgets),
+                              .widgets = nestingWidgets, .stayOnMiss = flagOn};
 
 std::vector<uint8_t> screenBeforeOuter;
 int vanishedCheck(const void*, int, int) {
@@ -88,9 +90,10 @@ int vanishedCheck(const void*, int, int) {
     return 0;
 }
 const Widget hideFirstWidgets[] = {
-    {" Vanish ", 0, 0, 8, 0, 0, drawLabel, vanishedCheck, nullptr, 0, flagOn, 0, flagOn, 0, 0},
+    actionWidget(" Vanish ", 0, 0, 8, vanishedCheck, nullptr, 0, flagOn),
 };
-const Dialog hideFirstDialog = {10, 10, 8, 0, widgetCount(hideFirstWidgets), nullptr, hideFirstWidgets, flagOn, 0};
+const Dialog hideFirstDialog = {.x = 10, .y = 10, .width = 8, .count = widgetCount(hideFirstWidgets),
+                                .widgets = hideFirstWidgets, .stayOnMiss = flagOn};
 
 const Widget* widgetNamed(const Dialog& d, const char* label) {
     for (int i = 0; i < d.count; ++i) {

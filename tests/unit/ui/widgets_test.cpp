@@ -143,7 +143,7 @@ TEST_F(TextField, TabOrAnArrowOntoAFieldEndsItsMarkingAtOnce) {
     step([] {
         EXPECT_EQ(markedCells(21, 5, 48), 0);
         EXPECT_EQ(markedCells(21, 8, 48), 0);
-        EXPECT_EQ(dialogLoop.focusedWidget, &changeDialog.widgets[6]);
+        EXPECT_EQ(dialogLoop.focusedWidget, &changeDialog.widgets[changeToField]);
     });
     type("x");  // the marking is gone, so the character is added to the text
     step([] { EXPECT_STREQ(changeToText, "newx"); });
@@ -261,22 +261,42 @@ namespace {
 // scrolling by columns; and a one-column directory-like grid scrolling by rows.
 char listItems[40][13];
 const char listBlank[13] = "            ";
-ItemGrid columnGrid{0, 12, 1, 0, 3, 8, 4, 0, 0, 0, flagOn, 0, 0, &listItems[0][0], listBlank};
-ItemGrid rowGrid{0, 12, 1, 0, 1, 8, 4, 0, 0, 0, 0, flagOn, 0, &listItems[0][0], listBlank};
+ItemGrid columnGrid{.itemWidth = 12, .xOffset = 1, .columns = 3, .rows = 8, .gap = 4, .scrollColumns = flagOn,
+                    .items = &listItems[0][0], .blank = listBlank};
+ItemGrid rowGrid{.itemWidth = 12, .xOffset = 1, .columns = 1, .rows = 8, .gap = 4, .scrollRows = flagOn,
+                 .items = &listItems[0][0], .blank = listBlank};
 
-extern const Widget listWidgets[];
-const Widget listWidgets[] = {
-    {&columnGrid, 2, 1, 45, 7, 0x1003, drawBox, listClick, &listWidgets[0], flagOn, 0, 0, 0, 0, 0},
-    {&columnGrid, 2, 1, 45, 7, 0, drawGrid, nullptr, nullptr, flagOn, 0, flagOn, flagOn, flagOn, 0},
-    {&columnGrid, 2, 9, 45, 0, 0, drawScrollBar, scrollBarClick, &listWidgets[2], flagOn, 0, flagOn, 0, 0, 0},
-    {&rowGrid, 52, 1, 14, 7, 0x2002, drawBox, listClick, &listWidgets[3], flagOn, 0, 0, 0, 0, 0},
-    {&rowGrid, 52, 1, 14, 7, 0, drawGrid, nullptr, nullptr, flagOn, 0, flagOn, flagOn, flagOn, 0},
-    {&rowGrid, 67, 1, 0, 7, 0, drawScrollBar, scrollBarClick, &listWidgets[5], flagOn, 0, flagOn, 0, 0, 0},
+// The box and the scroll bar of each list are their own arguments.
+constexpr Widget listBox(const Widget* self, ItemGrid* grid, int x, int width, uint16_t code) {
+    return {.content = grid, .x = x, .y = 1, .width = width, .height = 7, .code = code, .draw = drawBox,
+            .activate = listClick, .argument = self, .keepOpen = flagOn};
+}
+constexpr Widget listView(ItemGrid* grid, int x, int width) {
+    return {.content = grid, .x = x, .y = 1, .width = width, .height = 7, .draw = drawGrid, .keepOpen = flagOn,
+            .redrawAll = flagOn, .focusable = flagOn, .takesKeys = flagOn};
+}
+constexpr Widget scrollBar(const Widget* self, ItemGrid* grid, int x, int y, int width, int height) {
+    return {.content = grid, .x = x, .y = y, .width = width, .height = height, .draw = drawScrollBar,
+            .activate = scrollBarClick, .argument = self, .keepOpen = flagOn, .redrawAll = flagOn};
+}
+
+enum : int { columnBox = 0, columnBar = 2, rowBox = 3, rowBar = 5, listWidgetCount = 7 };
+constexpr Widget listWidgets[listWidgetCount] = {
+    listBox(&listWidgets[columnBox], &columnGrid, 2, 45, 0x1003),
+    listView(&columnGrid, 2, 45),
+    scrollBar(&listWidgets[columnBar], &columnGrid, 2, 9, 45, 0),
+    listBox(&listWidgets[rowBox], &rowGrid, 52, 14, 0x2002),
+    listView(&rowGrid, 52, 14),
+    scrollBar(&listWidgets[rowBar], &rowGrid, 67, 1, 0, 7),
     buttonWidget("< Close >", 30, 11, 8, 0x7777),
 };
+static_assert(noneLeftOut(listWidgets) && isOwnArgument(listWidgets, columnBox) &&
+              isOwnArgument(listWidgets, columnBar) && isOwnArgument(listWidgets, rowBox) &&
+              isOwnArgument(listWidgets, rowBar));
 // Interior at column 5, row 3: the column grid's first cell is column 8,
 // row 4; the row grid's first cell column 58, row 4.
-const Dialog listDialog = {5, 3, 68, 11, widgetCount(listWidgets), nullptr, listWidgets, flagOn, 0};
+const Dialog listDialog = {.x = 5, .y = 3, .width = 68, .height = 11, .count = widgetCount(listWidgets),
+                           .widgets = listWidgets, .stayOnMiss = flagOn};
 constexpr int x0 = 8, y0 = 4, rowX0 = 58;
 
 void fillList(int count) {

@@ -1,4 +1,4 @@
-#include "app/help_screen.h"
+#include "ui/help_screen.h"
 
 #include <cstring>
 

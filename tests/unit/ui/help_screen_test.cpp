@@ -4,16 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "app/help_screen.h"
+#include "app/main_loop.h"
 #include "config/settings.h"
 #include "edit/edit_window.h"
 #include "edit/selection.h"
-#include "platform/headless/headless.h"
 #include "heap/heap.h"
+#include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "support/editor_harness.h"
 #include "support/shipped_config.h"
+#include "ui/help_screen.h"
 
 using harness::queueKey;
 using harness::queueStep;
