@@ -7,6 +7,7 @@
 
 #include "config/config_file.h"
 #include "heap/heap.h"
+#include "platform/letter_case.h"
 
 KeyBindingTable keyBindingTable = {nullptr, nullptr, 0, -1, -1};
 CommandCode matchedCommand = 0;
@@ -23,15 +24,6 @@ constexpr int32_t idle = -1;
 constexpr int maxSplitSteps = 32;
 
 const KeyBinding& bindingAt(int32_t index) { return bindingList.bindings[index]; }
-
-bool equalsIgnoringCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a + 32) : *a;
-        char y = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b + 32) : *b;
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
 
 const CommandName* findCommandName(const char* name) {
     for (const CommandName& entry : commandNameTable)

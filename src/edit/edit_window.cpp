@@ -86,7 +86,7 @@ void redrawWindow(EditWindow* window) {
         }
     }
     setCursorPos(window->x + d->cursorColumn, window->y + d->cursorRow);
-    showPosition(d->leftColumn + d->cursorColumn, d->topLine + d->cursorRow);
+    showPosition(textColumn(d), d->topLine + d->cursorRow);
     showMouse();
 }
 

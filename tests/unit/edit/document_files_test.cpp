@@ -265,7 +265,7 @@ TEST(Documents, ADocumentKeepsItsPositionWhileAnotherIsShown) {
     open("b.txt");
     nextDocument(editWindow);
     EXPECT_EQ(editfix::rowIndex(shown()), 40);
-    EXPECT_EQ(editfix::textColumn(shown()), 3);
+    EXPECT_EQ(textColumn(shown()), 3);
     EXPECT_EQ(statusText(statusPositionColumn, 9), "00041:004");
     editfix::expectScreenShowsDocument(*editWindow);
 }
