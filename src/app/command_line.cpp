@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "app/main_loop.h"
 #include "edit/motion.h"
 #include "edit/selection.h"
 #include "input/mouse.h"
@@ -12,6 +11,7 @@
 #include "screen/status_line.h"
 #include "search/find_change.h"
 
+char startDirectory[dosPathSize];
 char commandLineText[commandLineSize];
 int32_t commandLineLength;
 uint8_t commandLineActive;
@@ -141,6 +141,7 @@ uint8_t runCommand(const char* text, EditWindow* window) {
 }  // namespace
 
 void resetCommandLine() {
+    std::memset(startDirectory, 0, sizeof startDirectory);
     std::memset(commandLineText, 0, sizeof commandLineText);
     commandLineLength = 0;
     commandLineActive = 0;

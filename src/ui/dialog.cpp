@@ -12,6 +12,7 @@
 #include "vocabulary/commands.h"
 
 DialogLoopState dialogLoop;
+EditWindow* menuWindow;
 
 namespace {
 
@@ -182,7 +183,10 @@ bool openDialog(LoopState& s) {
 
 }  // namespace
 
-void resetDialogLoop() { dialogLoop = DialogLoopState{}; }
+void resetDialogLoop() {
+    dialogLoop = DialogLoopState{};
+    menuWindow = nullptr;
+}
 
 int dialogRightEdge() {
     const Dialog* d = dialogLoop.currentDialog;

@@ -13,7 +13,6 @@
 
 char* menuBarLine;
 int32_t menuBarLength;
-EditWindow* menuWindow;
 
 namespace {
 
@@ -151,13 +150,12 @@ void releaseMenuBar() {
 void resetMenus() {
     menuBarLine = nullptr;
     menuBarLength = 0;
-    menuWindow = nullptr;
     for (const Dialog* menu : {&fileMenu, &editMenu, &searchMenu, &optionsDialog}) menu->savedArea = nullptr;
 }
 
-int openMenu(EditWindow* window, int n) {
+CommandCode openMenu(EditWindow* window, int n) {
     menuWindow = window;
     if (n < 0 || n >= menuTitleCount || !menuTitleTable[n].action) return 0;
     const MenuTitle& entry = menuTitleTable[n];
-    return entry.action(entry.argument ? entry.argument : window, 0, 0);
+    return static_cast<CommandCode>(entry.action(entry.argument ? entry.argument : window, 0, 0));
 }

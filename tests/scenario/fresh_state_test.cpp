@@ -37,7 +37,9 @@
 #include "ui/dialog.h"
 #include "ui/file_dialogs.h"
 #include "ui/menus.h"
+#include "ui/message_boxes.h"
 #include "vocabulary/commands.h"
+#include "vocabulary/questions.h"
 
 namespace {
 
@@ -75,6 +77,7 @@ void leaveTheEditorInUse() {
     setFileFilter("*.txt");
     setenv("KOB_DRIVE_D", dir.c_str(), 1);
     ASSERT_TRUE(dosSetDrive(4));
+    askUser = [](int) { return static_cast<int>(answerYes); };
     headlessRequestEnd(SIGHUP);
     consoleWriteStdout("kept for the standard output");
 }
@@ -121,6 +124,7 @@ TEST(FreshState, EveryPieceIsAsAtStartAfterASessionLeftInUse) {
     EXPECT_EQ(configFileState.fileRead, 0);
     EXPECT_EQ(keyBindingTable.firstByteTable, nullptr);
     EXPECT_EQ(keyBindingTable.sequenceUnderWay, -1);
+    EXPECT_EQ(askUser, messageBox);  // connected again, as the test program's start does
     // the documents and what works on them
     EXPECT_EQ(documentTable.documentCount, 0);
     EXPECT_EQ(documentTable.documents, nullptr);
@@ -134,6 +138,7 @@ TEST(FreshState, EveryPieceIsAsAtStartAfterASessionLeftInUse) {
     EXPECT_EQ(insertMode, 0xFF);
     EXPECT_EQ(macroState.recording, 0);
     EXPECT_EQ(macroState.macroBuffer, nullptr);
+    EXPECT_EQ(dispatchState.pendingExit, 0);
     EXPECT_EQ(commandLineActive, 0);
     EXPECT_EQ(commandLineLength, 0);
     EXPECT_EQ(findText[0], 0);

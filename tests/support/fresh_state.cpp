@@ -44,6 +44,7 @@
 #include "ui/menus.h"
 #include "ui/message_boxes.h"
 #include "ui/widgets.h"
+#include "vocabulary/questions.h"
 #include "vocabulary/shared_texts.h"
 
 extern char** environ;
@@ -76,13 +77,14 @@ void restoreProcess() {
 void resetEditor() {
     resetFileDialogs();
     resetSharedTexts();
+    resetQuestions();
     resetFindDialogs();
     resetMenus();
     resetMessageBoxes();
     resetDialogLoop();
     resetWidgets();
     resetCommandLine();
-    resetMacro();
+    resetDispatcher();
     resetKeyboardState();
     resetMouseState();
     resetMainLoop();
@@ -156,6 +158,7 @@ void startFresh() {
     resetPlatform();
     harness::resetScript();
     applyHeapOptions();
+    connectLowerLayers();  // as the test program's start does
 }
 
 void installListener() { testing::UnitTest::GetInstance()->listeners().Append(new FreshStateListener); }

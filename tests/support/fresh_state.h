@@ -10,7 +10,8 @@ namespace fresh {
 void noteProcessStart();
 // Puts all of it back. The owners of heap blocks forget them before the heap
 // and its DPMI memory start over, so that nothing points into the old heap;
-// then the heap options of KOB_HEAP apply again.
+// then the heap options of KOB_HEAP apply again and the application connects
+// the layers below, as at the test program's start.
 void startFresh();
 // A test event listener that calls startFresh before each test.
 void installListener();
