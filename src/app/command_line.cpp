@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "app/main_loop.h"
 #include "edit/motion.h"
 #include "edit/selection.h"
 #include "input/mouse.h"
@@ -12,6 +11,7 @@
 #include "screen/status_line.h"
 #include "search/find_change.h"
 
+char startDirectory[dosPathSize];
 char commandLineText[commandLineSize];
 int32_t commandLineLength;
 uint8_t commandLineActive;

@@ -26,7 +26,6 @@
 #include "ui/message_boxes.h"
 #include "vocabulary/commands.h"
 
-char startDirectory[dosPathSize];
 MainLoopState mainLoopState;
 EditWindow* editWindow;
 
@@ -103,7 +102,13 @@ void createEditWindow(const char* fileName) {
     memFree(name);
 }
 
+void connectLowerLayers() {
+    commandNames = CommandNames{commandTable, commandCount};
+    askUser = messageBox;
+}
+
 void startUp(int argc, char** argv) {
+    connectLowerLayers();
     installEmergencyExits();
     if (!dosGetCurrentDirectory(startDirectory, dosPathSize)) startDirectory[0] = 0;
     saveStartCursor();
@@ -139,11 +144,11 @@ CommandCode keyCommand() {
 bool mainLoopPass() {
     CommandCode code = keyCommand();
     if (code == 0 && editingPasteBuffer) updateMouse();
-    else if (code == 0) code = static_cast<CommandCode>(pollMouse(editWindow));
+    else if (code == 0) code = pollMouse(editWindow);
     if (code != 0) runLoopCode(code);
-    if (mainLoopState.pendingExit) {
-        CommandCode exit = mainLoopState.pendingExit;
-        mainLoopState.pendingExit = 0;
+    if (dispatchState.pendingExit) {
+        CommandCode exit = dispatchState.pendingExit;
+        dispatchState.pendingExit = 0;
         acceptExit(exit);
     }
     return mainLoopState.running != 0;

@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "config/config_file.h"
+#include "config/config_numbers.h"
 #include "heap/heap.h"
 #include "platform/letter_case.h"
 
 KeyBindingTable keyBindingTable = {nullptr, nullptr, 0, -1, -1};
 CommandCode matchedCommand = 0;
 BindingList bindingList = {nullptr, 0};
+CommandNames commandNames = {nullptr, 0};
 
 namespace {
 
@@ -25,9 +26,11 @@ constexpr int maxSplitSteps = 32;
 
 const KeyBinding& bindingAt(int32_t index) { return bindingList.bindings[index]; }
 
-const CommandName* findCommandName(const char* name) {
-    for (const CommandName& entry : commandNameTable)
-        if (entry.name[0] == name[0] && std::strcmp(entry.name, name) == 0) return &entry;
+const Command* findCommandName(const char* name) {
+    for (int32_t i = 0; i < commandNames.count; ++i) {
+        const Command& entry = commandNames.rows[i];
+        if (entry.name && entry.name[0] == name[0] && std::strcmp(entry.name, name) == 0) return &entry;
+    }
     return nullptr;
 }
 
@@ -377,7 +380,7 @@ void releaseBindingList() {
 }
 
 uint8_t addBinding(const char* name, const char* const* values) {
-    const CommandName* entry = findCommandName(name);
+    const Command* entry = findCommandName(name);
     if (!entry) return 0;
     uint8_t keys[16] = {};
     int32_t length = 0;
@@ -392,7 +395,7 @@ uint8_t addBinding(const char* name, const char* const* values) {
     KeyBinding& binding = bindingList.bindings[index];
     binding.length = length;
     std::memcpy(binding.keys, keys, sizeof keys);
-    binding.command = static_cast<CommandCode>(entry->code);
+    binding.command = entry->code;
     enterRecord(index);
     return 0xFF;
 }

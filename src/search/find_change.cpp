@@ -9,8 +9,8 @@
 #include "screen/status_line.h"
 #include "text/document.h"
 #include "text/recovery.h"
-#include "ui/message_boxes.h"
 #include "vocabulary/commands.h"
+#include "vocabulary/questions.h"
 
 char findText[fieldTextSize];
 char changeFindText[fieldTextSize];
@@ -95,7 +95,7 @@ int confirmChange(EditWindow* window, Match m) {
     moveCursorTo(window, m.column, m.line);
     showMatch(window);
     int box = window->document->cursorRow > window->height / 2 ? boxChangeTop : boxChangeBottom;
-    int answer = messageBox(box);
+    int answer = askUser(box);
     selectionActive = 0;
     return answer;
 }
@@ -152,7 +152,7 @@ void findNext(EditWindow* window) {
         return;
     }
     showPosition(c, cursorRowIndex(d));
-    messageBox(boxMatchNotFound);
+    askUser(boxMatchNotFound);
 }
 
 uint8_t changeText(EditWindow* window, uint8_t verify) {
@@ -212,8 +212,8 @@ uint8_t changeText(EditWindow* window, uint8_t verify) {
     selectionActive = 0;
     moveCursor(window, 0, 0);
     redrawWindow(window);
-    if (report) messageBox(boxChangeComplete);
-    else if (nothingFound) messageBox(boxMatchNotFound);
+    if (report) askUser(boxChangeComplete);
+    else if (nothingFound) askUser(boxMatchNotFound);
     return changed ? 0xFF : 0;
 }
 

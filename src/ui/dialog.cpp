@@ -12,6 +12,7 @@
 #include "vocabulary/commands.h"
 
 DialogLoopState dialogLoop;
+EditWindow* menuWindow;
 
 namespace {
 

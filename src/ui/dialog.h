@@ -68,6 +68,11 @@ struct DialogLoopState {
 };
 extern DialogLoopState dialogLoop;
 
+struct EditWindow;
+// The window the open menu acts on; the Find, Change and Save As dialogs read
+// the current document through it.
+extern EditWindow* menuWindow;
+
 // Runs the dialog given as argument until a hit closes it; column and row are
 // unused (the shape of a hit action). A dialog whose saved area cannot be
 // allocated is not opened and gives 0.

@@ -1,7 +1,6 @@
 #include "ui/find_dialogs.h"
 
 #include "search/find_change.h"
-#include "ui/menus.h"
 #include "ui/widgets.h"
 #include "vocabulary/commands.h"
 

@@ -12,7 +12,6 @@
 
 char* menuBarLine;
 int32_t menuBarLength;
-EditWindow* menuWindow;
 
 namespace {
 
@@ -147,9 +146,9 @@ void releaseMenuBar() {
     menuBarLine = nullptr;
 }
 
-int openMenu(EditWindow* window, int n) {
+CommandCode openMenu(EditWindow* window, int n) {
     menuWindow = window;
     if (n < 0 || n >= menuTitleCount || !menuTitleTable[n].action) return 0;
     const MenuTitle& entry = menuTitleTable[n];
-    return entry.action(entry.argument ? entry.argument : window, 0, 0);
+    return static_cast<CommandCode>(entry.action(entry.argument ? entry.argument : window, 0, 0));
 }
