@@ -32,6 +32,7 @@
 #include "search/find_change.h"
 #include "support/editor_harness.h"
 #include "support/fresh_state.h"
+#include "support/keys.h"
 #include "text/document.h"
 #include "text/file_format.h"
 #include "ui/dialog.h"
@@ -62,7 +63,7 @@ void leaveTheEditorInUse() {
     ASSERT_TRUE(dosChangeDirectory(dir.c_str()));
     harness::startEditor({"one.txt", "two.txt"});
     harness::queueText("typed");
-    harness::queueKey(13);
+    harness::queueKey(keys::key(keys::Key::Enter));
     harness::queueStep([] { headlessPushMouse(mouseLeft, 5, 5); });
     ASSERT_TRUE(harness::runScript());
     dispatchCommand(cmdSelDown, editWindow);
