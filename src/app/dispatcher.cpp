@@ -104,22 +104,20 @@ uint8_t typeItem(EditWindow* window, CommandCode code) {
     return 0xFF;
 }
 
-uint8_t deleteKey(EditWindow* window, CommandCode) {
-    deleteCommand(window);
+// The action counts as a change, or never does.
+template <WindowAction action>
+uint8_t asChange(EditWindow* window, CommandCode) {
+    action(window);
     return 0xFF;
+}
+
+template <WindowAction action>
+uint8_t noChange(EditWindow* window, CommandCode) {
+    action(window);
+    return 0;
 }
 
 uint8_t backSpc(EditWindow* window, CommandCode) { return backspaceCommand(window); }
-
-uint8_t enter(EditWindow* window, CommandCode) {
-    enterCommand(window);
-    return 0xFF;
-}
-
-uint8_t tabChar(EditWindow* window, CommandCode) {
-    tabCharCommand(window);
-    return 0xFF;
-}
 
 // The block commands change the text only when something was marked or
 // pasted. While the paste buffer is edited only Clear works.
@@ -150,11 +148,6 @@ uint8_t copy(EditWindow* window, CommandCode) {
 
 uint8_t clear(EditWindow* window, CommandCode) { return deleteSelection(window); }
 
-uint8_t find(EditWindow* window, CommandCode) {
-    findNext(window);
-    return 0;
-}
-
 uint8_t findVerify(EditWindow* window, CommandCode) { return changeText(window, 0xFF); }
 uint8_t changeAll(EditWindow* window, CommandCode) { return changeText(window, 0); }
 
@@ -179,10 +172,9 @@ uint8_t runLine(EditWindow* window, CommandCode) {
     return commandLineKey(cmdEnter, window);
 }
 
-uint8_t editpst(EditWindow* window, CommandCode) {
+void editpst(EditWindow* window) {
     if (editingPasteBuffer) endPasteEdit(window);
     else editPasteBuffer(window);
-    return 0;
 }
 
 // No file command runs while the paste buffer is edited.
@@ -300,15 +292,15 @@ constexpr Command commandTable[commandCount] = {
     {cmdSelEnd, "SelEnd", selecting<lineEnd>},
     {0x0209, nullptr, selecting<fileStart>},
     {0x020A, nullptr, selecting<fileEnd>},
-    {cmdDelete, "Delete", deleteKey},
+    {cmdDelete, "Delete", asChange<deleteCommand>},
     {cmdBackSpc, "BackSpc", backSpc},
-    {cmdEnter, "Enter", enter},
-    {cmdTabChar, "TabChar", tabChar},
+    {cmdEnter, "Enter", asChange<enterCommand>},
+    {cmdTabChar, "TabChar", asChange<tabCharCommand>},
     {cmdCut, "Cut", cut},
     {cmdPaste, "Paste", paste},
     {cmdCopy, "Copy", copy},
     {cmdClear, "Clear", clear},
-    {cmdFind, "Find", find},
+    {cmdFind, "Find", noChange<findNext>},
     {cmdFindVerify, nullptr, findVerify},
     {cmdChangeAll, nullptr, changeAll},
     {cmdRecord, "Record", toggleRecording},
@@ -321,7 +313,7 @@ constexpr Command commandTable[commandCount] = {
     {cmdCmdChang, "cmdChang", openLine<changePrompt>},
     {cmdCmdBox, "cmdBox", runLine<boxLine>},
     {cmdCmdFlip, "cmdFlip", runLine<flipLine>},
-    {cmdEditpst, "editpst", editpst},
+    {cmdEditpst, "editpst", noChange<editpst>},
     {cmdFileReopen, nullptr, fileCommand<reopen>},
     {cmdFileNew, nullptr, fileCommand<newDocument>},
     {cmdFileOpen, nullptr, fileCommand<open>},
@@ -387,6 +379,11 @@ const Command* findCommand(CommandCode code) {
         if (row.wholeGroup) groupRow = &row;
     }
     return groupRow;
+}
+
+void resetDispatcher() {
+    macroState = MacroState{};
+    dispatchState = DispatchState{};
 }
 
 void dispatchCommand(CommandCode code, EditWindow* window) {

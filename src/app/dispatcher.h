@@ -19,6 +19,9 @@ struct DispatchState {
     CommandCode pendingExit;
 };
 extern DispatchState dispatchState;
+// Not recording, no macro and no exit pending, as at start (for the tests);
+// the macro's block is forgotten, not freed.
+void resetDispatcher();
 
 // Every code the editor acts on or a configuration may bind, ascending: a
 // row for each code, and a row for each group whose items carry a value

@@ -182,6 +182,11 @@ void shutDown() {
     if (startDirectory[0]) restoreStartDirectory();
 }
 
+void resetMainLoop() {
+    mainLoopState = MainLoopState{};
+    editWindow = nullptr;
+}
+
 void beginMainLoop() {
     showMouse();
     mainLoopState.running = 0xFF;

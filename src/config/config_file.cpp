@@ -122,6 +122,8 @@ bool epathFileName(char* buffer) {
     return true;
 }
 
+void resetConfigFile() { configFileState = ConfigFileState{}; }
+
 void loadConfiguration() {
     createBindingList();
     DosFile* file = openConfigFile();

@@ -37,3 +37,7 @@ extern uint8_t screenFit, mouseWheel, pasteLiteral, escapeCloses, clipboard, mod
 
 constexpr int filterSize = 80;
 extern char source[filterSize], include[filterSize], data[filterSize];
+
+// Every setting back to its built-in default (for the tests); the tab stops
+// and the drives are forgotten, not freed.
+void resetSettings();

@@ -162,6 +162,8 @@ void forgetGivenName(Document* document) {
 
 }  // namespace
 
+void resetDocumentFiles() { fileState = FileState{}; }
+
 void newDocument(EditWindow* window) {
     char name[] = "UNTITLED";
     char* path = fullPath(name);

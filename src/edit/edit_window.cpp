@@ -118,6 +118,8 @@ void drawTitle(EditWindow* window) {
     showMouse();
 }
 
+void resetTitleState() { titleState = TitleState{}; }
+
 void refreshModifiedMark(EditWindow* window) {
     const Document* d = window->document;
     uint8_t marked = modifiedMark && d->modified ? 0xFF : 0;

@@ -44,3 +44,5 @@ struct TitleState {
     uint8_t marked;
 };
 extern TitleState titleState;
+// No title drawn yet, as at start (for the tests).
+void resetTitleState();

@@ -286,3 +286,12 @@ void flipPasteBuffer(EditWindow* window) {
     for (int32_t i = 0; i < count / 2; ++i, front = front->next, back = back->prev) exchangeTexts(front, back);
     if (editingPasteBuffer) redrawWindow(window);
 }
+
+void resetSelection() {
+    selectionActive = selectionIsBox = 0;
+    anchorColumn = anchorLine = 0;
+    selFirstColumn = selLastColumn = selFirstLine = selLastLine = 0;
+    pasteBuffer = nullptr;
+    pasteIsBox = editingPasteBuffer = 0;
+    savedWindow = EditWindow{};
+}

@@ -43,3 +43,6 @@ void editPasteBuffer(EditWindow* window);
 void endPasteEdit(EditWindow* window);
 // Reverses the order of the paste buffer's lines.
 void flipPasteBuffer(EditWindow* window);
+// Nothing marked, no paste buffer and none being edited, as at start (for the
+// tests); the paste buffer is forgotten, not freed.
+void resetSelection();

@@ -12,6 +12,8 @@ void resetMouse() {
     mouseState.mousePresent = 0xFF;
 }
 
+void resetMouseState() { mouseState = MouseState{}; }
+
 void hideMouse() {
     if (mouseState.mousePresent) mouseDriverHide();
 }

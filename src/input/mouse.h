@@ -20,6 +20,9 @@ struct MouseState {
 extern MouseState mouseState;
 
 void resetMouse();
+// No mouse and no events, as at start (for the tests); not resetMouse, which
+// asks the driver.
+void resetMouseState();
 void hideMouse();
 void showMouse();
 void readMouseStatus();

@@ -30,6 +30,7 @@ void appendTextAsUtf8(std::string& out, const char* bytes, size_t length) {
 }
 
 void clipboardBegin() { clipboard.text.clear(); }
+void clipboardReset() { clipboard = Clipboard(); }
 
 void clipboardAddText(const char* bytes, size_t length) { appendTextAsUtf8(clipboard.text, bytes, length); }
 

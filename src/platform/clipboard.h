@@ -13,6 +13,8 @@ void clipboardBegin();
 void clipboardAddText(const char* bytes, size_t length);
 void clipboardAddLineBreak();
 void clipboardEnd();
+// Nothing given yet, as at start (for the tests).
+void clipboardReset();
 
 // The editor's bytes as the host's text, UTF-8: each byte the character the
 // screen shows for it (code page 437). The one place that says which

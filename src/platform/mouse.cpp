@@ -38,6 +38,7 @@ int8_t clampNotches(int notches) { return static_cast<int8_t>(notches < -127 ? -
 
 void mouseDriverSetAvailable(bool available) { driver.available = available; }
 int mouseDriverShowCount() { return driver.showCount; }
+void mouseDriverResetState() { driver = MouseDriver(); }
 
 void mouseDriverQueueReport(uint8_t buttons, int column, int row, int wheel) {
     if (!driver.available) return;

@@ -22,3 +22,5 @@ void mouseDriverSetAvailable(bool available);
 // wheel: notches turned with this report, down positive.
 void mouseDriverQueueReport(uint8_t buttons, int column, int row, int wheel = 0);
 int mouseDriverShowCount();  // the driver's show/hide counter (visible when > 0)
+// No driver, no reports, as at start (for the tests); not function 00h.
+void mouseDriverResetState();

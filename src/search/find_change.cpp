@@ -111,6 +111,13 @@ void replaceWithoutAsking(EditWindow* window, Match m) {
 
 }  // namespace
 
+void resetFindChange() {
+    std::memset(findText, 0, sizeof findText);
+    std::memset(changeFindText, 0, sizeof changeFindText);
+    std::memset(changeToText, 0, sizeof changeToText);
+    matchCase = 0;
+}
+
 int32_t searchText(const char* text, const char* pattern) {
     return matchCase ? firstOccurrence(text, pattern) : firstFoldedOccurrence(text, pattern);
 }

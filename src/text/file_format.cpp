@@ -230,6 +230,8 @@ void exchangeKeptLines(LineNode* a, LineNode* b) {
     }
 }
 
+void resetKeptLines() { keptLines = KeptLines{}; }
+
 uint8_t lineIsTabbed(const LineNode* line) {
     const KeptLine* kept = anyKeptLines() ? keptLineFor(line) : nullptr;
     return kept && kept->tabbed ? 0xFF : 0;

@@ -233,6 +233,11 @@ bool openDialog(LoopState& s) {
 
 }  // namespace
 
+void resetDialogLoop() {
+    dialogLoop = DialogLoopState{};
+    menuWindow = nullptr;
+}
+
 int dialogRightEdge() {
     const Dialog* d = dialogLoop.currentDialog;
     int edge = d ? d->x + d->width : screenColumns - 1;

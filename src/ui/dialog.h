@@ -75,6 +75,10 @@ struct EditWindow;
 // The window the open menu acts on; the Find, Change and Save As dialogs read
 // the current document through it.
 extern EditWindow* menuWindow;
+// No dialog running and no window to act on, as at start (for the tests).
+// Each dialog's saved area is forgotten by the reset of the piece that
+// defines the dialog.
+void resetDialogLoop();
 
 // Runs the dialog given as argument until a hit closes it; column and row are
 // unused (the shape of a hit action). A dialog whose saved area cannot be

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 
 #include "config/settings.h"
 #include "heap/heap.h"
@@ -385,6 +386,16 @@ const Dialog saveAsDialog = {.x = 20, .y = 3, .width = 40, .height = 17, .count 
                              .widgets = saveAsWidgets, .stayOnMiss = flagOn, .escapeWidget = saveAsCancel + 1};
 const Dialog reopenDialog = {.x = 30, .y = 6, .width = 18, .height = 12, .count = widgetCount(reopenWidgets),
                              .widgets = reopenWidgets, .stayOnMiss = flagOn, .escapeWidget = reopenCancel + 1};
+
+void resetFileDialogs() {
+    std::memset(currentFilter, 0, sizeof currentFilter);
+    // Only these fields of a list change.
+    for (ItemGrid* grid : {&directoryGrid, &fileGrid, &reopenGrid}) {
+        grid->items = nullptr;
+        grid->count = grid->firstRow = grid->firstColumn = 0;
+    }
+    for (const Dialog* dialog : {&openDialog, &saveAsDialog, &reopenDialog}) dialog->savedArea = nullptr;
+}
 
 void setFileFilter(const char* text) {
     copyCut(currentFilter, filterTextSize, text);

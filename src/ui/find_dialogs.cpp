@@ -80,3 +80,5 @@ const Dialog findDialog = {.x = 8, .y = 6, .width = 64, .height = 7, .count = wi
                            .widgets = findWidgets, .stayOnMiss = flagOn, .escapeWidget = findCancel + 1};
 const Dialog changeDialog = {.x = 8, .y = 4, .width = 64, .height = 10, .count = widgetCount(changeWidgets),
                              .widgets = changeWidgets, .stayOnMiss = flagOn, .escapeWidget = changeCancel + 1};
+
+void resetFindDialogs() { findDialog.savedArea = changeDialog.savedArea = nullptr; }

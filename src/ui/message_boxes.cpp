@@ -96,6 +96,10 @@ const Dialog messageBoxTable[messageBoxCount] = {
      .widgets = alreadyOpenWidgets, .escapeWidget = escapeButton(alreadyOpenWidgets)},
 };
 
+void resetMessageBoxes() {
+    for (const Dialog& box : messageBoxTable) box.savedArea = nullptr;
+}
+
 int messageBox(int index) {
     if (index < 0 || index >= messageBoxCount) return 0;
     return runDialog(&messageBoxTable[index], 0, 0);

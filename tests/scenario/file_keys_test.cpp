@@ -20,8 +20,8 @@ using harness::screenRow;
 
 namespace {
 
-constexpr uint8_t ctrlO = 0x0F, ctrlS = 0x13, escape = 0x1B;
-constexpr uint8_t scanF1 = 0x3B, scanF12 = 0x86;
+using keys::key;
+using keys::Key;
 
 // The shipped configuration in a directory of its own, the current one,
 // with the files given; the editor started on the first.
@@ -43,12 +43,12 @@ bool titleShows(const std::string& text) { return screenRow(1).find(text) != std
 TEST(FileKeys, F1ShowsTheHelpScreenWithTheKeysOfTheConfigurationAndEscLeavesIt) {
     startShipped({{"a.txt", "alpha\n"}});
     std::string before = screenRow(2);
-    queueKey(0, scanF1);
+    queueKey(key(Key::F1));
     queueStep([] {
         EXPECT_TRUE(titleShows("[Help]")) << screenRow(1);
         EXPECT_NE(screenRow(3).find("KOB-Editor V1.01"), std::string::npos) << screenRow(3);
     });
-    queueKey(escape);
+    queueKey(key(Key::Escape));
     EXPECT_TRUE(harness::runScript());
     EXPECT_EQ(screenRow(2), before);
     EXPECT_TRUE(titleShows("[a.txt]"));
@@ -60,7 +60,7 @@ TEST(FileKeys, CtrlSSavesAndTheMarkComesAndGoesWithTheChanges) {
     queueStep([] { EXPECT_TRUE(titleShows("[a.txt]\xCD")) << screenRow(1); });
     queueText("x");
     queueStep([] { EXPECT_TRUE(titleShows("[a.txt]*")) << screenRow(1); });
-    queueKey(ctrlS);
+    queueKey(key('s', keys::Ctrl));
     queueStep([&] {
         EXPECT_EQ(harness::readFile(dir + "a.txt"), "xalpha\n");
         EXPECT_TRUE(titleShows("[a.txt]\xCD")) << screenRow(1);
@@ -70,14 +70,14 @@ TEST(FileKeys, CtrlSSavesAndTheMarkComesAndGoesWithTheChanges) {
 
 TEST(FileKeys, CtrlOOpensTheOpenDialogOnAllFilesAndOpensTheNameTyped) {
     startShipped({{"a.txt", "alpha\n"}, {"b.txt", "bravo\n"}});
-    queueKey(ctrlO);
+    queueKey(key('o', keys::Ctrl));
     queueStep([] {
         EXPECT_EQ(dialogLoop.currentDialog, &openDialog);
         EXPECT_STREQ(fileNameText, "*.*");
     });
     queueText("b.txt");
-    for (int i = 0; i < 3; ++i) queueKey(0x09);  // Tab over the two lists to OK
-    queueKey(0x0D);
+    for (int i = 0; i < 3; ++i) queueKey(key(Key::Tab));  // Tab over the two lists to OK
+    queueKey(key(Key::Enter));
     queueStep([] {
         EXPECT_EQ(openDialog.savedArea, nullptr) << "the dialog has closed";
         EXPECT_TRUE(titleShows("[b.txt]")) << screenRow(1);
@@ -88,14 +88,14 @@ TEST(FileKeys, CtrlOOpensTheOpenDialogOnAllFilesAndOpensTheNameTyped) {
 
 TEST(FileKeys, F12SavesUnderTheNameTypedIntoTheSaveAsDialog) {
     std::string dir = startShipped({{"a.txt", "alpha\n"}});
-    queueKey(0, scanF12);
+    queueKey(key(Key::F12));
     queueStep([] {
         EXPECT_EQ(dialogLoop.currentDialog, &saveAsDialog);
         EXPECT_STREQ(fileNameText, "a.txt");
     });
     queueText("c.txt");
-    for (int i = 0; i < 2; ++i) queueKey(0x09);  // Tab over the list to OK
-    queueKey(0x0D);
+    for (int i = 0; i < 2; ++i) queueKey(key(Key::Tab));  // Tab over the list to OK
+    queueKey(key(Key::Enter));
     queueStep([&] {
         EXPECT_EQ(harness::readFile(dir + "c.txt"), "alpha\n");
         EXPECT_TRUE(titleShows("[c.txt]")) << screenRow(1);

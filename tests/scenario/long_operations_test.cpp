@@ -22,6 +22,8 @@
 #include "unit/edit/edit_fixture.h"
 #include "vocabulary/commands.h"
 
+using namespace keys;
+
 namespace {
 
 constexpr int endedByRequest = 128 + SIGTERM;
@@ -123,7 +125,7 @@ TEST(LongOperations, LoadingStopsBetweenTwoBatchesOfLines) {
 TEST(LongOperations, ACraftedTabStopSendsTheCursorNowhere) {
     harness::useConfiguration("statusON = 1\ntabpos = 100000\nTabFwd = 9\n");
     harness::startEditor();
-    harness::queueKey(9, 0x0F);
+    harness::queueKey(key(Key::Tab));
     harness::queueText("x");
     harness::runScript();
     EXPECT_STREQ(editWindow->document->firstLine->text, "x");

@@ -39,8 +39,6 @@ void wheel(int notches, int column, int row) {
     harness::queueStep([=] { headlessPushWheel(notches, column, row); });
 }
 
-Document* shown() { return editWindow->document; }
-
 }  // namespace
 
 TEST(MouseWheel, EachNotchScrollsTheWindowByTheSettingsLines) {
@@ -71,7 +69,7 @@ TEST(MouseWheel, EachNotchScrollsTheWindowByTheSettingsLines) {
 
 TEST(MouseWheel, AMarkingStaysAndTheCursorItFollowsIsKeptInside) {
     startWithLines("mouseWheel = 3\n", {{"a.txt", numbered(100)}});
-    harness::queueKey(0, 0x50, 0x02);  // Shift+Down marks line 0
+    queueKey(key(Key::Down, Shift));  // marks line 0
     wheel(2, 20, 5);
     harness::queueStep([] {
         EXPECT_EQ(selectionActive, 0xFF);
@@ -89,9 +87,9 @@ TEST(MouseWheel, TheOpenDialogsListsScrollUnderThePointer) {
     for (int i = 0; i < 50; ++i) files.push_back({"f" + std::to_string(100 + i) + ".txt", ""});
     std::string dir = startWithLines("mouseWheel = 3\n", files);
     for (int i = 0; i < 20; ++i) mkdir((dir + "d" + std::to_string(10 + i)).c_str(), 0755);
-    fkey(keyF5);  // menu1: the File menu
-    down();
-    enter();  // Open...
+    queueKey(key(Key::F5));  // menu1: the File menu
+    queueKey(key(Key::Down));
+    queueKey(key(Key::Enter));  // Open...
     harness::queueStep([] {
         ASSERT_TRUE(inDialog(&openDialog));
         EXPECT_EQ(directoryGrid.firstRow, 0);
@@ -121,11 +119,11 @@ TEST(MouseWheel, AFocusedListsSelectionFollowsTheScroll) {
     std::vector<std::pair<std::string, std::string>> files = {{"a.txt", "a\n"}};
     std::string dir = startWithLines("mouseWheel = 2\n", files);
     for (int i = 0; i < 20; ++i) mkdir((dir + "d" + std::to_string(10 + i)).c_str(), 0755);
-    fkey(keyF5);
-    down();
-    enter();
-    tab();
-    tab();  // the directory list: the caret on its first cell, ".."
+    queueKey(key(Key::F5));
+    queueKey(key(Key::Down));
+    queueKey(key(Key::Enter));
+    queueKey(key(Key::Tab));
+    queueKey(key(Key::Tab));  // the directory list: the caret on its first cell, ".."
     harness::queueStep([] { EXPECT_EQ(listSelection, 0); });
     wheel(1, 60, 12);
     harness::queueStep([] {
@@ -148,7 +146,7 @@ TEST(MouseWheel, TheHelpScreenScrollsWithTheWheel) {
     });
     wheel(-5, 20, 10);
     harness::queueStep([] { EXPECT_NE(harness::screenRow(2).find("KOB-Editor V1.01"), std::string::npos); });
-    harness::queueKey(27);
+    queueKey(key(Key::Escape));
     harness::queueStep([] { EXPECT_EQ(harness::screenText(0, editWindow->y, 6), "line 0"); });
     EXPECT_TRUE(harness::runScript());
 }

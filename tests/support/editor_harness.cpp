@@ -82,9 +82,10 @@ void startEditor(const std::vector<std::string>& args) {
 }
 
 void queueStep(std::function<void()> step) { script.push_back(std::move(step)); }
+void resetScript() { script.clear(); }
 
-void queueKey(uint8_t character, uint8_t scan, uint8_t shift) {
-    queueStep([=] { headlessPushKey(character, scan, shift); });
+void queueKey(BiosKey key) {
+    queueStep([=] { headlessPushKey(key.character, key.scan, key.shift); });
 }
 
 void queueText(const std::string& text) {

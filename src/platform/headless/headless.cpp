@@ -35,15 +35,7 @@ Headless headless;
 volatile std::sig_atomic_t consoleEndRequested = 0;
 
 void headlessReset() {
-    headless.idleHook = nullptr;
-    headless.scriptDone = false;
-    headless.idleAfterScript = 0;
-    headless.tick = 0;
-    headless.flushes = 0;
-    headless.suspends = 0;
-    headless.stdoutText.clear();
-    headless.clipboard.clear();
-    headless.clipboardCount = 0;
+    headless = Headless();
     consoleEndRequested = 0;
     biosKeyBufferClear();
     keyDecoderStop();

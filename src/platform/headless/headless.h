@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+// As at start: no script, the clock at 0, nothing kept for the standard
+// output, no end action or request, the key buffer empty, the decoder stopped.
 void headlessReset();
 void headlessPushKey(uint8_t character, uint8_t scan, uint8_t shift = 0);
 void headlessPushMouse(uint8_t buttons, int column, int row);
