@@ -39,7 +39,7 @@ void showMemory() {
     int32_t largest = largestFreeBlock();
     if (largest == -1) return;
     // Blanks to the position field: a shorter figure leaves nothing of a longer one.
-    char figure[16], text[statusPositionColumn - statusMemoryColumn + 1];
+    char figure[16], text[statusFieldsWidth - statusMemoryColumn + 1];
     std::snprintf(figure, sizeof figure, "Mem:%ik", static_cast<int>(static_cast<uint32_t>(largest) / 1000));
     int width = static_cast<int>(sizeof text) - 1;
     std::snprintf(text, sizeof text, "%-*.*s", width, width, figure);
@@ -62,6 +62,8 @@ void hideCommandLine() {
     if (statusON) putStatus(statusCommandLineColumn, pageColorBot, "                        ");
 }
 
+int statusPositionColumn() { return screenColumns - statusPositionWidth; }
+
 void showPosition(int32_t column, int32_t lineIndex) {
     if (!statusON) return;
     char text[32];
@@ -70,12 +72,10 @@ void showPosition(int32_t column, int32_t lineIndex) {
     end = putNumber(end, static_cast<uint32_t>(column) + 1, 3);
     // The field is as wide as the rest of the row: blanks after a shorter
     // position wipe a longer one ("100000:001"), a longer one is cut there.
-    int room = screenColumns - statusPositionColumn;
-    if (room < 0) room = 0;
-    if (room > static_cast<int>(sizeof text) - 1) room = static_cast<int>(sizeof text) - 1;
+    int room = statusPositionWidth;
     while (end < text + room) *end++ = ' ';
     text[room] = 0;
-    putStatus(statusPositionColumn, pageColorBot, text);
+    putStatus(statusPositionColumn(), pageColorBot, text);
 }
 
 uint8_t showLoadingPosition(int32_t lineIndex, uint8_t paint) {

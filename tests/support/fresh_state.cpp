@@ -43,6 +43,7 @@
 #include "text/recovery.h"
 #include "ui/dialog.h"
 #include "ui/file_dialogs.h"
+#include "ui/help_screen.h"
 #include "ui/find_dialogs.h"
 #include "ui/menus.h"
 #include "ui/message_boxes.h"
@@ -85,6 +86,7 @@ void resetEditor() {
     resetMenus();
     resetMessageBoxes();
     resetDialogLoop();
+    resetHelpScreen();
     resetWidgets();
     resetCommandLine();
     resetDispatcher();

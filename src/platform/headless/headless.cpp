@@ -26,6 +26,7 @@ struct Headless {
     std::string stdoutText;
     std::string clipboard;
     int clipboardCount = 0;
+    int displayColumns = videoStandardColumns, displayRows = videoStandardRows;
     void (*endAction)() = nullptr;
 };
 Headless headless;
@@ -66,6 +67,15 @@ void headlessSetIdleHook(std::function<bool()> hook) {
 
 bool headlessScriptDone() { return headless.scriptDone; }
 void headlessSetTick(uint32_t tick) { headless.tick = tick; }
+void headlessSetDisplaySize(int columns, int rows) {
+    headless.displayColumns = columns;
+    headless.displayRows = rows;
+}
+
+void consoleDisplaySize(int* columns, int* rows) {
+    *columns = headless.displayColumns;
+    *rows = headless.displayRows;
+}
 uint32_t headlessFlushCount() { return headless.flushes; }
 const std::string& headlessStdout() { return headless.stdoutText; }
 const std::string& headlessClipboard() { return headless.clipboard; }

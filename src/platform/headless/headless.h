@@ -24,6 +24,8 @@ void headlessSetIdleHook(std::function<bool()> hook);
 bool headlessScriptDone();
 
 void headlessSetTick(uint32_t tick);
+// The display's size, which the fit mode takes (80x25 until set).
+void headlessSetDisplaySize(int columns, int rows);
 uint32_t headlessFlushCount();
 // What the backend kept for the standard output.
 const std::string& headlessStdout();
