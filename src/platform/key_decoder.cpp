@@ -8,6 +8,7 @@
 #include "platform/key_strings.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/session_table.h"
 #include "platform/video.h"
 
 namespace {
@@ -51,9 +52,7 @@ void putCharacter(uint32_t codePoint, uint8_t shift) {
         if (shifted) shift |= shiftLeft;
         return putRowKey(row, shift);
     }
-    // Typed text beyond ASCII: its code page 437 byte, if it has one outside
-    // the control range (whose bytes mean control keys).
-    int byte = cp437FromUnicode(codePoint);
+    int byte = typedCharacterByte(codePoint);
     if (byte >= 0x80) biosKeyBufferPut(BiosKey{static_cast<uint8_t>(byte), 0, shift});
 }
 
@@ -130,6 +129,16 @@ void decodeBacklog() {
 }
 
 }  // namespace
+
+int typedCharacterByte(uint32_t codePoint) {
+    if (!sessionTableInUse()) {
+        int byte = cp437FromUnicode(codePoint);
+        return byte >= 0x80 ? byte : -1;
+    }
+    int byte = codePoint >= 0x80 ? sessionGiveByte(codePoint) : -1;
+    if (byte >= 0) sessionUseByte(static_cast<uint8_t>(byte));
+    return byte;
+}
 
 void keyDecoderStart(const char*) {
     if (decoder.started) return;

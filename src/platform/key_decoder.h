@@ -4,6 +4,7 @@
 // into the mouse driver's queue. Used by the terminal backend on real input
 // and by the headless backend on scripted bytes.
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/input_parser.h"
 
@@ -22,3 +23,9 @@ bool keyDecoderPending();
 int keyDecoderWaitTime();
 // The wait is over: the partial sequence is taken as it stands.
 void keyDecoderForce();
+
+// The byte a typed or pasted character beyond ASCII goes in as, -1 when
+// none: with the session table in use (utf8) the session's byte of the
+// character (given one when it has none); otherwise its code page 437 byte,
+// if that lies outside the control range (whose bytes mean control keys).
+int typedCharacterByte(uint32_t codePoint);

@@ -10,6 +10,7 @@
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/session_table.h"
 
 namespace {
 
@@ -195,6 +196,23 @@ TEST(KeyDecoder, KeysWithoutABiosCodeAreDropped) {
         headlessReset();
         EXPECT_TRUE(decode(bytes).empty()) << "bytes " << testing::PrintToString(std::string(bytes));
     }
+}
+
+// With the session's characters (utf8) a typed character beyond ASCII is its
+// byte: code page 437's, or one the session gives it, the same each time.
+TEST(KeyDecoder, TypedCharactersAreTheSessionsBytes) {
+    sessionTableReset();
+    sessionTableUse(true);
+    headlessReset();
+    std::vector<Key> keys = decode("\xC3\xA9\xE2\x82\xAC\xE2\x80\x94\xE2\x98\xBA\xE2\x82\xAC\x1b\xCE\xB1");
+    sessionTableReset();
+    ASSERT_EQ(keys.size(), 6u);
+    EXPECT_EQ(keys[0], (Key{0x82, 0, none}));  // é
+    EXPECT_EQ(keys[1], (Key{0x9E, 0, none}));  // € takes the first byte free
+    EXPECT_EQ(keys[2], (Key{0xA9, 0, none}));  // —
+    EXPECT_EQ(keys[3], (Key{0xF4, 0, none}));  // ☺: a character now, no Ctrl+A
+    EXPECT_EQ(keys[4], keys[1]);
+    EXPECT_EQ(keys[5], (Key{0xE0, 0, alt}));  // Alt with α
 }
 
 // A control sequence with an intermediate byte, or one that the Escape of the
