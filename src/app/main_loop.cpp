@@ -8,6 +8,7 @@
 #include "app/commands.h"
 #include "app/dispatcher.h"
 #include "app/emergency.h"
+#include "app/help_screen.h"
 #include "app/keyboard.h"
 #include "app/mouse.h"
 #include "config/config_file.h"
@@ -16,12 +17,14 @@
 #include "edit/edit_window.h"
 #include "edit/selection.h"
 #include "heap/heap.h"
+#include "platform/session_table.h"
 #include "screen/screen.h"
 #include "text/document.h"
 #include "text/document_files.h"
 #include "ui/file_dialogs.h"
 #include "ui/menus.h"
 #include "ui/message_boxes.h"
+#include "ui/widgets.h"
 
 char startDirectory[dosPathSize];
 MainLoopState mainLoopState;
@@ -46,6 +49,15 @@ void restoreStartDirectory() {
 }  // namespace
 
 namespace {
+
+// The glyphs of the screen's own drawings keep their bytes: the session
+// table gives none of them to a character.
+void keepInterfaceGlyphs() {
+    const uint8_t glyphs[] = {topLeftCorner, topRightCorner, sideBorder,    topBorder,    menuTop,
+                              menuSide,      menuSideLint,   menuSideRint,  menuTopLeft,  menuTopRight,
+                              menuBotLeft,   menuBotRight,   widgetShade,   widgetContinues, helpRuleGlyph};
+    for (uint8_t glyph : glyphs) sessionUseByte(glyph);
+}
 
 void openAtLine(char** argv, int index) {
     int32_t line = lineOfFileArgument(argv, index);
@@ -90,6 +102,7 @@ void startUp(int argc, char** argv) {
     if (!dosGetCurrentDirectory(startDirectory, dosPathSize)) startDirectory[0] = 0;
     saveStartCursor();
     loadConfiguration();
+    keepInterfaceGlyphs();
     if (menuON) buildMenuBar();
     setupScreen();
     resetMouse();

@@ -5,6 +5,7 @@
 #include "config/key_bindings.h"
 #include "config/settings.h"
 #include "heap/heap.h"
+#include "platform/session_table.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ const ByteSetting byteSettings[] = {
     {"menuSideRint", &menuSideRint},   {"menuTopLeft", &menuTopLeft},
     {"menuTopRight", &menuTopRight},   {"menuBotLeft", &menuBotLeft},
     {"menuBotRight", &menuBotRight},   {"keepFormat", &keepFormat},
-    {"longNames", &longNames},
+    {"longNames", &longNames},         {"utf8", &utf8},
 };
 
 struct FilterSetting {
@@ -152,6 +153,7 @@ void loadConfiguration() {
         dosClose(file);
     }
     dosUseLongNames(longNames != 0);
+    sessionTableUse(utf8 != 0);
     buildKeyTree();
     releaseBindingList();
 }

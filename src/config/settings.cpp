@@ -8,7 +8,7 @@ uint8_t topLeftCorner = ' ', topRightCorner = ' ', sideBorder = ' ', topBorder =
 uint8_t menuTop = ' ', menuSide = ' ', menuSideLint = ' ', menuSideRint = ' ';
 uint8_t menuTopLeft = ' ', menuTopRight = ' ', menuBotLeft = ' ', menuBotRight = ' ';
 
-uint8_t keepFormat = 0, longNames = 0;
+uint8_t keepFormat = 0, longNames = 0, utf8 = 0;
 
 int32_t* tabStops = nullptr;
 int32_t driveCount = 0;

@@ -8,6 +8,7 @@
 #include "heap/heap.h"
 #include "platform/video.h"
 #include "screen/screen.h"
+#include "screen/status_line.h"
 #include "text/document_files.h"
 
 namespace {
@@ -30,6 +31,22 @@ const char* fileNameOf(const char* path) {
     const char* name = colon ? colon + 1 : path;
     const char* backslash = std::strrchr(name, '\\');
     return backslash ? backslash + 1 : name;
+}
+
+// utf8: how a file of the table was read ("UTF-8" or "CP437"); none for the
+// paste buffer and the help text.
+const char* textFormMark(const Document* document) {
+    if (!utf8 || documentIndex(document) < 0) return nullptr;
+    return document->textForm == textUtf8 ? "[UTF-8]" : "[CP437]";
+}
+constexpr int textFormMarkWidth = 7;
+
+// Without the border the mark takes the title's field of the status row.
+void showTextFormInStatus(const char* mark) {
+    if (!mark || keyCode) return;
+    char field[] = "                ";  // as wide as the title
+    std::memcpy(field, mark + 1, textFormMarkWidth - 2);
+    putStatus(statusTitleColumn, pageColorBot, field);
 }
 
 }  // namespace
@@ -106,11 +123,13 @@ void redrawWindow(EditWindow* window) {
 }
 
 void drawTitle(EditWindow* window) {
-    if (!borderON) return;
+    const char* mark = textFormMark(window->document);
+    if (!borderON) return showTextFormInStatus(mark);
     const char* name = fileNameOf(window->document->path);
-    // A name wider than the window is cut so that both brackets stay on the border.
+    // A name wider than the window is cut so that both brackets stay on the
+    // border, clear of the text form's mark on either side.
     int len = static_cast<int>(std::strlen(name));
-    int room = window->width - 2;
+    int room = window->width - 2 - (mark ? 2 * (textFormMarkWidth + 1) : 0);
     if (len > room) len = room > 0 ? room : 0;
     char title[videoColumns + 1];
     std::memcpy(title, name, static_cast<size_t>(len));
@@ -129,5 +148,7 @@ void drawTitle(EditWindow* window) {
     putText(s - 1, row, pageColor, "[");
     putText(s, row, pageColor, title);
     putText(s + len, row, pageColor, "]");
+    if (mark && window->width > textFormMarkWidth + 1)
+        putText(window->x + window->width - textFormMarkWidth - 1, row, pageColor, mark);
     showMouse();
 }

@@ -5,6 +5,8 @@
 #include "config/settings.h"
 #include "edit/motion.h"
 #include "edit/selection.h"
+#include "platform/session_table.h"
+#include "platform/utf8.h"
 #include "text/document.h"
 #include "text/recovery.h"
 #include "ui/message_boxes.h"
@@ -22,13 +24,37 @@ struct Match {
     int32_t column, line;
 };
 
-char foldedChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// The letters a case-blind search takes as one: A to Z as a to z; with the
+// session table in use also every capital whose small letter has a byte
+// (code page 437's É and é, Ñ and ñ, Σ and σ; the session's Ş and ş).
+struct CaseFolding {
+    uint8_t folded[256];
+    uint32_t version;
+    bool built;
+};
+CaseFolding caseFolding;
+
+const uint8_t* foldingTable() {
+    CaseFolding& f = caseFolding;
+    if (f.built && f.version == sessionTableVersion()) return f.folded;
+    for (int byte = 0; byte < 256; ++byte)
+        f.folded[byte] = static_cast<uint8_t>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+    for (int byte = 0x80; byte < 256 && sessionTableInUse(); ++byte) {
+        int small = sessionByteOf(unicodeLowerCase(sessionCharOf(static_cast<uint8_t>(byte))));
+        if (small >= 0x80) f.folded[byte] = static_cast<uint8_t>(small);
+    }
+    f.version = sessionTableVersion();
+    f.built = true;
+    return f.folded;
+}
 
 // As strstr on copies of both texts in lower case, without the copies: a
 // search runs over every line of a document.
 int32_t firstFoldedOccurrence(const char* text, const char* pattern) {
     if (!*pattern) return 0;
-    char first = foldedChar(*pattern);
+    const uint8_t* folded = foldingTable();
+    auto foldedChar = [folded](char c) { return folded[static_cast<uint8_t>(c)]; };
+    uint8_t first = foldedChar(*pattern);
     for (const char* start = text; *start; ++start) {
         if (foldedChar(*start) != first) continue;
         const char* t = start + 1;

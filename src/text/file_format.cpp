@@ -5,6 +5,8 @@
 
 #include "config/settings.h"
 #include "heap/heap.h"
+#include "platform/session_table.h"
+#include "platform/utf8.h"
 
 KeptLines keptLines;
 
@@ -290,7 +292,16 @@ void settleLineEnds(Document* document, int32_t lineCount, const LineEndCounts& 
     if (most != document->lineEnd) changeUsualLineEnd(document, most);
 }
 
+int32_t textAsUtf8(const Document* document, const char* text, int32_t length, char* out) {
+    if (document->textForm == textUtf8)
+        return static_cast<int32_t>(encodeSessionBytes(text, static_cast<size_t>(length), out));
+    int32_t written = 0;
+    for (int32_t i = 0; i < length; ++i) written += encodeUtf8(sessionGlyphOf(static_cast<uint8_t>(text[i])), out + written);
+    return written;
+}
+
 bool writeDocumentLines(DosFile* file, const Document* document) {
+    if (document->textForm == textUtf8 && !dosWriteTextAsUtf8(file, document->byteOrderMark)) return false;
     if (keepFormat) return writeKeptForm(file, document);
     bool written = true;
     for (const LineNode* line = document->firstLine; line && written; line = line->next)

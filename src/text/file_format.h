@@ -54,6 +54,12 @@ void keepLoadedLines(Document* document, const TextLine* texts, const int32_t* l
 void chooseUsualLineEnd(Document* document, const TextLine* texts, int32_t count);
 void settleLineEnds(Document* document, int32_t lineCount, const LineEndCounts& counts);
 
-// The document's lines into a file opened for writing, in its form; false
-// when a write failed. Takes nothing from the heap.
+// A document's text in UTF-8, as a UTF-8 file or the terminal's clipboard
+// has it: the characters of a UTF-8 document; the bytes of one read as bytes
+// as the code page 437 glyphs they show. `out` has room for 4 × length; the
+// count written.
+int32_t textAsUtf8(const Document* document, const char* text, int32_t length, char* out);
+
+// The document's lines into a file opened for writing, in its form and its
+// text form; false when a write failed. Takes nothing from the heap.
 bool writeDocumentLines(DosFile* file, const Document* document);

@@ -85,6 +85,9 @@ void dropTextMarking();
 void deleteMarkedText(ItemGrid* grid);
 
 // Builders for the constant widget records.
+// Glyphs the widgets draw beside the configured frames: the scroll bars'
+// track and the mark of a list entry cut at its cell's end.
+constexpr uint8_t widgetShade = 0xB0, widgetContinues = 0xAF;
 constexpr uint8_t flagOn = 0xFF;
 
 constexpr Widget labelWidget(const char* text, int x, int y, int width, uint8_t keepOpen) {

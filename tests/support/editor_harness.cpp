@@ -12,6 +12,7 @@
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/session_table.h"
 #include "platform/video.h"
 #include "ui/message_boxes.h"
 #include "support/scratch_dir.h"
@@ -48,7 +49,11 @@ std::string readFile(const std::string& path) {
 
 // The settings that change how files are read and written start from their
 // defaults with each configuration: a run before may have turned them on.
-void resetFileSettings() { keepFormat = longNames = 0; }
+// The session's characters start afresh with them.
+void resetFileSettings() {
+    keepFormat = longNames = utf8 = 0;
+    sessionTableReset();
+}
 
 std::string useConfiguration(const std::string& contents) {
     resetFileSettings();
