@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/commands.h"
 #include "app/dispatcher.h"
 #include "app/main_loop.h"
 #include "config/config_file.h"
@@ -21,8 +20,9 @@
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "search/find_change.h"
-#include "text/document_files.h"
+#include "edit/document_files.h"
 #include "text/line_store.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

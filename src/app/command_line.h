@@ -4,10 +4,15 @@
 // dispatched code.
 #include <cstdint>
 
-#include "app/commands.h"
 #include "edit/edit_window.h"
+#include "platform/dos.h"
+#include "vocabulary/commands.h"
 
 constexpr int commandLineSize = 80;  // at most 79 characters and the terminator
+
+// The drive and directory the editor started in (empty when unknown): the
+// shell runs there, and the editor goes back there when it ends.
+extern char startDirectory[dosPathSize];
 
 extern char commandLineText[commandLineSize];
 extern int32_t commandLineLength;

@@ -23,6 +23,5 @@ extern ConfigFileState configFileState;
 void loadConfiguration();
 void readConfigLines(DosFile* file);
 void applySetting(const char* name, const char* const* values);
-uint8_t parseNumber(const char* token, int32_t* result);
 void parseTabStops(const char* value);
 void parseDrives(const char* value);

@@ -1,8 +1,8 @@
 #include "edit/bookmarks.h"
 
+#include "edit/edit_window.h"
 #include "edit/selection.h"
 #include "heap/heap.h"
-#include "text/document_files.h"
 
 Bookmark* bookmarks;
 int32_t bookmarkCount;

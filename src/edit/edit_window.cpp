@@ -2,14 +2,13 @@
 
 #include <cstring>
 
-#include "app/mouse.h"
 #include "config/settings.h"
 #include "edit/selection.h"
-#include "heap/heap.h"
+#include "input/mouse.h"
 #include "platform/video.h"
 #include "screen/screen.h"
 #include "screen/status_line.h"
-#include "text/document_files.h"
+#include "text/document_paths.h"
 
 namespace {
 
@@ -50,21 +49,6 @@ void showTextFormInStatus(const char* mark) {
 }
 
 }  // namespace
-
-void createEditWindow(const char* fileName) {
-    editWindow = static_cast<EditWindow*>(memAlloc(sizeof(EditWindow)));
-    *editWindow = EditWindow{textArea.x, textArea.y, textArea.width, textArea.height, nullptr};
-    if (!fileName) {
-        newDocument(editWindow);
-        return;
-    }
-    // The name is turned into capitals in place: work on a copy.
-    size_t size = std::strlen(fileName) + 1;
-    char* name = static_cast<char*>(memAlloc(static_cast<uint32_t>(size)));
-    std::memcpy(name, fileName, size);
-    openNamedDocument(editWindow, name);
-    memFree(name);
-}
 
 void putLineText(EditWindow* window, int column, int row, uint8_t attr, const char* text) {
     if (row < 0 || row >= window->height || column < 0) return;
@@ -118,7 +102,7 @@ void redrawWindow(EditWindow* window) {
         }
     }
     setCursorPos(window->x + d->cursorColumn, window->y + d->cursorRow);
-    showPosition(d->leftColumn + d->cursorColumn, d->topLine + d->cursorRow);
+    showPosition(textColumn(d), d->topLine + d->cursorRow);
     showMouse();
 }
 
@@ -151,4 +135,22 @@ void drawTitle(EditWindow* window) {
     if (mark && window->width > textFormMarkWidth + 1)
         putText(window->x + window->width - textFormMarkWidth - 1, row, pageColor, mark);
     showMouse();
+}
+
+void showInWindow(EditWindow* window, Document* document, bool enterDirectory) {
+    window->document = document;
+    if (enterDirectory) enterFileDirectory(document->path);
+    redrawWindow(window);
+    drawTitle(window);
+    showMemory();
+}
+
+void showDocumentAt(EditWindow* window, int32_t index) {
+    documentTable.currentIndex = index;
+    showInWindow(window, documentTable.documents[index], true);
+}
+
+void showDocument(EditWindow* window, Document* document) {
+    int32_t index = documentIndex(document);
+    if (index >= 0) showDocumentAt(window, index);
 }

@@ -3,12 +3,9 @@
 #include "config/settings.h"
 #include "edit/selection.h"
 #include "screen/screen.h"
+#include "screen/status_line.h"
 
 namespace {
-
-constexpr char blank = ' ';
-
-int32_t textColumn(const Document* d) { return d->leftColumn + d->cursorColumn; }
 
 // Steps along the lines; returns the steps made, counting the step onto or
 // off the past-end row.

@@ -22,11 +22,7 @@ EditWindow savedWindow;
 
 namespace {
 
-constexpr char blank = ' ';
-
 bool startsBox(uint8_t item) { return item == 1 || item == 2 || item == 7 || item == 8; }
-
-int32_t textColumn(const Document* d) { return d->leftColumn + d->cursorColumn; }
 
 // The line with exactly that index, or null when the document has none.
 LineNode* existingLine(Document* document, int32_t index) {

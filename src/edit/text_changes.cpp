@@ -13,10 +13,6 @@ uint8_t insertMode = 0xFF;
 
 namespace {
 
-constexpr char blank = ' ';
-
-int32_t textColumn(const Document* d) { return d->leftColumn + d->cursorColumn; }
-
 void padTo(LineNode* line, int32_t column) {
     while (line->length < column) {
         endIfRequested();

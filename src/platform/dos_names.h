@@ -10,7 +10,6 @@
 bool isShortName(const std::string& name);
 std::string upperCase(std::string text);
 std::string lowerCase(std::string text);
-bool equalIgnoringCase(const std::string& a, const std::string& b);
 
 // Whether the long-name services are on (dosUseLongNames).
 bool longNamesOn();

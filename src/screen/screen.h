@@ -17,7 +17,9 @@ extern int32_t screenColumns, screenRows;
 extern Rect textArea;
 extern int32_t statusRow;
 
-void setupScreen();
+// The menu line is the menu bar's text, shown on the top row when menuON is
+// set (the menu bar builds it: the screen knows nothing of menus).
+void setupScreen(const char* menuLine);
 void restoreStartScreen();
 
 void putText(int x, int y, uint8_t attr, const char* text);

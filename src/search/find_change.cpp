@@ -5,11 +5,14 @@
 #include "config/settings.h"
 #include "edit/motion.h"
 #include "edit/selection.h"
+#include "platform/letter_case.h"
 #include "platform/session_table.h"
 #include "platform/utf8.h"
+#include "screen/status_line.h"
 #include "text/document.h"
 #include "text/recovery.h"
-#include "ui/message_boxes.h"
+#include "vocabulary/commands.h"
+#include "vocabulary/questions.h"
 
 char findText[fieldTextSize];
 char changeFindText[fieldTextSize];
@@ -38,7 +41,7 @@ const uint8_t* foldingTable() {
     CaseFolding& f = caseFolding;
     if (f.built && f.version == sessionTableVersion()) return f.folded;
     for (int byte = 0; byte < 256; ++byte)
-        f.folded[byte] = static_cast<uint8_t>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+        f.folded[byte] = static_cast<uint8_t>(lowerLetter(static_cast<char>(byte)));
     for (int byte = 0x80; byte < 256 && sessionTableInUse(); ++byte) {
         int small = sessionByteOf(unicodeLowerCase(sessionCharOf(static_cast<uint8_t>(byte))));
         if (small >= 0x80) f.folded[byte] = static_cast<uint8_t>(small);
@@ -81,12 +84,11 @@ Match recordedMatch() { return Match{selFirstColumn, selFirstLine}; }
 
 // On the past-end row a search starts at the last line.
 int32_t cursorLine(const Document* d) { return currentLineIndex(d); }
-int32_t cursorTextColumn(const Document* d) { return d->leftColumn + d->cursorColumn; }
 int32_t cursorRowIndex(const Document* d) { return d->topLine + d->cursorRow; }
 
 void moveCursorTo(EditWindow* window, int32_t column, int32_t line) {
     const Document* d = window->document;
-    moveCursor(window, column - cursorTextColumn(d), line - cursorRowIndex(d));
+    moveCursor(window, column - textColumn(d), line - cursorRowIndex(d));
 }
 
 // A previous match (or any selection) is unmarked and the cursor put on its start.
@@ -121,7 +123,7 @@ int confirmChange(EditWindow* window, Match m) {
     moveCursorTo(window, m.column, m.line);
     showMatch(window);
     int box = window->document->cursorRow > window->height / 2 ? boxChangeTop : boxChangeBottom;
-    int answer = messageBox(box);
+    int answer = askUser(box);
     selectionActive = 0;
     return answer;
 }
@@ -170,7 +172,7 @@ uint8_t findFrom(EditWindow* window, const char* pattern, int32_t c0, int32_t l0
 void findNext(EditWindow* window) {
     dropSelection(window);
     Document* d = window->document;
-    int32_t c = cursorTextColumn(d), l = cursorLine(d);
+    int32_t c = textColumn(d), l = cursorLine(d);
     if (findFrom(window, findText, c, l, c, l)) {
         Match m = recordedMatch();
         moveCursorTo(window, m.column, m.line);
@@ -178,13 +180,13 @@ void findNext(EditWindow* window) {
         return;
     }
     showPosition(c, cursorRowIndex(d));
-    messageBox(boxMatchNotFound);
+    askUser(boxMatchNotFound);
 }
 
 uint8_t changeText(EditWindow* window, uint8_t verify) {
     dropSelection(window);
     Document* d = window->document;
-    int32_t c0 = cursorTextColumn(d), l0 = cursorLine(d);
+    int32_t c0 = textColumn(d), l0 = cursorLine(d);
     int32_t c = c0, l = l0;
     Document kept = *d;
     bool changed = false, nothingFound = true, report = false, wrapped = false;
@@ -238,8 +240,8 @@ uint8_t changeText(EditWindow* window, uint8_t verify) {
     selectionActive = 0;
     moveCursor(window, 0, 0);
     redrawWindow(window);
-    if (report) messageBox(boxChangeComplete);
-    else if (nothingFound) messageBox(boxMatchNotFound);
+    if (report) askUser(boxChangeComplete);
+    else if (nothingFound) askUser(boxMatchNotFound);
     return changed ? 0xFF : 0;
 }
 

@@ -5,7 +5,7 @@
 
 #include "edit/edit_window.h"
 #include "text/line_store.h"
-#include "ui/widgets.h"
+#include "vocabulary/shared_texts.h"
 
 // What Find looks for, what a change looks for and what it puts in: the
 // dialogs' fields and the command line's arguments. At most 79 characters.

@@ -12,7 +12,6 @@ KeptLines keptLines;
 
 namespace {
 
-constexpr char blank = ' ';
 constexpr uint32_t firstSlotCount = 64;
 
 char* bytesOf(KeptLine* kept) { return reinterpret_cast<char*>(kept + 1); }

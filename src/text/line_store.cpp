@@ -16,7 +16,6 @@ char lineBuffer[lineBufferSize];
 
 namespace {
 
-constexpr char blank = ' ';
 constexpr int tabBlanks = 9;
 constexpr int maxLineLength = lineBufferSize - 1;
 

@@ -11,6 +11,9 @@ struct LineNode {
     LineNode* next;
 };
 
+// What pads a line and stands for every column past its end.
+constexpr char blank = ' ';
+
 // The smallest multiple of 8 greater than the length.
 constexpr int32_t roundedCapacity(int32_t length) { return (length + 8) & ~7; }
 

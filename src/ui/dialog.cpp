@@ -3,15 +3,16 @@
 #include <cstring>
 #include <utility>
 
-#include "app/commands.h"
-#include "app/keyboard.h"
-#include "app/mouse.h"
 #include "config/settings.h"
 #include "heap/heap.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
 #include "screen/screen.h"
 #include "ui/widgets.h"
+#include "vocabulary/commands.h"
 
 DialogLoopState dialogLoop;
+EditWindow* menuWindow;
 
 namespace {
 
@@ -60,7 +61,7 @@ LoopInput pollDialogInput(const Dialog& d, int& focus) {
         in.hit = true;
         return in;
     }
-    in.key = static_cast<CommandCode>(readCommand());
+    in.key = readCommand();
     if (in.key == 0) return in;
     if (in.key == cmdTabFwd) focus = focusNext(focus);
     const Widget& w = d.widgets[focus];

@@ -5,10 +5,7 @@
 
 #include "ui/dialog.h"
 #include "ui/widgets.h"
-
-// The file-name field of the file dialogs; the name handed to open and save
-// as, and the second line of the "not saved" message box.
-extern char fileNameText[fieldTextSize];
+#include "vocabulary/shared_texts.h"  // fileNameText: the file-name field of the file dialogs
 
 // The pattern list the file list was last built from, patterns separated by
 // ";"; a longer text is cut to fit.

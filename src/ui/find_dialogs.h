@@ -4,3 +4,6 @@
 
 extern const Dialog findDialog;
 extern const Dialog changeDialog;
+
+// The Change dialog's two fields in its table.
+enum : int { changeFindField = 3, changeToField = 6 };

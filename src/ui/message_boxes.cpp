@@ -1,8 +1,8 @@
 #include "ui/message_boxes.h"
 
-#include "app/commands.h"
-#include "ui/file_dialogs.h"
 #include "ui/widgets.h"
+#include "vocabulary/commands.h"
+#include "vocabulary/shared_texts.h"
 
 namespace {
 
@@ -66,14 +66,22 @@ const Widget alreadyOpenWidgets[] = {
 }  // namespace
 
 const Dialog messageBoxTable[messageBoxCount] = {
-    {7, 9, 64, 5, widgetCount(notSavedWidgets), nullptr, notSavedWidgets, flagOn, 0},
-    {31, 10, 18, 4, widgetCount(matchNotFoundWidgets), nullptr, matchNotFoundWidgets, 0, 0},
-    {16, 2, 46, 2, widgetCount(changeWidgets), nullptr, changeWidgets, 0, 0},
-    {16, 20, 46, 2, widgetCount(changeWidgets), nullptr, changeWidgets, 0, 0},
-    {30, 10, 20, 4, widgetCount(changeCompleteWidgets), nullptr, changeCompleteWidgets, 0, 0},
-    {30, 10, 21, 4, widgetCount(invalidNameWidgets), nullptr, invalidNameWidgets, 0, 0},
-    {30, 10, 21, 4, widgetCount(fileExistsWidgets), nullptr, fileExistsWidgets, 0, 0},
-    {30, 10, 21, 4, widgetCount(alreadyOpenWidgets), nullptr, alreadyOpenWidgets, 0, 0},
+    {.x = 7, .y = 9, .width = 64, .height = 5, .count = widgetCount(notSavedWidgets),
+     .widgets = notSavedWidgets, .stayOnMiss = flagOn},
+    {.x = 31, .y = 10, .width = 18, .height = 4, .count = widgetCount(matchNotFoundWidgets),
+     .widgets = matchNotFoundWidgets},
+    {.x = 16, .y = 2, .width = 46, .height = 2, .count = widgetCount(changeWidgets),
+     .widgets = changeWidgets},
+    {.x = 16, .y = 20, .width = 46, .height = 2, .count = widgetCount(changeWidgets),
+     .widgets = changeWidgets},
+    {.x = 30, .y = 10, .width = 20, .height = 4, .count = widgetCount(changeCompleteWidgets),
+     .widgets = changeCompleteWidgets},
+    {.x = 30, .y = 10, .width = 21, .height = 4, .count = widgetCount(invalidNameWidgets),
+     .widgets = invalidNameWidgets},
+    {.x = 30, .y = 10, .width = 21, .height = 4, .count = widgetCount(fileExistsWidgets),
+     .widgets = fileExistsWidgets},
+    {.x = 30, .y = 10, .width = 21, .height = 4, .count = widgetCount(alreadyOpenWidgets),
+     .widgets = alreadyOpenWidgets},
 };
 
 int messageBox(int index) {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "app/mouse.h"
 #include "config/settings.h"
 #include "edit/text_changes.h"
+#include "input/mouse.h"
 #include "screen/screen.h"
 
 const char fieldBlank[textFieldWidth + 1] = "                                                ";

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
-#include "app/keyboard.h"
+#include "app/dispatcher.h"
 #include "config/config_file.h"
+#include "input/keyboard.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "support/shipped_config.h"
+#include "vocabulary/commands.h"
 
 namespace {
 
@@ -67,8 +68,8 @@ uint32_t commandForTerminalBytes(const std::string& bytes) {
 }
 
 CommandCode codeOf(const std::string& name) {
-    for (const CommandName& entry : commandNameTable)
-        if (name == entry.name) return static_cast<CommandCode>(entry.code);
+    for (const Command& entry : commandTable)
+        if (entry.name && name == entry.name) return entry.code;
     return 0;
 }
 

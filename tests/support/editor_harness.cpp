@@ -7,15 +7,15 @@
 #include <sstream>
 
 #include "app/main_loop.h"
-#include "app/mouse.h"
 #include "config/settings.h"
+#include "input/mouse.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/session_table.h"
 #include "platform/video.h"
-#include "ui/message_boxes.h"
 #include "support/scratch_dir.h"
+#include "ui/message_boxes.h"
 
 namespace harness {
 
@@ -84,8 +84,8 @@ void startEditor(const std::vector<std::string>& args) {
 
 void queueStep(std::function<void()> step) { script.push_back(std::move(step)); }
 
-void queueKey(uint8_t character, uint8_t scan, uint8_t shift) {
-    queueStep([=] { headlessPushKey(character, scan, shift); });
+void queueKey(BiosKey key) {
+    queueStep([=] { headlessPushKey(key.character, key.scan, key.shift); });
 }
 
 void queueText(const std::string& text) {

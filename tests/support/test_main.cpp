@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/main_loop.h"
 #include "heap/heap_diagnostics.h"
 
 // KOB_HEAP holds heap option words ("system", "walk walk", "walk,log" ...),
@@ -26,5 +27,6 @@ static void applyHeapOptions() {
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     applyHeapOptions();
+    connectLowerLayers();
     return RUN_ALL_TESTS();
 }

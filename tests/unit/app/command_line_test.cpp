@@ -7,8 +7,8 @@
 #include "app/command_line.h"
 #include "app/dispatcher.h"
 #include "app/main_loop.h"
-#include "app/mouse.h"
 #include "edit/selection.h"
+#include "input/mouse.h"
 #include "platform/dos.h"
 #include "platform/headless/headless.h"
 #include "platform/mouse.h"
@@ -21,7 +21,6 @@ using editfix::makeDocument;
 using editfix::makeWindow;
 using editfix::placeCursor;
 using editfix::rowIndex;
-using editfix::textColumn;
 using harness::screenText;
 
 namespace {

@@ -14,7 +14,6 @@ using editfix::makeWindow;
 using editfix::nthLine;
 using editfix::placeCursor;
 using editfix::rowIndex;
-using editfix::textColumn;
 using harness::screenText;
 
 namespace {

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "app/commands.h"
 #include "config/settings.h"
 #include "platform/headless/headless.h"
 #include "search/find_change.h"
@@ -13,9 +12,11 @@
 #include "ui/message_boxes.h"
 #include "ui/widgets.h"
 #include "unit/ui/dialog_fixture.h"
+#include "vocabulary/commands.h"
 
 namespace {
 
+using namespace keys;
 using uitest::DialogTest;
 
 // Where a button of a message box is on the screen.
@@ -36,13 +37,13 @@ struct KeyCase {
 void pressKeys(const char* keys) {
     for (const char* k = keys; *k; ++k) {
         switch (*k) {
-        case 't': DialogTest::tab(); break;
-        case 'l': DialogTest::left(); break;
-        case 'r': DialogTest::right(); break;
-        case 'u': DialogTest::up(); break;
-        case 'd': DialogTest::down(); break;
-        case 'b': DialogTest::shiftTab(); break;
-        case 'e': DialogTest::escapeKey(); break;
+        case 't': DialogTest::queueKey(key(Key::Tab)); break;
+        case 'l': DialogTest::queueKey(key(Key::Left)); break;
+        case 'r': DialogTest::queueKey(key(Key::Right)); break;
+        case 'u': DialogTest::queueKey(key(Key::Up)); break;
+        case 'd': DialogTest::queueKey(key(Key::Down)); break;
+        case 'b': DialogTest::queueKey(key(Key::Tab, Shift)); break;
+        case 'e': DialogTest::queueKey(key(Key::Escape)); break;
         default: break;
         }
     }
@@ -64,12 +65,13 @@ int noteHitAndClose(const void* argument, int, int) {
 // Two widgets over one cell: the first keeps the dialog open and lets the
 // scan go on, the second closes it, a third over the same cell is never hit.
 const Widget overlapWidgets[] = {
-    {"< One >", 2, 1, 6, 0, 0, drawLabel, noteHit, reinterpret_cast<const void*>(1), flagOn, 0, 0, flagOn, 0, 0},
-    {nullptr, 0, 0, 10, 2, 0, nullptr, noteHitAndClose, reinterpret_cast<const void*>(2), 0, 0, 0, 0, 0, 0},
-    {nullptr, 0, 0, 10, 2, 0, nullptr, noteHit, reinterpret_cast<const void*>(3), 0, 0, 0, 0, 0, 0},
+    actionWidget("< One >", 2, 1, 6, noteHit, reinterpret_cast<const void*>(1), flagOn, 0),
+    {.width = 10, .height = 2, .activate = noteHitAndClose, .argument = reinterpret_cast<const void*>(2)},
+    {.width = 10, .height = 2, .activate = noteHit, .argument = reinterpret_cast<const void*>(3)},
     buttonWidget("< Two >", 2, 2, 6, 0x77),
 };
-const Dialog overlapDialog = {20, 5, 12, 3, widgetCount(overlapWidgets), nullptr, overlapWidgets, flagOn, 0};
+const Dialog overlapDialog = {.x = 20, .y = 5, .width = 12, .height = 3, .count = widgetCount(overlapWidgets),
+                              .widgets = overlapWidgets, .stayOnMiss = flagOn};
 
 // A button whose action shows a message box over the open dialog.
 int showMatchNotFound(const void*, int, int) {
@@ -77,10 +79,11 @@ int showMatchNotFound(const void*, int, int) {
     return 0;
 }
 const Widget nestingWidgets[] = {
-    {"< Ask >", 1, 1, 6, 0, 0, drawLabel, showMatchNotFound, nullptr, flagOn, 0, 0, flagOn, 0, 0},
+    actionWidget("< Ask >", 1, 1, 6, showMatchNotFound, nullptr, flagOn, 0),
     buttonWidget("< Done >", 12, 1, 7, 0x55),
 };
-const Dialog nestingDialog = {25, 8, 22, 2, widgetCount(nestingWidgets), nullptr, nestingWidgets, flagOn, 0};
+const Dialog nestingDialog = {.x = 25, .y = 8, .width = 22, .height = 2, .count = widgetCount(nestingWidgets),
+                              .widgets = nestingWidgets, .stayOnMiss = flagOn};
 
 std::vector<uint8_t> screenBeforeOuter;
 int vanishedCheck(const void*, int, int) {
@@ -88,9 +91,10 @@ int vanishedCheck(const void*, int, int) {
     return 0;
 }
 const Widget hideFirstWidgets[] = {
-    {" Vanish ", 0, 0, 8, 0, 0, drawLabel, vanishedCheck, nullptr, 0, flagOn, 0, flagOn, 0, 0},
+    actionWidget(" Vanish ", 0, 0, 8, vanishedCheck, nullptr, 0, flagOn),
 };
-const Dialog hideFirstDialog = {10, 10, 8, 0, widgetCount(hideFirstWidgets), nullptr, hideFirstWidgets, flagOn, 0};
+const Dialog hideFirstDialog = {.x = 10, .y = 10, .width = 8, .count = widgetCount(hideFirstWidgets),
+                                .widgets = hideFirstWidgets, .stayOnMiss = flagOn};
 
 const Widget* widgetNamed(const Dialog& d, const char* label) {
     for (int i = 0; i < d.count; ++i) {
@@ -120,7 +124,7 @@ TEST_F(DialogLoop, FocusMovesThroughTheButtonsAndWrapsAndEnterAnswersWithTheFocu
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.keys);
         pressKeys(c.keys);
-        enter();
+        queueKey(key(Key::Enter));
         EXPECT_EQ(messageBox(boxNotSaved), c.result);
     }
 }
@@ -129,7 +133,7 @@ TEST_F(DialogLoop, EnterRightAfterABoxOpensGivesItsFirstButtonsAnswer) {
     const int firstAnswers[messageBoxCount] = {answerYes, 0, answerYes, answerYes, 0, 0, answerYes, answerYes};
     for (int box = 0; box < messageBoxCount; ++box) {
         SCOPED_TRACE(box);
-        enter();
+        queueKey(key(Key::Enter));
         EXPECT_EQ(messageBox(box), firstAnswers[box]);
     }
 }
@@ -138,12 +142,12 @@ TEST_F(DialogLoop, TheFocusMarkingFollowsTabAndTheArrows) {
     const Dialog& box = messageBoxTable[boxNotSaved];
     Spot yes = cellOf(box, 3), no = cellOf(box, 4), cancel = cellOf(box, 5);
     step([=] { EXPECT_TRUE(highlightedAt(yes) && !highlightedAt(no) && !highlightedAt(cancel)); });
-    tab();
+    queueKey(key(Key::Tab));
     step([=] { EXPECT_TRUE(!highlightedAt(yes) && highlightedAt(no) && !highlightedAt(cancel)); });
-    left();
-    left();
+    queueKey(key(Key::Left));
+    queueKey(key(Key::Left));
     step([=] { EXPECT_TRUE(!highlightedAt(yes) && !highlightedAt(no) && highlightedAt(cancel)); });
-    enter();
+    queueKey(key(Key::Enter));
     EXPECT_EQ(messageBox(boxNotSaved), answerCancel);
 }
 
@@ -186,19 +190,19 @@ TEST_F(DialogLoop, ClicksOutsideOrOnTheFrameCloseMenusButNotDialogsThatStayOnAMi
 
 TEST_F(DialogLoop, MenuEntriesGiveTheirCodesByEnterOrClick) {
     pressKeys("dddddd");
-    enter();
+    queueKey(key(Key::Enter));
     EXPECT_EQ(runDialog(&fileMenu, 0, 0), cmdFileSave);
     click(10, 4);
     EXPECT_EQ(runDialog(&editMenu, 0, 0), cmdPaste);
     pressKeys("u");
-    enter();
+    queueKey(key(Key::Enter));
     EXPECT_EQ(runDialog(&fileMenu, 0, 0), cmdConfExit);
     click(20, 3, 2);  // the right button's release counts as well
     EXPECT_EQ(runDialog(&searchMenu, 0, 0), cmdFind);
 }
 
 TEST_F(DialogLoop, EnterHitsEveryWidgetOverTheTopLeftCellUntilOneCloses) {
-    enter();
+    queueKey(key(Key::Enter));
     EXPECT_EQ(runDialog(&overlapDialog, 0, 0), 0x4242);
     ASSERT_EQ(hitCount, 2);
     EXPECT_EQ(recordedHits[0], 1);
@@ -211,8 +215,8 @@ TEST_F(DialogLoop, TheOpenEntriesPrepareThePatternAndRunTheOpenDialogInTheMenusP
     for (int entry = 0; entry < 4; ++entry) {
         SCOPED_TRACE(entry);
         fileNameText[0] = 0;
-        for (int i = 0; i <= entry; ++i) down();
-        enter();
+        for (int i = 0; i <= entry; ++i) queueKey(key(Key::Down));
+        queueKey(key(Key::Enter));
         step([&] {
             EXPECT_EQ(dialogLoop.currentDialog, &openDialog);
             EXPECT_STREQ(fileNameText, patterns[entry]);
@@ -244,7 +248,7 @@ TEST_F(DialogLoop, TheOpenEntriesPrepareThePatternAndRunTheOpenDialogInTheMenusP
 TEST_F(DialogLoop, AnEntryThatRunsAnotherDialogMakesItsOwnVanishFirst) {
     paintBackground();
     screenBeforeOuter = snapshot();
-    enter();
+    queueKey(key(Key::Enter));
     EXPECT_EQ(runDialog(&hideFirstDialog, 0, 0), 0);
     expectScreen(screenBeforeOuter);
 }
@@ -254,16 +258,16 @@ TEST_F(DialogLoop, AfterANestedBoxTheDialogKeepsItsFocusAndItsCells) {
     Spot ask = cellOf(nestingDialog, 0), done = cellOf(nestingDialog, 1);
     std::vector<uint8_t> withDialog;
     step([&] { withDialog = snapshot(); });
-    enter();  // runs box 1
+    queueKey(key(Key::Enter));  // runs box 1
     step([] { EXPECT_EQ(dialogLoop.currentDialog, &messageBoxTable[boxMatchNotFound]); });
-    enter();  // its OK
+    queueKey(key(Key::Enter));  // its OK
     step([&] {
         EXPECT_EQ(dialogLoop.currentDialog, &nestingDialog);
         expectScreen(withDialog);
     });
-    tab();
+    queueKey(key(Key::Tab));
     step([=] { EXPECT_TRUE(!highlightedAt(ask) && highlightedAt(done)); });
-    enter();
+    queueKey(key(Key::Enter));
     EXPECT_EQ(runDialog(&nestingDialog, 0, 0), 0x55);
     expectScreen(before);
 }
@@ -290,6 +294,6 @@ TEST_F(DialogLoop, OnlyAReleaseIsAHit) {
 
 TEST_F(DialogLoop, TheOptionsDialogsOkClosesItWithoutACommand) {
     pressKeys("ttt");
-    enter();
+    queueKey(key(Key::Enter));
     EXPECT_EQ(runDialog(&optionsDialog, 0, 0), 0);
 }

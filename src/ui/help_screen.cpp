@@ -1,19 +1,19 @@
-#include "app/help_screen.h"
+#include "ui/help_screen.h"
 
 #include <cstring>
 
-#include "app/commands.h"
-#include "app/keyboard.h"
-#include "app/mouse.h"
 #include "config/config_file.h"
 #include "config/key_bindings.h"
 #include "edit/edit_window.h"
 #include "edit/selection.h"
 #include "heap/heap.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
 #include "platform/dos.h"
 #include "screen/screen.h"
 #include "screen/status_line.h"
 #include "text/document.h"
+#include "vocabulary/commands.h"
 
 namespace {
 
@@ -177,7 +177,7 @@ int32_t clampTop(int32_t top, int32_t lastTop) {
 void browse(EditWindow* view, int32_t lineCount) {
     int32_t lastTop = lineCount - view->height;
     for (;;) {
-        CommandCode code = static_cast<CommandCode>(readCommand());
+        CommandCode code = readCommand();
         if (code == 0) updateMouse();
         int32_t top = view->document->topLine;
         switch (code) {

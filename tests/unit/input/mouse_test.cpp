@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/mouse.h"
+#include "input/mouse.h"
 #include "platform/headless/headless.h"
 #include "platform/mouse.h"
 

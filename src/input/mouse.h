@@ -1,8 +1,7 @@
 #pragma once
-// The polled mouse and the events derived from it.
+// The polled mouse and the events derived from it: the mouse service that
+// the edit window, the dialogs and the main loop share.
 #include <cstdint>
-
-#include "edit/edit_window.h"
 
 struct MouseState {
     uint8_t mousePresent;
@@ -28,6 +27,6 @@ void updateMouse();
 // The button events of the last update, once a dialog has used them: the
 // next update may come only with the next report.
 void clearMouseEvents();
-int pollMouse(EditWindow* window);
-int mouseInWindow(EditWindow* window);
+// Keeps the pointer, relative to a window at (*rx, *ry), within the bounds:
+// a pointer beyond them is put back and the mouse read again.
 void clampMouseToWindow(int* rx, int* ry, int xMin, int xMax, int yMin, int yMax);

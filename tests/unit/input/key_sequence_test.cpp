@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/keyboard.h"
+#include "input/keyboard.h"
 #include "platform/headless/headless.h"
 
 namespace {

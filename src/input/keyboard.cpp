@@ -1,4 +1,4 @@
-#include "app/keyboard.h"
+#include "input/keyboard.h"
 
 #include <cstdio>
 #include <cstring>
@@ -58,7 +58,7 @@ uint8_t nextKeyByte() {
     return byte;
 }
 
-uint32_t readCommand() {
+CommandCode readCommand() {
     if (!pollKeyboard()) return 0;
     uint8_t byte = nextKeyByte();
     char text[8];

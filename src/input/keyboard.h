@@ -3,6 +3,8 @@
 // a time to the key binding lookup and returns the completed command.
 #include <cstdint>
 
+#include "vocabulary/commands.h"
+
 constexpr int keyQueueSize = 32;
 
 struct KeyboardState {
@@ -16,4 +18,4 @@ extern KeyboardState keyboardState;
 uint8_t modifierByte(uint8_t shiftState);
 uint8_t pollKeyboard();
 uint8_t nextKeyByte();
-uint32_t readCommand();
+CommandCode readCommand();

@@ -1,0 +1,9 @@
+#include "vocabulary/questions.h"
+
+namespace {
+
+int askNobody(int) { return 0; }
+
+}  // namespace
+
+int (*askUser)(int question) = askNobody;

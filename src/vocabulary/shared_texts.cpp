@@ -1,0 +1,3 @@
+#include "vocabulary/shared_texts.h"
+
+char fileNameText[fieldTextSize];
