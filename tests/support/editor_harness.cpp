@@ -49,11 +49,7 @@ std::string readFile(const std::string& path) {
 
 // The settings that change how files are read and written start from their
 // defaults with each configuration: a run before may have turned them on.
-// The session's characters start afresh with them.
-void resetFileSettings() {
-    keepFormat = longNames = utf8 = 0;
-    sessionTableReset();
-}
+void resetFileSettings() { keepFormat = longNames = utf8 = 0; }
 
 std::string useConfiguration(const std::string& contents) {
     resetFileSettings();
@@ -78,6 +74,7 @@ void startEditor(const std::vector<std::string>& args) {
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     headlessSetIdleHook(runNextStep);
+    sessionTableReset();  // a session's characters start afresh
     startUp(static_cast<int>(arguments.size()), argv.data());
     beginMainLoop();
 }
