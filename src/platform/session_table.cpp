@@ -6,7 +6,10 @@
 #include "platform/cp437.h"
 #include "platform/utf8.h"
 
-#ifdef __SSE2__
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KOB_WIDE_DECODE 1
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -49,7 +52,7 @@ struct SessionTable {
     uint8_t given[highBytes];  // in the order given
     int givenCount = 0;
     ByteSet givenBytes{};
-    ByteSet used{};
+    uint8_t used[256] = {};  // a byte each: decoding marks each byte it gives out with one store
     uint32_t version = 0;
 };
 SessionTable table;
@@ -79,8 +82,11 @@ void setByteOf(uint32_t character, uint8_t byte) {
     return -1;
 }
 
+// The characters of code page 437's bytes from 0x80 up; the bytes of the
+// characters given before (none at start) go first.
 void setUpCodePage() {
-    std::memset(table.byteOfBasic, 0, sizeof table.byteOfBasic);
+    for (int byte = 0x80; byte < 256; ++byte)
+        if (table.charOf[byte] < 0x10000) table.byteOfBasic[table.charOf[byte]] = 0;
     table.astralCount = 0;
     for (int byte = 0; byte < 256; ++byte) {
         table.charOf[byte] = byte < 0x80 ? static_cast<uint32_t>(byte) : cp437Unicode[byte];
@@ -112,12 +118,68 @@ const char* firstHighByte(const char* from, const char* end) {
     return from;
 }
 
+// The ASCII from p on copied to o, up to the first byte beyond it or the
+// end; 16 bytes a step while 16 are left. The output lies apart from the
+// input and never runs ahead of it, so a whole step always has room.
+[[gnu::always_inline]] inline void copyAscii(const char*& p, char*& o, const char* end) {
+#ifdef __SSE2__
+    while (end - p >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+        if (auto high = static_cast<uint32_t>(_mm_movemask_epi8(bytes))) {
+            int ascii = std::countr_zero(high);
+            p += ascii;
+            o += ascii;
+            return;
+        }
+        p += 16;
+        o += 16;
+    }
+#endif
+    while (p < end && static_cast<uint8_t>(*p) < 0x80) *o++ = *p++;
+}
+
+#ifdef KOB_WIDE_DECODE
+// The same 64 bytes a step, in two halves of 32.
+[[gnu::target("avx2"), gnu::always_inline]] inline void copyAsciiBy32(const char*& p, char*& o, const char* end) {
+    while (end - p >= 64) {
+        __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), low);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), high);
+        uint64_t beyond = static_cast<uint32_t>(_mm256_movemask_epi8(low)) |
+                          static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32;
+        if (beyond) {
+            int ascii = std::countr_zero(beyond);
+            p += ascii;
+            o += ascii;
+            return;
+        }
+        p += 64;
+        o += 64;
+    }
+    copyAscii(p, o, end);
+}
+#endif
+
+// The usual characters beyond ASCII, of two and three bytes, where three
+// bytes are there: the length, 0 for any other sequence (which decodeUtf8
+// then tells). A continuation byte less its marker bits is below 0x40. A
+// surrogate passes here, but has no byte: decodeUtf8 refuses it then.
+[[gnu::always_inline]] inline int twoOrThreeBytes(const uint8_t* at, uint32_t* character) {
+    uint32_t lead = at[0], second = at[1] ^ 0x80u, third = at[2] ^ 0x80u;
+    if (lead - 0xC2u < 0x1Eu && second < 0x40u) {
+        *character = (lead & 0x1F) << 6 | second;
+        return 2;
+    }
+    uint32_t value = (lead & 0x0F) << 12 | second << 6 | third;
+    *character = value;
+    return lead - 0xE0u < 0x10u && (second | third) < 0x40u && value >= 0x800 ? 3 : 0;  // not overlong
+}
+
 }  // namespace
 
-void sessionTableUse(bool on) {
-    if (table.inUse != on) ++table.version;
-    table.inUse = on;
-}
+void sessionTableUse(bool on) { table.inUse = on; }
 bool sessionTableInUse() { return table.inUse; }
 
 uint32_t sessionCharOf(uint8_t byte) { return table.charOf[byte]; }
@@ -130,13 +192,13 @@ int sessionGiveByte(uint32_t character) {
     int found = byteOf(character);
     if (found >= 0 || !table.inUse || character > 0x10FFFF) return found;
     for (uint8_t byte : givingOrder) {
-        if (table.used.has(byte) || table.givenBytes.has(byte)) continue;
+        if (table.used[byte] || table.givenBytes.has(byte)) continue;
         setByteOf(table.charOf[byte], 0);  // its old character has no byte now
         table.charOf[byte] = character;
         setByteOf(character, byte);
         table.given[table.givenCount++] = byte;
         table.givenBytes.add(byte);
-        table.used.add(byte);
+        table.used[byte] = 1;
         ++table.version;
         return byte;
     }
@@ -146,10 +208,11 @@ int sessionGiveByte(uint32_t character) {
 bool sessionByteGiven(uint8_t byte) { return table.givenBytes.has(byte); }
 int sessionGivenCount() { return table.givenCount; }
 
-void sessionUseByte(uint8_t byte) { table.used.add(byte); }
+void sessionUseByte(uint8_t byte) { table.used[byte] = 1; }
 
 void sessionUseBytes(const ByteSet& bytes) {
-    for (int i = 0; i < 4; ++i) table.used.bits[i] |= bytes.bits[i];
+    for (int byte = 0; byte < 256; ++byte)
+        if (bytes.has(static_cast<uint8_t>(byte))) table.used[byte] = 1;
 }
 
 bool sessionAnyGiven(const ByteSet& bytes) {
@@ -160,7 +223,12 @@ bool sessionAnyGiven(const ByteSet& bytes) {
 
 uint32_t sessionTableVersion() { return table.version; }
 
-SessionMark sessionTableMark() { return SessionMark{table.givenCount, table.used}; }
+SessionMark sessionTableMark() {
+    SessionMark mark{table.givenCount, {}};
+    for (int byte = 0; byte < 256; ++byte)
+        if (table.used[byte]) mark.used.add(static_cast<uint8_t>(byte));
+    return mark;
+}
 
 // A byte given since the mark was free until then, so its code page 437
 // character had it: that character gets it back.
@@ -173,7 +241,7 @@ void sessionTableUndo(const SessionMark& mark) {
         table.givenBytes.bits[byte >> 6] &= ~(uint64_t{1} << (byte & 63));
         ++table.version;
     }
-    table.used = mark.used;
+    for (int byte = 0; byte < 256; ++byte) table.used[byte] = mark.used.has(static_cast<uint8_t>(byte));
 }
 
 void sessionTableReset() {
@@ -181,38 +249,69 @@ void sessionTableReset() {
     table.inUse = false;
     table.givenCount = 0;
     table.givenBytes = ByteSet{};
-    table.used = ByteSet{};
+    std::memset(table.used, 0, sizeof table.used);
     setUpCodePage();
     table.version = version;
 }
 
-Utf8Decoded decodeToSessionBytes(const char* in, size_t n, char* out) {
-    const char* p = in;
-    const char* end = in + n;
-    char* o = out;
-    for (;;) {
-        const char* high = firstHighByte(p, end);
-        size_t run = static_cast<size_t>(high - p);
-        std::memmove(o, p, run);
-        o += run;
-        p = high;
-        if (p == end) return {Utf8Stop::done, n, static_cast<size_t>(o - out)};
-        uint32_t character = 0;
-        int length = decodeUtf8(reinterpret_cast<const uint8_t*>(p), reinterpret_cast<const uint8_t*>(end), &character);
-        Utf8Decoded stopped{Utf8Stop::invalid, static_cast<size_t>(p - in), static_cast<size_t>(o - out)};
-        if (length < 0) stopped.stop = Utf8Stop::incomplete;
-        if (length <= 0) return stopped;
-        int byte = byteOf(character);
-        if (byte < 0) byte = sessionGiveByte(character);
-        if (byte < 0) {
-            stopped.stop = Utf8Stop::noByte;
-            return stopped;
+namespace {
+
+// The character beyond ASCII at p as its session byte at o; false, with the
+// reason in *stop, where the text is no UTF-8 or no byte is free.
+[[gnu::always_inline]] inline bool decodeCharacter(const char*& p, char*& o, const char* end, Utf8Stop* stop) {
+    uint32_t character = 0;
+    int length = end - p >= 3 ? twoOrThreeBytes(reinterpret_cast<const uint8_t*>(p), &character) : 0;
+    int byte = length ? table.byteOfBasic[character] : 0;
+    if (!byte) {  // a rarer sequence, a surrogate, or a character with no byte yet
+        if (!length || (character >= 0xD800 && character <= 0xDFFF)) {
+            length = decodeUtf8(reinterpret_cast<const uint8_t*>(p), reinterpret_cast<const uint8_t*>(end), &character);
+            if (length <= 0) {
+                *stop = length < 0 ? Utf8Stop::incomplete : Utf8Stop::invalid;
+                return false;
+            }
         }
-        table.used.add(static_cast<uint8_t>(byte));
-        *o++ = static_cast<char>(byte);
-        p += length;
+        if ((byte = byteOf(character)) < 0 && (byte = sessionGiveByte(character)) < 0) {
+            *stop = Utf8Stop::noByte;
+            return false;
+        }
     }
+    table.used[byte] = 1;
+    *o++ = static_cast<char>(byte);
+    p += length;
+    return true;
 }
+
+Utf8Decoded decodeBy16(const char* in, size_t n, char* out) {
+    const char *p = in, *end = in + n;
+    char* o = out;
+    Utf8Stop stop = Utf8Stop::done;
+    for (copyAscii(p, o, end); p < end && decodeCharacter(p, o, end, &stop);) copyAscii(p, o, end);
+    return Utf8Decoded{stop, static_cast<size_t>(p - in), static_cast<size_t>(o - out)};
+}
+
+#ifdef KOB_WIDE_DECODE
+[[gnu::target("avx2")]] Utf8Decoded decodeBy32(const char* in, size_t n, char* out) {
+    const char *p = in, *end = in + n;
+    char* o = out;
+    Utf8Stop stop = Utf8Stop::done;
+    for (copyAsciiBy32(p, o, end); p < end && decodeCharacter(p, o, end, &stop);) copyAsciiBy32(p, o, end);
+    return Utf8Decoded{stop, static_cast<size_t>(p - in), static_cast<size_t>(o - out)};
+}
+
+bool wideDecode() {
+    __builtin_cpu_init();  // may run before the runtime's own initialisers
+    return __builtin_cpu_supports("avx2");
+}
+#else
+Utf8Decoded decodeBy32(const char* in, size_t n, char* out) { return decodeBy16(in, n, out); }
+bool wideDecode() { return false; }
+#endif
+
+Utf8Decoded (*const decodePicked)(const char*, size_t, char*) = wideDecode() ? decodeBy32 : decodeBy16;
+
+}  // namespace
+
+Utf8Decoded decodeToSessionBytes(const char* in, size_t n, char* out) { return decodePicked(in, n, out); }
 
 size_t encodeSessionBytes(const char* in, size_t n, char* out) {
     const char* p = in;

@@ -56,8 +56,8 @@ void sessionTableUndo(const SessionMark& mark);
 // As at start: nothing given, nothing used, off.
 void sessionTableReset();
 
-// UTF-8 into session bytes, from `in` (n bytes) into `out` (room for n): how
-// far it went and why it stopped.
+// UTF-8 into session bytes, from `in` (n bytes) into `out` (room for n, apart
+// from `in`): how far it went and why it stopped.
 enum class Utf8Stop : uint8_t {
     done,         // all of it
     incomplete,   // the last bytes begin a character that goes on after them

@@ -33,13 +33,13 @@ struct Match {
 struct CaseFolding {
     uint8_t folded[256];
     uint32_t version;
-    bool built;
+    bool built, forTable;
 };
 CaseFolding caseFolding;
 
 const uint8_t* foldingTable() {
     CaseFolding& f = caseFolding;
-    if (f.built && f.version == sessionTableVersion()) return f.folded;
+    if (f.built && f.version == sessionTableVersion() && f.forTable == sessionTableInUse()) return f.folded;
     for (int byte = 0; byte < 256; ++byte)
         f.folded[byte] = static_cast<uint8_t>(lowerLetter(static_cast<char>(byte)));
     for (int byte = 0x80; byte < 256 && sessionTableInUse(); ++byte) {
@@ -47,6 +47,7 @@ const uint8_t* foldingTable() {
         if (small >= 0x80) f.folded[byte] = static_cast<uint8_t>(small);
     }
     f.version = sessionTableVersion();
+    f.forTable = sessionTableInUse();
     f.built = true;
     return f.folded;
 }

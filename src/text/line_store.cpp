@@ -254,8 +254,8 @@ constexpr int32_t settlesHere = -2;
 // for; or, in pieces, the first 255 bytes of a longer line without any of
 // those (*full set). *next is where the following piece starts. -1
 // otherwise, settlesHere at a byte that settles the file's form.
-int32_t pieceInAhead(Scan scan, const char* at, const char* end, bool wholeLine, const char** next, bool* full,
-                     uint8_t* lineEnd) {
+[[gnu::always_inline]] inline int32_t pieceInAhead(Scan scan, const char* at, const char* end, bool wholeLine,
+                                                   const char** next, bool* full, uint8_t* lineEnd) {
     const char* limit = wholeLine ? end : at + std::min<std::ptrdiff_t>(end - at, maxLineLength);
     const char* p = firstSpecial(scan, at, limit);
     if (p == limit) {
@@ -299,8 +299,8 @@ int32_t takePieces(DosFile* file, bool wholeLines, bool continues, TextLine* lin
     if (!ahead) return 0;
     const char *at = ahead, *end = ahead + count;
     bool unended = continues;
-    int32_t taken = 0;
-    Scan scan = scanFor(file);
+    int32_t taken = 0, stop = 0;
+    const Scan scan = scanFor(file);
     while (taken < most) {
         if (unended) {
             int joined = joinedLineEnd(at, end);
@@ -311,25 +311,25 @@ int32_t takePieces(DosFile* file, bool wholeLines, bool continues, TextLine* lin
         const char* next = nullptr;
         uint8_t lineEnd = lineEndNone;
         int32_t length = pieceInAhead(scan, at, end, wholeLines, &next, &unended, &lineEnd);
-        if (length == settlesHere) {
-            // The lines taken stay where they are; from this one on the text may change.
-            dosSkipAhead(file, static_cast<int>(at - ahead));
-            dosSettleText(file);
-            scan = scanFor(file);
-            ahead = at = dosPeekAhead(file, &count);
-            if (!ahead) break;
-            end = ahead + count;
-            continue;
+        if (length < 0) {
+            stop = length;
+            break;
         }
-        if (length < 0) break;
         TextLine& line = lines[taken++];  // its bytes are its text: original stays unset
         line.text = at;
         line.length = length;
         line.lineEnd = lineEnd;
         at = next;
     }
+    if (stop == settlesHere) {
+        // The lines taken stay where they are; from this one on the text may change.
+        dosSkipAhead(file, static_cast<int>(at - ahead));
+        lineRead = LineReadState{};
+        dosSettleText(file);
+        return taken ? taken : takePieces(file, wholeLines, false, lines, most);
+    }
     if (!taken) return 0;
-    if (ahead) dosSkipAhead(file, static_cast<int>(at - ahead));
+    dosSkipAhead(file, static_cast<int>(at - ahead));
     lineRead = unended ? LineReadState{file, 0xFF, 0, 0, 0} : LineReadState{};
     return taken;
 }

@@ -1,6 +1,7 @@
 // Files read and written as UTF-8 through the DOS file facade: the form is
 // settled at the first byte beyond ASCII, as the line reader settles it.
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "platform/session_table.h"
@@ -14,6 +15,7 @@ constexpr size_t readAheadBytes = 1 << 18;
 class DosTextForms : public DosTestDir {
 protected:
     void SetUp() override {
+        dosUseLongNames(false);  // what a run before may have left on
         DosTestDir::SetUp();
         sessionTableReset();
         sessionTableUse(true);
@@ -199,4 +201,36 @@ TEST_F(DosTextForms, WrittenAsUtf8) {
     std::string expected;
     for (int i = 0; i < 10000; ++i) expected += "\xC3\xA9";
     EXPECT_EQ(readFile("long.txt"), expected);
+}
+
+// Names with the long-name services and the session's characters: a UTF-8
+// name on disk shows as the session's bytes and is found by them; a new name
+// is made in UTF-8; a name that is no UTF-8 stays as it is and is found so.
+TEST_F(DosTextForms, NamesGoBetweenHostAndEditorAsCharacters) {
+    dosUseLongNames(true);
+    writeFile("caf\xC3\xA9.txt", "x\n");
+    writeFile("old\xE9.txt", "y\n");  // Latin-1
+    makeDir("\xE2\x82\xAC");
+    DosFindData found{};
+    std::set<std::string> names;
+    for (bool more = dosFindFirst("*.*", dosAttrDirectory, &found); more; more = dosFindNext(&found))
+        names.insert(found.name);
+    std::string euro(1, static_cast<char>(sessionByteOf(0x20AC)));
+    EXPECT_EQ(names, (std::set<std::string>{".", "..", "caf\x82.txt", "old\xE9.txt", euro}));
+    DosFile* file = dosOpenRead("caf\x82.txt");
+    EXPECT_NE(file, nullptr);
+    dosClose(file);
+    file = dosOpenRead("old\xE9.txt");
+    EXPECT_NE(file, nullptr);
+    dosClose(file);
+    file = dosOpenWrite((euro + "\\na\x8Bve.txt").c_str());  // naïve, in the € directory
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(dosClose(file));
+    EXPECT_EQ(readFile("\xE2\x82\xAC/na\xC3\xAFve.txt"), "");
+    ASSERT_TRUE(dosChangeDirectory(euro.c_str()));
+    char current[dosPathSize];
+    ASSERT_TRUE(dosGetCurrentDirectory(current, sizeof current));
+    std::string path = current;
+    EXPECT_EQ(path.substr(path.size() - 2), "\\" + euro);
+    dosUseLongNames(false);
 }

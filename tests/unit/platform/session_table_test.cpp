@@ -170,3 +170,46 @@ TEST_F(SessionTable, FindsTheHighBytesOfAText) {
     given.add(0x9E);
     EXPECT_TRUE(sessionAnyGiven(given));
 }
+
+// The decoding's fast ways (16 and 32 bytes a step, the usual two- and
+// three-byte forms) against a loop of decodeUtf8: random texts of ASCII,
+// characters of every length, and wrong bytes (overlong forms, surrogates,
+// stray continuation bytes, cut characters).
+TEST_F(SessionTable, DecodingAgreesWithTheOneCharacterDecoder) {
+    const std::string pieces[] = {"a", "plain text ", "\xC3\xA9", "\xCE\xB1", "\xE2\x82\xAC", "\xE2\x95\x90",
+                                  "\xF0\x9F\x98\x80", "\xEF\xBB\xBF", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
+                                  "\x80", "\xC3", "\xE2\x82", "\xF4\x90\x80\x80", "\xDF\xBF", "\xE0\xA0\x80",
+                                  "\xE0\x83\xA9", "\xED\x9F\xBF", "\xC1\xA9"};
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245 + 12345, (seed >> 16) & 0x7FFF; };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        int count = static_cast<int>(next() % 40);
+        for (int i = 0; i < count; ++i) {
+            size_t pick = next() % std::size(pieces);
+            text += pick < 2 || next() % 4 ? pieces[pick % 8] : pieces[pick];
+        }
+        // The reference: one character at a time.
+        std::string expected;
+        Utf8Stop expectedStop = Utf8Stop::done;
+        size_t at = 0;
+        while (at < text.size()) {
+            auto* p = reinterpret_cast<const uint8_t*>(text.data() + at);
+            uint32_t character = 0;
+            int length = decodeUtf8(p, reinterpret_cast<const uint8_t*>(text.data() + text.size()), &character);
+            if (length <= 0) {
+                expectedStop = length < 0 ? Utf8Stop::incomplete : Utf8Stop::invalid;
+                break;
+            }
+            int byte = character < 0x80 ? static_cast<int>(character) : sessionGiveByte(character);
+            ASSERT_GE(byte, 0);
+            expected += static_cast<char>(byte);
+            at += static_cast<size_t>(length);
+        }
+        std::string out(text.size(), '\0');
+        Utf8Decoded d = decodeToSessionBytes(text.data(), text.size(), out.data());
+        ASSERT_EQ(d.stop, expectedStop) << testing::PrintToString(text);
+        ASSERT_EQ(d.read, at) << testing::PrintToString(text);
+        ASSERT_EQ(out.substr(0, d.written), expected) << testing::PrintToString(text);
+    }
+}
