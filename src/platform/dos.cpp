@@ -10,10 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <string>
 
 #include "platform/console.h"
-#include "platform/dos_names.h"
 
 namespace {
 
@@ -93,7 +91,6 @@ bool hostConfigDirectory(char* buffer, int size) {
 int dosRunCommand(const char* commandLine) {
     const char* interpreter = commandInterpreter();
     bool interactive = !commandLine || !*commandLine;
-    std::string spelled = hostSpellingOf(commandLine ? commandLine : "");  // the editor's characters in UTF-8
     consoleSuspend();
     std::fflush(stdout);
     std::fflush(stderr);
@@ -105,7 +102,7 @@ int dosRunCommand(const char* commandLine) {
         if (interactive)
             execlp(interpreter, interpreter, static_cast<char*>(nullptr));
         else
-            execlp(interpreter, interpreter, "-c", spelled.c_str(), static_cast<char*>(nullptr));
+            execlp(interpreter, interpreter, "-c", commandLine, static_cast<char*>(nullptr));
         _exit(127);
     }
     int result = child < 0 ? -1 : waitForExit(child);

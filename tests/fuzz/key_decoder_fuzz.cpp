@@ -13,6 +13,7 @@
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/session_table.h"
 #include "platform/video.h"
 
 namespace {
@@ -104,6 +105,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     keyDecoderStop();
     keyDecoderStart("xterm");
+    sessionTableReset();  // typed characters beyond ASCII as the session's bytes (utf8)
+    sessionTableUse(true);
     addKeyStrings();
     biosKeyBufferClear();
     for (int pass = 0; pass < passes; ++pass) feedPass(data, size);

@@ -8,6 +8,7 @@
 
 #include "../unit/edit/edit_fixture.h"
 #include "app/main_loop.h"
+#include "edit/document_files.h"
 #include "edit/edit_window.h"
 #include "platform/headless/headless.h"
 #include "platform/session_table.h"
@@ -55,6 +56,7 @@ std::string positionField() { return harness::screenText(statusPositionColumn, s
 
 std::string startOn(const std::string& name, const std::string& bytes, const std::string& settings = "") {
     setenv("EPATH", shipped::configDirectoryWith(settings).c_str(), 1);
+    editfix::resetDocuments();
     std::string dir = harness::makeTempDir();
     harness::writeFile(dir + name, bytes);
     editfix::enterHostDirectory(dir);
@@ -166,5 +168,18 @@ TEST(Utf8Files, OffEverythingIsBytes) {
     ASSERT_TRUE(harness::runScript());
     dispatchCommand(cmdFileSave, editWindow);
     EXPECT_EQ(harness::readFile(dir + "t.txt"), "\x82" + latin + "\n");
+    harness::shutDownEditor();
+}
+
+// Without the border the text form takes the title's field of the status row.
+TEST(Utf8Files, WithoutTheBorderTheFormIsOnTheStatusRow) {
+    startOn("t.txt", "caf\xE9\n", "borderON = 0\n");
+    harness::queueStep([] { EXPECT_EQ(harness::screenText(statusTitleColumn, statusRow, 16), "CP437           "); });
+    harness::queueStep([] {
+        char name[] = "new.txt";
+        openDocument(editWindow, name);
+    });
+    harness::queueStep([] { EXPECT_EQ(harness::screenText(statusTitleColumn, statusRow, 16), "UTF-8           "); });
+    ASSERT_TRUE(harness::runScript());
     harness::shutDownEditor();
 }
