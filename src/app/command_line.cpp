@@ -140,6 +140,13 @@ uint8_t runCommand(const char* text, EditWindow* window) {
 
 }  // namespace
 
+void resetCommandLine() {
+    std::memset(startDirectory, 0, sizeof startDirectory);
+    std::memset(commandLineText, 0, sizeof commandLineText);
+    commandLineLength = 0;
+    commandLineActive = 0;
+}
+
 void gotoLine(EditWindow* window, int32_t number) {
     Document* d = window->document;
     int32_t index = number - 1;

@@ -17,6 +17,8 @@ extern char startDirectory[dosPathSize];
 extern char commandLineText[commandLineSize];
 extern int32_t commandLineLength;
 extern uint8_t commandLineActive;
+// Closed and empty, and no start directory, as at start (for the tests).
+void resetCommandLine();
 
 // With a text the line opens with it already typed; null opens it empty.
 void openCommandLine(const char* text);

@@ -13,6 +13,7 @@
 #include "search/find_change.h"
 #include "text/recovery.h"
 #include "ui/file_dialogs.h"
+#include "ui/help_screen.h"
 #include "ui/menus.h"
 
 MacroState macroState;
@@ -120,9 +121,15 @@ uint8_t backSpc(EditWindow* window, CommandCode) { return backspaceCommand(windo
 
 // The block commands change the text only when something was marked or
 // pasted. While the paste buffer is edited only Clear works.
+// Copy and Cut: with clipboard on, what they copied goes to the host's
+// clipboard as well.
+void copyToPasteBuffer(EditWindow* window) {
+    if (copySelection(window) && clipboard) putPasteBufferOnClipboard();
+}
+
 uint8_t cut(EditWindow* window, CommandCode) {
     if (editingPasteBuffer) return 0;
-    copySelection(window);
+    copyToPasteBuffer(window);
     return deleteSelection(window);
 }
 
@@ -134,7 +141,7 @@ uint8_t paste(EditWindow* window, CommandCode) {
 
 uint8_t copy(EditWindow* window, CommandCode) {
     if (editingPasteBuffer) return 0;
-    copySelection(window);
+    copyToPasteBuffer(window);
     endSelection(window);
     return 0;
 }
@@ -185,6 +192,21 @@ void saveAs(EditWindow* window) {
     drawTitle(window);
 }
 
+// A file dialog run by a key: its result is carried out as the same choice
+// in the File menu would be.
+template <CommandCode (*dialog)(EditWindow*)>
+void fileDialog(EditWindow* window) {
+    CommandCode chosen = dialog(window);
+    if (chosen) dispatchCommand(chosen, window);
+}
+
+// The help screen reads nothing of the documents: it opens while the paste
+// buffer is edited too.
+uint8_t help(EditWindow* window, CommandCode) {
+    showHelp(window, 0, 0);
+    return 0;
+}
+
 // The mouse's codes: a click puts the cursor on a window cell, a drag moves
 // it by signed steps and marks as it goes (sideways a box, up or down lines).
 uint8_t mouseColumn(EditWindow* window, CommandCode code) {
@@ -208,6 +230,13 @@ uint8_t mouseDragX(EditWindow* window, CommandCode code) {
 uint8_t mouseDragY(EditWindow* window, CommandCode code) {
     if (!selectionActive) startSelection(window->document, commandItem(cmdSelUp));
     moveCursor(window, 0, static_cast<int8_t>(commandItem(code)));
+    return 0;
+}
+
+// The wheel: the view by the signed byte's lines, the cursor kept inside; a
+// marking stays and follows the cursor.
+uint8_t mouseScroll(EditWindow* window, CommandCode code) {
+    scrollView(window, static_cast<int8_t>(commandItem(code)));
     return 0;
 }
 
@@ -292,10 +321,15 @@ constexpr Command commandTable[commandCount] = {
     {cmdFileSaveAs, nullptr, fileCommand<saveAs>},
     {cmdFileClose, nullptr, fileCommand<closeShownDocument>},
     {cmdNextFile, "NextFile", fileCommand<nextDocument>},
+    {cmdHelp, "Help", help},
+    {cmdSave, "Save", fileCommand<save>},
+    {cmdOpen, "Open", fileCommand<fileDialog<runOpenDialog>>},
+    {cmdSaveAs, "SaveAs", fileCommand<fileDialog<runSaveAsDialog>>},
     {cmdMouseColumn, nullptr, mouseColumn, wholeGroup},
     {cmdMouseRow, nullptr, mouseRow, wholeGroup},
     {cmdMouseDragX, nullptr, mouseDragX, wholeGroup},
     {cmdMouseDragY, nullptr, mouseDragY, wholeGroup},
+    {cmdMouseScroll, nullptr, mouseScroll, wholeGroup},
     {cmdMenu1, "menu1", menu},
     {cmdMenu2, "menu2", menu},
     {cmdMenu3, "menu3", menu},
@@ -345,6 +379,11 @@ const Command* findCommand(CommandCode code) {
         if (row.wholeGroup) groupRow = &row;
     }
     return groupRow;
+}
+
+void resetDispatcher() {
+    macroState = MacroState{};
+    dispatchState = DispatchState{};
 }
 
 void dispatchCommand(CommandCode code, EditWindow* window) {

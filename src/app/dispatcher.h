@@ -19,12 +19,15 @@ struct DispatchState {
     CommandCode pendingExit;
 };
 extern DispatchState dispatchState;
+// Not recording, no macro and no exit pending, as at start (for the tests);
+// the macro's block is forgotten, not freed.
+void resetDispatcher();
 
 // Every code the editor acts on or a configuration may bind, ascending: a
 // row for each code, and a row for each group whose items carry a value
 // (typed characters, the mouse) or share a rule (the plain and the selecting
 // motions, whose every code ends or extends the marking).
-constexpr int commandCount = 75;
+constexpr int commandCount = 80;
 extern const Command commandTable[commandCount];
 // The row that runs the code: its own, else its group's; null when neither.
 const Command* findCommand(CommandCode code);

@@ -164,6 +164,7 @@ bool mainLoopPass() {
         dispatchState.pendingExit = 0;
         acceptExit(exit);
     }
+    if (code != 0) refreshModifiedMark(editWindow);
     return mainLoopState.running != 0;
 }
 
@@ -192,6 +193,11 @@ void shutDown() {
     releaseKeyBindings();
     restoreStartCursor();
     if (startDirectory[0]) restoreStartDirectory();
+}
+
+void resetMainLoop() {
+    mainLoopState = MainLoopState{};
+    editWindow = nullptr;
 }
 
 void beginMainLoop() {

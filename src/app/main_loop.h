@@ -14,6 +14,9 @@ struct MainLoopState {
     uint8_t running;
 };
 extern MainLoopState mainLoopState;
+// Not running and no edit window, as at start (for the tests); the edit
+// window is forgotten, not freed.
+void resetMainLoop();
 
 // The whole run: start-up, the main loop, shutdown; or only the text that
 // --help or --version asks for.

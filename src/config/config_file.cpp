@@ -35,7 +35,10 @@ const ByteSetting byteSettings[] = {
     {"menuSideRint", &menuSideRint},   {"menuTopLeft", &menuTopLeft},
     {"menuTopRight", &menuTopRight},   {"menuBotLeft", &menuBotLeft},
     {"menuBotRight", &menuBotRight},   {"keepFormat", &keepFormat},
-    {"longNames", &longNames},         {"utf8", &utf8},
+    {"longNames", &longNames},         {"screenFit", &screenFit},
+    {"mouseWheel", &mouseWheel},       {"pasteLiteral", &pasteLiteral},
+    {"escapeCloses", &escapeCloses},   {"clipboard", &clipboard},
+    {"modifiedMark", &modifiedMark},   {"utf8", &utf8},
 };
 
 struct FilterSetting {
@@ -119,6 +122,8 @@ bool epathFileName(char* buffer) {
     std::memcpy(buffer + length, configFile, sizeof configFile);
     return true;
 }
+
+void resetConfigFile() { configFileState = ConfigFileState{}; }
 
 void loadConfiguration() {
     createBindingList();

@@ -19,6 +19,8 @@ struct ConfigFileState {
     uint8_t fileRead;  // 0: the editor runs on the built-in defaults
 };
 extern ConfigFileState configFileState;
+// No file read, as at start (for the tests).
+void resetConfigFile();
 
 void loadConfiguration();
 void readConfigLines(DosFile* file);

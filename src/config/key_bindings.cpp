@@ -445,3 +445,12 @@ void releaseKeyBindings() {
     nodeRoom = 0;
     keyBindingTable = {nullptr, nullptr, 0, idle, idle};
 }
+
+void resetKeyBindings() {
+    commandNames = {nullptr, 0};
+    keyBindingTable = {nullptr, nullptr, 0, idle, idle};
+    matchedCommand = 0;
+    bindingList = {nullptr, 0};
+    listRoom = nodeRoom = 0;
+    bindingTrie = BindingTrie{};
+}

@@ -59,3 +59,6 @@ struct CommandNames {
 extern CommandNames commandNames;
 uint8_t isCommandName(const char* name);
 void releaseKeyBindings();
+// No table, no list, nothing matched and no command names, as at start (for
+// the tests); their blocks are forgotten, not freed.
+void resetKeyBindings();

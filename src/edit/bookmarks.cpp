@@ -109,3 +109,9 @@ void removeBookmarksOf(const Document* document) {
     }
     keepCurrentInRange();
 }
+
+void resetBookmarks() {
+    bookmarks = nullptr;
+    bookmarkCount = 0;
+    currentBookmark = -1;
+}

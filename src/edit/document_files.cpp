@@ -209,6 +209,8 @@ void forgetGivenName(Document* document) {
 
 }  // namespace
 
+void resetDocumentFiles() { fileState = FileState{}; }
+
 void newDocument(EditWindow* window) {
     char name[] = "UNTITLED";
     char* path = fullPath(name);

@@ -23,3 +23,5 @@ void closeDocument(EditWindow* window);
 // front and shows it; an index outside the table does nothing.
 void reopenDocument(EditWindow* window, int32_t index);
 void nextDocument(EditWindow* window);
+// No save failure shown, as at start (for the tests).
+void resetDocumentFiles();

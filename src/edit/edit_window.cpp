@@ -10,6 +10,8 @@
 #include "screen/status_line.h"
 #include "text/document_paths.h"
 
+TitleState titleState;
+
 namespace {
 
 Cell* rowCells(EditWindow* window, int row) { return screenCell(window->x, window->y + row); }
@@ -107,34 +109,43 @@ void redrawWindow(EditWindow* window) {
 }
 
 void drawTitle(EditWindow* window) {
-    const char* mark = textFormMark(window->document);
-    if (!borderON) return showTextFormInStatus(mark);
-    const char* name = fileNameOf(window->document->path);
-    // A name wider than the window is cut so that both brackets stay on the
-    // border, clear of the text form's mark on either side.
+    const Document* d = window->document;
+    const char* form = textFormMark(d);
+    if (!borderON) return showTextFormInStatus(form);
+    uint8_t marked = modifiedMark && d->modified ? 0xFF : 0;
+    titleState = TitleState{d, marked};
+    const char* name = fileNameOf(d->path);
+    // A name wider than the window is cut so that both brackets, and the
+    // mark after them, stay on the border, clear of the text form's mark
+    // at its right end.
     int len = static_cast<int>(std::strlen(name));
-    int room = window->width - 2 - (mark ? 2 * (textFormMarkWidth + 1) : 0);
+    int room = window->width - 2 - (marked ? 1 : 0) - (form ? 2 * (textFormMarkWidth + 1) : 0);
     if (len > room) len = room > 0 ? room : 0;
-    char title[videoColumns + 1];
-    std::memcpy(title, name, static_cast<size_t>(len));
-    title[len] = 0;
 
     hideMouse();
-    int row = window->y - 1;
     // The whole border above the window is drawn again: a longer title than
     // the new one would leave its ends on it.
-    char border[videoColumns + 1];
-    int borderWidth = window->width < videoColumns ? window->width : videoColumns;
-    std::memset(border, topBorder, static_cast<size_t>(borderWidth));
-    border[borderWidth] = 0;
-    putText(window->x, row, pageColor, border);
-    int s = window->x + (window->width - len) / 2;
-    putText(s - 1, row, pageColor, "[");
-    putText(s, row, pageColor, title);
-    putText(s + len, row, pageColor, "]");
-    if (mark && window->width > textFormMarkWidth + 1)
-        putText(window->x + window->width - textFormMarkWidth - 1, row, pageColor, mark);
+    Cell* border = screenCell(window->x, window->y - 1);
+    for (int k = 0; k < window->width; ++k) border[k] = Cell{topBorder, pageColor};
+    int s = (window->width - len) / 2;
+    border[s - 1] = Cell{'[', pageColor};
+    for (int k = 0; k < len; ++k) border[s + k] = Cell{static_cast<uint8_t>(name[k]), pageColor};
+    border[s + len] = Cell{']', pageColor};
+    if (marked) border[s + len + 1] = Cell{'*', pageColor};
+    if (form && window->width > textFormMarkWidth + 1) {
+        for (int k = 0; k < textFormMarkWidth; ++k)
+            border[window->width - textFormMarkWidth - 1 + k] = Cell{static_cast<uint8_t>(form[k]), pageColor};
+    }
+    videoNoteDrawing();
     showMouse();
+}
+
+void resetTitleState() { titleState = TitleState{}; }
+
+void refreshModifiedMark(EditWindow* window) {
+    const Document* d = window->document;
+    uint8_t marked = modifiedMark && d->modified ? 0xFF : 0;
+    if (modifiedMark && (titleState.document != d || titleState.marked != marked)) drawTitle(window);
 }
 
 void showInWindow(EditWindow* window, Document* document, bool enterDirectory) {

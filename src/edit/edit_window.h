@@ -31,5 +31,18 @@ void putLineTextBlock(EditWindow* window, int column, int row, int32_t textColum
 // Rewrites the attributes of the whole window from the selection extents.
 void paintSelection(EditWindow* window, uint8_t normalAttr, uint8_t tagAttr);
 void redrawWindow(EditWindow* window);
-// The shown document's file name, centred in brackets on the top border.
+// The shown document's file name, centred in brackets on the top border;
+// with modifiedMark a "*" after the brackets while it has unsaved changes.
 void drawTitle(EditWindow* window);
+// The title drawn again when its mark no longer says whether the shown
+// document has unsaved changes: after every command.
+void refreshModifiedMark(EditWindow* window);
+
+// What the title shows: the document whose name it is, and its mark.
+struct TitleState {
+    const Document* document;
+    uint8_t marked;
+};
+extern TitleState titleState;
+// No title drawn yet, as at start (for the tests).
+void resetTitleState();

@@ -174,6 +174,27 @@ void movePage(EditWindow* window, int direction) {
     finishJump(window);
 }
 
+void scrollView(EditWindow* window, int32_t lines) {
+    Document* d = window->document;
+    int32_t top = d->topLine, row = d->cursorRow, bottom = window->height - 1;
+    if (lines < 0) {
+        top = top + lines < 0 ? 0 : top + lines;
+    } else if (lines > 0) {
+        // How far the text goes below the cursor: the bottom row may come
+        // down to the past-end row, and the view never goes back up.
+        Document probe = *d;
+        int32_t furthest = top + row + walkLines(&probe, bottom - row + lines) - bottom;
+        top = furthest > top ? furthest : top;
+    }
+    if (top == d->topLine) return;
+    row -= top - d->topLine;
+    row = row < 0 ? 0 : row > bottom ? bottom : row;
+    walkLines(d, top + row - (d->topLine + d->cursorRow));
+    d->topLine = top;
+    d->cursorRow = row;
+    finishJump(window);
+}
+
 int32_t tabForward(EditWindow* window) {
     if (!tabStops) return 0;
     int32_t column = textColumn(window->document);

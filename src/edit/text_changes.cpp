@@ -82,6 +82,8 @@ void repaintRowFrom(EditWindow* window, int column, const LineNode* line, int32_
 
 }  // namespace
 
+void resetInsertMode() { insertMode = 0xFF; }
+
 void toggleInsert() {
     insertMode = insertMode ? 0 : 0xFF;
     if (insertMode) setCursorShape(12, 13);

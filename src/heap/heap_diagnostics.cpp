@@ -155,6 +155,11 @@ void heapOption(const char* word) {
     }
 }
 
+void resetHeapOptions() {
+    heapOption("exit");
+    heapOptions = HeapOptions();
+}
+
 uint32_t heapList() { return heapOptions.system ? 0 : heap.firstMiniHeap; }
 
 uint8_t checkHeap(uint32_t list, const void* address) {

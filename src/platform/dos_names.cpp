@@ -456,3 +456,5 @@ std::string hostChild(const std::string& hostDir, const std::string& name) {
     if (!hostDir.empty() && hostDir.back() == '/') return hostDir + name;
     return hostDir + "/" + name;
 }
+
+void resetDosNames() { dosNames = DosNames(); }

@@ -50,3 +50,7 @@ std::string hostSpellingOf(const std::string& dosName);
 
 // hostDir joined with one more name ("/" + "tmp" is "/tmp").
 std::string hostChild(const std::string& hostDir, const std::string& name);
+
+// Forgets the names of every directory, so that aliases are given anew, and
+// turns the long-name services off, as at start (for the tests).
+void resetDosNames();

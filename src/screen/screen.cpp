@@ -182,6 +182,14 @@ void restoreStartScreen() {
     startScreen.cells = nullptr;
 }
 
+void resetScreen() {
+    screenColumns = screenRows = statusRow = 0;
+    textArea = Rect{};
+    startScreen = StartScreen{};
+    startCursor = StartCursor{};
+    hiddenCursor = HiddenCursor{};
+}
+
 void setCursorShape(uint8_t first, uint8_t last) { biosSetCursorShape(first, last); }
 
 void setCursorPos(int column, int row) {

@@ -140,6 +140,14 @@ void replaceWithoutAsking(EditWindow* window, Match m) {
 
 }  // namespace
 
+void resetFindChange() {
+    std::memset(findText, 0, sizeof findText);
+    std::memset(changeFindText, 0, sizeof changeFindText);
+    std::memset(changeToText, 0, sizeof changeToText);
+    matchCase = 0;
+    caseFolding = CaseFolding{};
+}
+
 int32_t searchText(const char* text, const char* pattern) {
     return matchCase ? firstOccurrence(text, pattern) : firstFoldedOccurrence(text, pattern);
 }

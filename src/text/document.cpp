@@ -113,3 +113,5 @@ int32_t documentIndex(const Document* document) {
 void touchCurrentDocument() {
     if (documentTable.currentIndex != 0) moveDocumentToFront(documentTable.currentIndex);
 }
+
+void resetDocumentTable() { documentTable = DocumentTable{}; }

@@ -66,3 +66,6 @@ void renameDocument(Document* document, const char* name);
 int32_t findDocument(const char* path);
 int32_t documentIndex(const Document* document);
 void touchCurrentDocument();
+// An empty table, as at start (for the tests); its documents are forgotten,
+// not freed.
+void resetDocumentTable();

@@ -5,8 +5,6 @@
 
 #include "config/settings.h"
 #include "heap/heap.h"
-#include "platform/session_table.h"
-#include "platform/utf8.h"
 
 KeptLines keptLines;
 
@@ -232,6 +230,8 @@ void exchangeKeptLines(LineNode* a, LineNode* b) {
     }
 }
 
+void resetKeptLines() { keptLines = KeptLines{}; }
+
 uint8_t lineIsTabbed(const LineNode* line) {
     const KeptLine* kept = anyKeptLines() ? keptLineFor(line) : nullptr;
     return kept && kept->tabbed ? 0xFF : 0;
@@ -289,14 +289,6 @@ void settleLineEnds(Document* document, int32_t lineCount, const LineEndCounts& 
         }
     }
     if (most != document->lineEnd) changeUsualLineEnd(document, most);
-}
-
-int32_t textAsUtf8(const Document* document, const char* text, int32_t length, char* out) {
-    if (document->textForm == textUtf8)
-        return static_cast<int32_t>(encodeSessionBytes(text, static_cast<size_t>(length), out));
-    int32_t written = 0;
-    for (int32_t i = 0; i < length; ++i) written += encodeUtf8(sessionGlyphOf(static_cast<uint8_t>(text[i])), out + written);
-    return written;
 }
 
 bool writeDocumentLines(DosFile* file, const Document* document) {

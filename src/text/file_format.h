@@ -28,6 +28,8 @@ struct KeptLines {
 extern KeptLines keptLines;
 
 inline bool anyKeptLines() { return keptLines.count != 0; }
+// No side blocks, as at start (for the tests); they are forgotten, not freed.
+void resetKeptLines();
 const KeptLine* keptLineOf(const LineNode* line);
 
 // The line store keeps each block with its line's text. A line keeps its
@@ -53,12 +55,6 @@ void keepLoadedLines(Document* document, const TextLine* texts, const int32_t* l
                      int32_t count, LineEndCounts* counts);
 void chooseUsualLineEnd(Document* document, const TextLine* texts, int32_t count);
 void settleLineEnds(Document* document, int32_t lineCount, const LineEndCounts& counts);
-
-// A document's text in UTF-8, as a UTF-8 file or the terminal's clipboard
-// has it: the characters of a UTF-8 document; the bytes of one read as bytes
-// as the code page 437 glyphs they show. `out` has room for 4 × length; the
-// count written.
-int32_t textAsUtf8(const Document* document, const char* text, int32_t length, char* out);
 
 // The document's lines into a file opened for writing, in its form and its
 // text form; false when a write failed. Takes nothing from the heap.

@@ -527,6 +527,14 @@ bool readHostLine(DosFile* file, TextLine* line) {
 
 }  // namespace
 
+void resetLineStore() {
+    std::memset(lineBuffer, 0, sizeof lineBuffer);
+    lineRead = LineReadState{};
+    std::memset(carriedText, 0, sizeof carriedText);
+    hostLine = HostLineBuffers{};
+    listEnd = ListEndNote{};
+}
+
 int32_t nextTabStop(int32_t column) {
     if (tabStops) {
         for (const int32_t* stop = tabStops; *stop; ++stop)

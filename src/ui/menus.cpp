@@ -1,6 +1,7 @@
 #include "ui/menus.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "config/settings.h"
 #include "heap/heap.h"
@@ -144,6 +145,24 @@ void buildMenuBar() {
 void releaseMenuBar() {
     memFree(menuBarLine);
     menuBarLine = nullptr;
+}
+
+CommandCode runOpenDialog(EditWindow* window) {
+    menuWindow = window;
+    prepareOpen(allFilesPattern, 0, 0);
+    return static_cast<CommandCode>(runDialog(&openDialog, 0, 0));
+}
+
+CommandCode runSaveAsDialog(EditWindow* window) {
+    menuWindow = window;
+    prepareSaveAs(nullptr, 0, 0);
+    return static_cast<CommandCode>(runDialog(&saveAsDialog, 0, 0));
+}
+
+void resetMenus() {
+    menuBarLine = nullptr;
+    menuBarLength = 0;
+    for (const Dialog* menu : {&fileMenu, &editMenu, &searchMenu, &optionsDialog}) menu->savedArea = nullptr;
 }
 
 CommandCode openMenu(EditWindow* window, int n) {

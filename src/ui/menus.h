@@ -30,5 +30,12 @@ extern const Dialog optionsDialog;
 
 void buildMenuBar();
 void releaseMenuBar();
+// No menu bar and no menu open, as at start (for the tests); the blocks are
+// forgotten, not freed.
+void resetMenus();
 // Runs entry n of the title table; the code chosen there, or 0.
 CommandCode openMenu(EditWindow* window, int n);
+// The File menu's Open... and Save As... without the menu, over the window:
+// fileOpen, fileSaveAs or 0, as from the menu.
+CommandCode runOpenDialog(EditWindow* window);
+CommandCode runSaveAsDialog(EditWindow* window);

@@ -9,3 +9,5 @@ extern const Dialog messageBoxTable[messageBoxCount];
 
 // An index above 7 shows nothing and gives 0.
 int messageBox(int index);
+// No box open, as at start (for the tests); a saved area is forgotten, not freed.
+void resetMessageBoxes();

@@ -26,7 +26,9 @@ enum : CommandCode {
     cmdEditpst = 0x0821,
     cmdFileReopen = 0x1001, cmdFileNew = 0x1002, cmdFileOpen = 0x1003, cmdFileSave = 0x1004,
     cmdFileSaveAs = 0x1005, cmdFileClose = 0x1006, cmdNextFile = 0x1007,
+    cmdHelp = 0x1008, cmdSave = 0x1009, cmdOpen = 0x100A, cmdSaveAs = 0x100B,
     cmdMouseColumn = 0xD100, cmdMouseRow = 0xD200, cmdMouseDragX = 0xD300, cmdMouseDragY = 0xD400,
+    cmdMouseScroll = 0xD500,
     cmdMenu1 = 0xE000, cmdMenu2 = 0xE001, cmdMenu3 = 0xE002, cmdMenu4 = 0xE003,
     cmdConfExit = 0xFFFD, cmdSaveExit = 0xFFFE, cmdExit = 0xFFFF,
 };

@@ -7,3 +7,5 @@ int askNobody(int) { return 0; }
 }  // namespace
 
 int (*askUser)(int question) = askNobody;
+
+void resetQuestions() { askUser = askNobody; }

@@ -18,3 +18,5 @@ enum : int {
 // answerCancel or 0. Until the application sets it, nothing is shown and the
 // answer is 0.
 extern int (*askUser)(int question);
+// Back to asking nobody, as at start (for the tests).
+void resetQuestions();

@@ -18,7 +18,6 @@ namespace {
 bool boxShown() { return harness::screenRow(9).find("File is not saved! Save it now?") != std::string::npos; }
 
 void startOnTheDefaults() {
-    documentTable = DocumentTable{};  // a test before this one in the process left its documents
     harness::useNoConfiguration();
     harness::startEditor();
 }

@@ -47,9 +47,13 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-// The settings that change how files are read and written start from their
-// defaults with each configuration: a run before may have turned them on.
-void resetFileSettings() { keepFormat = longNames = utf8 = 0; }
+// The settings that change how files are read and written, and those of the
+// terminal, start from their defaults with each configuration: a run before
+// may have turned them on.
+void resetFileSettings() {
+    keepFormat = longNames = utf8 = 0;
+    screenFit = mouseWheel = pasteLiteral = escapeCloses = clipboard = modifiedMark = 0;
+}
 
 std::string useConfiguration(const std::string& contents) {
     resetFileSettings();
@@ -80,6 +84,7 @@ void startEditor(const std::vector<std::string>& args) {
 }
 
 void queueStep(std::function<void()> step) { script.push_back(std::move(step)); }
+void resetScript() { script.clear(); }
 
 void queueKey(BiosKey key) {
     queueStep([=] { headlessPushKey(key.character, key.scan, key.shift); });

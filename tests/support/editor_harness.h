@@ -27,6 +27,8 @@ std::string readFile(const std::string& path);
 void startEditor(const std::vector<std::string>& args = {});
 
 void queueStep(std::function<void()> step);
+// Drops the steps not yet run (the fresh state of each test does).
+void resetScript();
 // One key, named by keys::key.
 void queueKey(BiosKey key);
 void queueText(const std::string& text);

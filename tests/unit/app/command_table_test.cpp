@@ -24,7 +24,8 @@ TEST(CommandTable, ACodeRunsItsOwnRowElseItsGroupsElseNothing) {
         {0x0303, none, nullptr},         {cmdTabChar, cmdTabChar, "TabChar"},
         {cmdChangeAll, cmdChangeAll, nullptr}, {0x0700, none, nullptr},
         {cmdEscape, cmdEscape, "escape"},  {0x0803, none, nullptr},
-        {cmdFileClose, cmdFileClose, nullptr}, {0x1008, none, nullptr},
+        {cmdFileClose, cmdFileClose, nullptr}, {cmdHelp, cmdHelp, "Help"},
+        {cmdSaveAs, cmdSaveAs, "SaveAs"},  {0x100C, none, nullptr},
         {cmdMouseRow | 0x17, cmdMouseRow, nullptr}, {cmdMouseDragY | 0xFF, cmdMouseDragY, nullptr},
         {cmdMenu4, cmdMenu4, "menu4"},     {0xE004, none, nullptr},
         {answerYes, none, nullptr},      {cmdExit, cmdExit, "Exit"},
@@ -69,7 +70,7 @@ TEST(CommandTable, TheNamesAConfigurationBindsAreTheTables) {
         ++named;
         EXPECT_EQ(isCommandName(row.name), row.code == cmdDummy ? 0 : 0xFF) << row.name;
     }
-    EXPECT_EQ(named, 58);
+    EXPECT_EQ(named, 62);
     // A name the table does not hold binds nothing, whatever its case.
     const char* notNames[] = {"fileOpen", "findVerify", "changeAll", "ENTER", "tabchar"};
     for (const char* name : notNames) EXPECT_EQ(isCommandName(name), 0) << name;

@@ -297,3 +297,110 @@ TEST_F(DialogLoop, TheOptionsDialogsOkClosesItWithoutACommand) {
     queueKey(key(Key::Enter));
     EXPECT_EQ(runDialog(&optionsDialog, 0, 0), 0);
 }
+
+// escapeCloses: Esc hits the widget the dialog names, its "< Cancel >" when it
+// has one; a message box without one names its last button; the menus and
+// the Options dialog name none and close as a click outside.
+TEST(EscapeWidget, IsEachDialogsCancelOrLastButton) {
+    struct Named {
+        const Dialog* dialog;
+        const char* name;
+    };
+    const Named dialogs[] = {
+        {&openDialog, "open"},   {&saveAsDialog, "save as"}, {&reopenDialog, "reopen"},
+        {&findDialog, "find"},   {&changeDialog, "change"},
+    };
+    auto cancelOf = [](const Dialog& d) {
+        for (int i = 0; i < d.count; ++i)
+            if (d.widgets[i].content && std::strcmp(static_cast<const char*>(d.widgets[i].content), "< Cancel >") == 0)
+                return i;
+        return -1;
+    };
+    for (const Named& n : dialogs) {
+        SCOPED_TRACE(n.name);
+        ASSERT_GE(cancelOf(*n.dialog), 0);
+        EXPECT_EQ(n.dialog->escapeWidget, cancelOf(*n.dialog) + 1);
+    }
+    for (int box = 0; box < messageBoxCount; ++box) {
+        SCOPED_TRACE(box);
+        const Dialog& d = messageBoxTable[box];
+        int lastButton = -1;
+        for (int i = 0; i < d.count; ++i)
+            if (d.widgets[i].focusable) lastButton = i;
+        int expected = cancelOf(d) >= 0 ? cancelOf(d) : lastButton;
+        EXPECT_EQ(d.escapeWidget, expected + 1);
+    }
+    for (const Dialog* menu : {&fileMenu, &editMenu, &searchMenu, &optionsDialog}) EXPECT_EQ(menu->escapeWidget, 0);
+}
+
+TEST_F(DialogLoop, EscapeClosesEveryMenuAndDialogAsItsCancelAndGivesItsCellsBack) {
+    escapeCloses = 0xFF;
+    setFileFilter("*.*");
+    struct Case {
+        const Dialog* dialog;
+        int result;
+    };
+    const Case cases[] = {
+        {&fileMenu, 0},
+        {&editMenu, 0},
+        {&searchMenu, 0},
+        {&optionsDialog, 0},
+        {&openDialog, 0},
+        {&saveAsDialog, 0},
+        {&reopenDialog, 0},
+        {&findDialog, 0},
+        {&changeDialog, 0},
+        {&messageBoxTable[boxNotSaved], answerCancel},
+        {&messageBoxTable[boxMatchNotFound], 0},
+        {&messageBoxTable[boxChangeTop], answerCancel},
+        {&messageBoxTable[boxChangeBottom], answerCancel},
+        {&messageBoxTable[boxChangeComplete], 0},
+        {&messageBoxTable[boxInvalidName], 0},
+        {&messageBoxTable[boxFileExists], answerCancel},
+        {&messageBoxTable[boxAlreadyOpen], answerCancel},
+    };
+    paintBackground();
+    std::vector<uint8_t> before = snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog - &messageBoxTable[0]);
+        step([&] { EXPECT_EQ(dialogLoop.currentDialog, c.dialog); });
+        queueKey(key(Key::Escape));
+        EXPECT_EQ(runDialog(c.dialog, 0, 0), c.result);
+        expectScreen(before);
+    }
+}
+
+// A menu entry that runs a dialog in the menu's place: Esc there cancels
+// that dialog, and with it the menu.
+TEST_F(DialogLoop, EscapeInADialogRunFromAMenuClosesBoth) {
+    escapeCloses = 0xFF;
+    std::vector<uint8_t> before = snapshot();
+    queueKey(key(Key::Enter));  // Find...
+    step([] { EXPECT_EQ(dialogLoop.currentDialog, &findDialog); });
+    type("xyz");
+    queueKey(key(Key::Escape));
+    EXPECT_EQ(runDialog(&searchMenu, 0, 0), 0);
+    EXPECT_STREQ(findText, "xyz") << "what was typed stays, as after Cancel";
+    expectScreen(before);
+}
+
+TEST_F(DialogLoop, TabBakMovesTheFocusBackAndWraps) {
+    escapeCloses = 0xFF;
+    const KeyCase cases[] = {
+        {"b", answerCancel}, {"bb", 0}, {"bbb", answerYes}, {"tb", answerYes}, {"ttb", 0}, {"bt", answerYes},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.keys);
+        pressKeys(c.keys);
+        queueKey(key(Key::Enter));
+        EXPECT_EQ(messageBox(boxNotSaved), c.result);
+    }
+    // From the Find dialog's field back to its Help button, then to Cancel.
+    Spot help = cellOf(findDialog, 10), cancel = cellOf(findDialog, 9);
+    pressKeys("b");
+    step([=] { EXPECT_TRUE(highlightedAt(help)); });
+    pressKeys("b");
+    step([=] { EXPECT_TRUE(highlightedAt(cancel) && !highlightedAt(help)); });
+    queueKey(key(Key::Enter));
+    EXPECT_EQ(runDialog(&findDialog, 0, 0), 0);
+}
