@@ -32,6 +32,7 @@
 #include "platform/key_strings.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/paste.h"
 #include "platform/video.h"
 #include "screen/screen.h"
 #include "search/find_change.h"
@@ -88,6 +89,7 @@ void resetEditor() {
     resetCommandLine();
     resetDispatcher();
     resetKeyboardState();
+    resetPastedText();
     resetMouseState();
     resetMainLoop();
     resetFindChange();
@@ -119,6 +121,7 @@ void resetPlatform() {
     biosKeyboardReset();
     mouseDriverResetState();
     clipboardReset();
+    pasteReset();
     videoReset();
     keyStringsClear();
     headlessReset();  // stops the key decoder too: its start clears the rest
