@@ -18,6 +18,7 @@
 #include "heap/heap.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "platform/paste.h"
 #include "platform/session_table.h"
 #include "screen/screen.h"
 #include "text/document.h"
@@ -129,6 +130,7 @@ void startUp(int argc, char** argv) {
     if (menuON) buildMenuBar();
     setupScreen(menuBarLine);
     resetMouse();
+    if (pasteLiteral) pasteSetLiteral(true);
     hideMouse();
     openNamedFiles(argc, argv);
 }

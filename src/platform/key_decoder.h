@@ -4,7 +4,6 @@
 // into the mouse driver's queue. Used by the terminal backend on real input
 // and by the headless backend on scripted bytes.
 #include <cstddef>
-#include <cstdint>
 
 #include "platform/input_parser.h"
 
@@ -23,9 +22,7 @@ bool keyDecoderPending();
 int keyDecoderWaitTime();
 // The wait is over: the partial sequence is taken as it stands.
 void keyDecoderForce();
-
-// The byte a typed or pasted character beyond ASCII goes in as, -1 when
-// none: with the session table in use (utf8) the session's byte of the
-// character (given one when it has none); otherwise its code page 437 byte,
-// if that lies outside the control range (whose bytes mean control keys).
-int typedCharacterByte(uint32_t codePoint);
+// Bracketed pastes are taken as text (platform/paste.h), or their bytes as keys.
+void keyDecoderTakePastes(bool on);
+// Inside a paste: what arrives is text until its end.
+bool keyDecoderInPaste();

@@ -1,6 +1,7 @@
 #include "platform/keyboard.h"
 
 #include "platform/console.h"
+#include "platform/paste.h"
 
 namespace {
 
@@ -43,7 +44,16 @@ uint16_t biosReadKey() {
     keyboard.head = (keyboard.head + 1) % bufferSize;
     --keyboard.count;
     keyboard.shiftOfLastKey = key.shift;
-    return static_cast<uint16_t>(key.scan << 8 | key.character);
+    uint16_t code = static_cast<uint16_t>(key.scan << 8 | key.character);
+    if (code == pastedTextKey) pasteTakeNext();
+    return code;
+}
+
+bool biosPeekKey(uint16_t* key) {
+    if (keyboard.count == 0) return false;
+    const BiosKey& next = keyboard.keys[keyboard.head];
+    *key = static_cast<uint16_t>(next.scan << 8 | next.character);
+    return true;
 }
 
 uint8_t biosShiftState() { return keyboard.shiftOfLastKey; }

@@ -109,8 +109,8 @@ std::vector<std::string> modelLines(const uint8_t* data, size_t size) {
 // With utf8, the bytes the lines are made of: those of the file's characters
 // when it is UTF-8 the session has bytes for (with the session given them as
 // the loading will), else the file's own.
-std::string bytesOfText(const uint8_t* data, size_t size) {
-    std::string bytes(reinterpret_cast<const char*>(data), size);
+std::string bytesOfText(const uint8_t* file, size_t size) {
+    std::string bytes(reinterpret_cast<const char*>(file), size);
     if (!utf8) return bytes;
     const std::string mark = "\xEF\xBB\xBF";
     bool marked = bytes.compare(0, 3, mark) == 0;
@@ -139,14 +139,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzWriteFile(fuzzDirectory() + "input.txt", data, size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    fuzzWriteFile(fuzzDirectory() + "input.txt", bytes, size);
     for (int run = 0; run < 4; ++run) {
         keepFormat = run & 1;
         utf8 = run >> 1;
         sessionTableReset();
         sessionTableUse(utf8 != 0);
-        std::string text = bytesOfText(data, size);
+        std::string text = bytesOfText(bytes, size);
         std::vector<std::string> first = openAndRead(dosName("input.txt"));
         fuzzCheck(first == modelLines(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
                   "lines differ from the line rules");
@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzCheck(saveDocumentAs(loaded, dosName("copy.txt").c_str()) == 0xFF, "save failed");
         if (keepFormat)
             fuzzCheck(harness::readFile(fuzzDirectory() + "copy.txt") ==
-                          std::string(reinterpret_cast<const char*>(data), size),
+                          std::string(reinterpret_cast<const char*>(bytes), size),
                       "an unchanged file saved differently");
         std::vector<std::string> again = openAndRead(dosName("copy.txt"));
         fuzzCheck(first == again, "saved lines read back differently");

@@ -32,6 +32,7 @@
 #include "platform/key_strings.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/paste.h"
 #include "platform/session_table.h"
 #include "platform/video.h"
 #include "screen/screen.h"
@@ -89,6 +90,7 @@ void resetEditor() {
     resetCommandLine();
     resetDispatcher();
     resetKeyboardState();
+    resetPastedText();
     resetMouseState();
     resetMainLoop();
     resetFindChange();
@@ -120,6 +122,7 @@ void resetPlatform() {
     biosKeyboardReset();
     mouseDriverResetState();
     clipboardReset();
+    pasteReset();
     sessionTableReset();
     videoReset();
     keyStringsClear();
