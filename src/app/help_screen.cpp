@@ -138,12 +138,6 @@ int32_t countLines(const LineNode* line) {
     return count;
 }
 
-void freeHelpText(LineNode* first) {
-    while (first->next) deleteLine(first);
-    memFree(first->text);
-    memFree(first);
-}
-
 Document* newHelpDocument() {
     auto* document = static_cast<Document*>(memAlloc(sizeof(Document)));
     *document = Document{};
@@ -155,7 +149,7 @@ Document* newHelpDocument() {
 
 void freeHelpDocument(Document* document) {
     memFree(document->path);
-    freeHelpText(document->firstLine);
+    freeLines(document->firstLine);
     memFree(document);
 }
 
