@@ -11,6 +11,10 @@ void mouseDriverHide();   // 02h
 // 03h: button bits (bit 0 left, 1 right, 2 middle) and the position.
 void mouseDriverStatus(uint16_t* buttons, uint16_t* x, uint16_t* y);
 void mouseDriverSetPosition(uint16_t x, uint16_t y);  // 04h
+// Reports are queued that the program, which reads the status, has still to
+// read: a status read takes them up to the next button change. A program
+// that has not read the status since the last call gets false.
+bool mouseDriverReadAgain();
 
 // For the backends.
 enum : uint8_t { mouseLeft = 1, mouseRight = 2, mouseMiddle = 4 };

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/console.h"
+
 void headlessReset();
 void headlessPushKey(uint8_t character, uint8_t scan, uint8_t shift = 0);
 void headlessPushMouse(uint8_t buttons, int column, int row);
@@ -20,6 +22,8 @@ bool headlessScriptDone();
 
 void headlessSetTick(uint32_t tick);
 uint32_t headlessFlushCount();
+// How the editor waits at this moment (from the idle hook), or waited last.
+InputWait headlessWaitKind();
 // What the backend kept for the standard output.
 const std::string& headlessStdout();
 // As a hang-up or a termination request would: the next look at the keyboard,

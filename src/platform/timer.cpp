@@ -1,0 +1,18 @@
+#include "platform/timer.h"
+
+namespace {
+
+bool tickRead = false;
+
+}  // namespace
+
+uint32_t biosTickCount() {
+    tickRead = true;
+    return timerTickCount();
+}
+
+bool biosTickWatched() {
+    bool watched = tickRead;
+    tickRead = false;
+    return watched;
+}
