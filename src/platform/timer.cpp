@@ -11,6 +11,8 @@ uint32_t biosTickCount() {
     return timerTickCount();
 }
 
+void biosTickReset() { tickRead = false; }
+
 bool biosTickWatched() {
     bool watched = tickRead;
     tickRead = false;

@@ -9,5 +9,8 @@ uint32_t biosTickCount();
 // for input alone.
 bool biosTickWatched();
 
+// As at start (for the tests): the count not read.
+void biosTickReset();
+
 // For the backends: the count itself.
 uint32_t timerTickCount();

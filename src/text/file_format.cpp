@@ -10,7 +10,6 @@ KeptLines keptLines;
 
 namespace {
 
-constexpr char blank = ' ';
 constexpr uint32_t firstSlotCount = 64;
 
 char* bytesOf(KeptLine* kept) { return reinterpret_cast<char*>(kept + 1); }
@@ -230,6 +229,8 @@ void exchangeKeptLines(LineNode* a, LineNode* b) {
         else memFree(kept);
     }
 }
+
+void resetKeptLines() { keptLines = KeptLines{}; }
 
 uint8_t lineIsTabbed(const LineNode* line) {
     const KeptLine* kept = anyKeptLines() ? keptLineFor(line) : nullptr;

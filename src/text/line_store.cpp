@@ -17,7 +17,6 @@ char lineBuffer[lineBufferSize];
 
 namespace {
 
-constexpr char blank = ' ';
 constexpr int tabBlanks = 9;
 constexpr int maxLineLength = lineBufferSize - 1;
 
@@ -487,6 +486,13 @@ bool readHostLine(DosFile* file, TextLine* line) {
 }
 
 }  // namespace
+
+void resetLineStore() {
+    std::memset(lineBuffer, 0, sizeof lineBuffer);
+    lineRead = LineReadState{};
+    std::memset(carriedText, 0, sizeof carriedText);
+    hostLine = HostLineBuffers{};
+}
 
 int32_t nextTabStop(int32_t column) {
     if (tabStops) {

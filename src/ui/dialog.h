@@ -31,6 +31,9 @@ struct Dialog {
     mutable uint8_t* savedArea;  // the cells under the dialog while it is open
     const Widget* widgets;
     uint8_t stayOnMiss;
+    // With escapeCloses, Esc hits this widget, counted from 1: the Cancel
+    // button. 0: Esc closes the dialog as a click outside it does.
+    uint8_t escapeWidget;
 };
 
 // The records' flag bytes: 0 is off, any other value on.
@@ -67,6 +70,15 @@ struct DialogLoopState {
     int32_t clickColumn, clickRow;    // the hit relative to the widget being hit
 };
 extern DialogLoopState dialogLoop;
+
+struct EditWindow;
+// The window the open menu acts on; the Find, Change and Save As dialogs read
+// the current document through it.
+extern EditWindow* menuWindow;
+// No dialog running and no window to act on, as at start (for the tests).
+// Each dialog's saved area is forgotten by the reset of the piece that
+// defines the dialog.
+void resetDialogLoop();
 
 // Runs the dialog given as argument until a hit closes it; column and row are
 // unused (the shape of a hit action). A dialog whose saved area cannot be

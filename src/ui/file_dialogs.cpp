@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 
 #include "config/settings.h"
 #include "heap/heap.h"
@@ -305,6 +306,7 @@ enum : int {
     openFileBar = 9,
     openDirectoryBox = 10,
     openDirectoryBar = 12,
+    openCancel = 15,
     openWidgetCount = 17,
 };
 
@@ -338,6 +340,7 @@ enum : int {
     saveAsNameField = 2,
     saveAsDirectoryBox = 6,
     saveAsDirectoryBar = 8,
+    saveAsCancel = 11,
     saveAsWidgetCount = 13,
 };
 
@@ -361,7 +364,7 @@ static_assert(noneLeftOut(saveAsWidgets) && saveAsWidgets[saveAsNameField].conte
               isOwnArgument(saveAsWidgets, saveAsDirectoryBar));
 
 // The list repaints itself when hit.
-enum : int { reopenBox = 1, reopenList = 2, reopenBar = 3, reopenWidgetCount = 7 };
+enum : int { reopenBox = 1, reopenList = 2, reopenBar = 3, reopenCancel = 6, reopenWidgetCount = 7 };
 
 constexpr Widget reopenWidgets[reopenWidgetCount] = {
     label("Files", 2, 0, 4),
@@ -378,11 +381,21 @@ static_assert(noneLeftOut(reopenWidgets) && isOwnArgument(reopenWidgets, reopenB
 }  // namespace
 
 const Dialog openDialog = {.x = 5, .y = 3, .width = 68, .height = 17, .count = widgetCount(openWidgets),
-                           .widgets = openWidgets, .stayOnMiss = flagOn};
+                           .widgets = openWidgets, .stayOnMiss = flagOn, .escapeWidget = openCancel + 1};
 const Dialog saveAsDialog = {.x = 20, .y = 3, .width = 40, .height = 17, .count = widgetCount(saveAsWidgets),
-                             .widgets = saveAsWidgets, .stayOnMiss = flagOn};
+                             .widgets = saveAsWidgets, .stayOnMiss = flagOn, .escapeWidget = saveAsCancel + 1};
 const Dialog reopenDialog = {.x = 30, .y = 6, .width = 18, .height = 12, .count = widgetCount(reopenWidgets),
-                             .widgets = reopenWidgets, .stayOnMiss = flagOn};
+                             .widgets = reopenWidgets, .stayOnMiss = flagOn, .escapeWidget = reopenCancel + 1};
+
+void resetFileDialogs() {
+    std::memset(currentFilter, 0, sizeof currentFilter);
+    // Only these fields of a list change.
+    for (ItemGrid* grid : {&directoryGrid, &fileGrid, &reopenGrid}) {
+        grid->items = nullptr;
+        grid->count = grid->firstRow = grid->firstColumn = 0;
+    }
+    for (const Dialog* dialog : {&openDialog, &saveAsDialog, &reopenDialog}) dialog->savedArea = nullptr;
+}
 
 void setFileFilter(const char* text) {
     copyCut(currentFilter, filterTextSize, text);

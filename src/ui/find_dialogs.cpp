@@ -1,7 +1,6 @@
 #include "ui/find_dialogs.h"
 
 #include "search/find_change.h"
-#include "ui/menus.h"
 #include "ui/widgets.h"
 #include "vocabulary/commands.h"
 
@@ -32,7 +31,7 @@ ItemGrid changeToFieldGrid = textFieldGrid(changeToText);
 const char matchCaseLabel[] = " [ ] Match Upper/Lowercase ";
 
 // The fields and the check marks, each its own argument.
-enum : int { findField = 3, findCaseMark = 6, findWidgetCount = 11 };
+enum : int { findField = 3, findCaseMark = 6, findCancel = 9, findWidgetCount = 11 };
 
 // Enter in a field is a hit on the field only; the buttons start the search.
 constexpr Widget findWidgets[findWidgetCount] = {
@@ -51,7 +50,7 @@ constexpr Widget findWidgets[findWidgetCount] = {
 static_assert(noneLeftOut(findWidgets) && findWidgets[findField].content == &findFieldGrid &&
               isOwnArgument(findWidgets, findField) && isOwnArgument(findWidgets, findCaseMark));
 
-enum : int { changeCaseMark = 9, changeWidgetCount = 15 };
+enum : int { changeCaseMark = 9, changeCancel = 13, changeWidgetCount = 15 };
 
 constexpr Widget changeWidgets[changeWidgetCount] = {
     selectionCopier(copySelectionIntoChangeFind),
@@ -78,6 +77,8 @@ static_assert(noneLeftOut(changeWidgets) && changeWidgets[changeFindField].conte
 }  // namespace
 
 const Dialog findDialog = {.x = 8, .y = 6, .width = 64, .height = 7, .count = widgetCount(findWidgets),
-                           .widgets = findWidgets, .stayOnMiss = flagOn};
+                           .widgets = findWidgets, .stayOnMiss = flagOn, .escapeWidget = findCancel + 1};
 const Dialog changeDialog = {.x = 8, .y = 4, .width = 64, .height = 10, .count = widgetCount(changeWidgets),
-                             .widgets = changeWidgets, .stayOnMiss = flagOn};
+                             .widgets = changeWidgets, .stayOnMiss = flagOn, .escapeWidget = changeCancel + 1};
+
+void resetFindDialogs() { findDialog.savedArea = changeDialog.savedArea = nullptr; }

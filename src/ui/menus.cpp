@@ -1,18 +1,18 @@
 #include "ui/menus.h"
 
 #include <cstring>
+#include <initializer_list>
 
-#include "app/help_screen.h"
 #include "config/settings.h"
 #include "heap/heap.h"
 #include "ui/file_dialogs.h"
 #include "ui/find_dialogs.h"
+#include "ui/help_screen.h"
 #include "ui/widgets.h"
 #include "vocabulary/commands.h"
 
 char* menuBarLine;
 int32_t menuBarLength;
-EditWindow* menuWindow;
 
 namespace {
 
@@ -147,9 +147,27 @@ void releaseMenuBar() {
     menuBarLine = nullptr;
 }
 
-int openMenu(EditWindow* window, int n) {
+CommandCode runOpenDialog(EditWindow* window) {
+    menuWindow = window;
+    prepareOpen(allFilesPattern, 0, 0);
+    return static_cast<CommandCode>(runDialog(&openDialog, 0, 0));
+}
+
+CommandCode runSaveAsDialog(EditWindow* window) {
+    menuWindow = window;
+    prepareSaveAs(nullptr, 0, 0);
+    return static_cast<CommandCode>(runDialog(&saveAsDialog, 0, 0));
+}
+
+void resetMenus() {
+    menuBarLine = nullptr;
+    menuBarLength = 0;
+    for (const Dialog* menu : {&fileMenu, &editMenu, &searchMenu, &optionsDialog}) menu->savedArea = nullptr;
+}
+
+CommandCode openMenu(EditWindow* window, int n) {
     menuWindow = window;
     if (n < 0 || n >= menuTitleCount || !menuTitleTable[n].action) return 0;
     const MenuTitle& entry = menuTitleTable[n];
-    return entry.action(entry.argument ? entry.argument : window, 0, 0);
+    return static_cast<CommandCode>(entry.action(entry.argument ? entry.argument : window, 0, 0));
 }

@@ -50,6 +50,8 @@ extern FieldState fieldState;
 extern int32_t listSelection;
 constexpr int selectionTextSize = 80;
 extern char selectionText[selectionTextSize];
+// No field focused and nothing selected in a list, as at start (for the tests).
+void resetWidgets();
 
 inline ItemGrid* gridOf(const Widget& w) { return static_cast<ItemGrid*>(const_cast<void*>(w.content)); }
 

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "../unit/edit/edit_fixture.h"
+#include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "platform/keyboard.h"
 #include "support/editor_harness.h"
+#include "support/keys.h"
 #include "support/shipped_config.h"
 #include "text/line_index.h"
 
@@ -18,18 +20,18 @@ namespace {
 
 constexpr int documentLines = 60000;
 
-struct Key {
-    uint8_t character, scan, shift;
-};
+using keys::Ctrl;
+using keys::Key;
 
-const Key enter{13, 0, 0}, ctrlEnd{0, 0x75, shiftCtrl}, ctrlHome{0, 0x77, shiftCtrl}, pageDown{0, 0x51, 0},
-    pageUp{0, 0x49, 0}, f5{0, 0x3F, 0}, nextBookmark{0, 0x3C, 0}, setBookmark{0, 0x5F, shiftCtrl},
-    nextFile{0, 0x40, 0}, down{0, 0x50, 0};
+const BiosKey enter = keys::key(Key::Enter), ctrlEnd = keys::key(Key::End, Ctrl),
+              ctrlHome = keys::key(Key::Home, Ctrl), pageDown = keys::key(Key::PageDown),
+              pageUp = keys::key(Key::PageUp), gotoLine = keys::key(Key::F5), nextBookmark = keys::key(Key::F2),
+              setBookmark = keys::key(Key::F2, Ctrl), nextFile = keys::key(Key::F6), down = keys::key(Key::Down);
 
-std::vector<Key> typed(const std::string& text) {
-    std::vector<Key> keys;
-    for (char c : text) keys.push_back(Key{uint8_t(c), 0, 0});
-    return keys;
+std::vector<BiosKey> typed(const std::string& text) {
+    std::vector<BiosKey> typedKeys;
+    for (char c : text) typedKeys.push_back(keys::key(c));
+    return typedKeys;
 }
 
 std::string position(int lineIndex) {
@@ -53,13 +55,13 @@ TEST(FarKeys, NoKeyWalksTheLinesOfALargeDocumentAfterAnEdit) {
     harness::startEditor({"big.txt", "small.txt"});
     int height = editWindow->height;
     int lines = documentLines + 1;  // with the one the Enter makes
-    std::vector<Key> gotoMiddle = {f5};
-    for (Key key : typed("30000")) gotoMiddle.push_back(key);
+    std::vector<BiosKey> gotoMiddle = {gotoLine};
+    for (BiosKey key : typed("30000")) gotoMiddle.push_back(key);
     gotoMiddle.push_back(enter);
 
     struct Case {
         const char* what;
-        std::vector<Key> keys;
+        std::vector<BiosKey> presses;
         std::string position;  // where the cursor is then
     } cases[] = {
         {"Enter at the start", {enter}, position(1)},
@@ -83,7 +85,7 @@ TEST(FarKeys, NoKeyWalksTheLinesOfALargeDocumentAfterAnEdit) {
     for (const Case& c : cases) {
         auto before = std::make_shared<uint64_t>();
         harness::queueStep([before] { *before = lineLinkSteps; });
-        for (Key key : c.keys) harness::queueKey(key.character, key.scan, key.shift);
+        for (BiosKey key : c.presses) harness::queueKey(key);
         harness::queueStep([before, checked, &c, bound] {
             ++*checked;
             EXPECT_LE(lineLinkSteps - *before, bound) << c.what;
