@@ -10,6 +10,11 @@ LineIndex lineIndexState;
 namespace {
 
 constexpr int32_t none = -1;
+// Room for the sections of a file of some 100 000 lines from the start:
+// growing the tables while it loads would cost more.
+constexpr int32_t firstSectionRoom = 512;
+constexpr uint32_t firstSlotCount = 1024;
+constexpr int32_t firstListRoom = 16;
 
 LineSection& sectionAt(int32_t s) { return lineIndexState.sections[s]; }
 LineList& listOf(int32_t s) { return lineIndexState.lists[lineIndexState.sections[s].list]; }
@@ -47,7 +52,7 @@ void place(const LineNode* head, int32_t section) {
 bool roomForOneMoreHead() {
     LineIndex& x = lineIndexState;
     if ((x.heads + 1) * 2 <= x.slotCount) return true;
-    uint32_t grown = x.slotCount ? x.slotCount * 2 : 64;
+    uint32_t grown = x.slotCount ? x.slotCount * 2 : firstSlotCount;
     auto* slots = static_cast<HeadSlot*>(memAlloc(grown * static_cast<uint32_t>(sizeof(HeadSlot))));
     if (!slots) return false;
     std::memset(slots, 0, grown * sizeof(HeadSlot));
@@ -90,8 +95,8 @@ void moveHead(int32_t s, LineNode* head) {
 // --- records ---
 
 template <typename Record>
-bool grow(Record** records, int32_t* room) {
-    int32_t grown = *room ? *room * 2 : 16;
+bool grow(Record** records, int32_t* room, int32_t firstRoom) {
+    int32_t grown = *room ? *room * 2 : firstRoom;
     auto* bigger = static_cast<Record*>(memRealloc(*records, static_cast<uint32_t>(grown) * sizeof(Record)));
     if (!bigger) return false;
     *records = bigger;
@@ -104,7 +109,7 @@ int32_t newSection(LineNode* head, int32_t count, int32_t list) {
     LineIndex& x = lineIndexState;
     if (x.freeSection == none) {
         int32_t old = x.sectionRoom;
-        if (!grow(&x.sections, &x.sectionRoom)) return none;
+        if (!grow(&x.sections, &x.sectionRoom, firstSectionRoom)) return none;
         for (int32_t s = x.sectionRoom - 1; s >= old; --s) {
             x.sections[s] = LineSection{nullptr, 0, none, x.freeSection, none};
             x.freeSection = s;
@@ -148,7 +153,7 @@ int32_t newList(LineNode* first) {
     LineIndex& x = lineIndexState;
     if (x.freeList == none) {
         int32_t old = x.listRoom;
-        if (!grow(&x.lists, &x.listRoom)) return none;
+        if (!grow(&x.lists, &x.listRoom, firstListRoom)) return none;
         for (int32_t l = x.listRoom - 1; l >= old; --l) {
             x.lists[l] = LineList{nullptr, nullptr, 0, x.freeList, none};
             x.freeList = l;
@@ -263,15 +268,25 @@ void indexNewLines(const LineNode* after, LineNode* const* lines, int32_t count)
         else appendAtEnd(l, lines, count);
         return;
     }
-    int32_t s = sectionOf(after);
+    int32_t s = after == lineIndexState.hintLine ? lineIndexState.hintSection : sectionOf(after);
     if (s == none) return;
     int32_t l = sectionAt(s).list;
-    if (after == lineIndexState.lists[l].last) {
-        appendAtEnd(l, lines, count);
+    LineList& list = lineIndexState.lists[l];
+    if (after == list.last) {
+        // Loading: most batches fit in the last section.
+        LineSection& last = sectionAt(list.lastSection);
+        if (last.count + count > sectionLines) {
+            appendAtEnd(l, lines, count);
+            return;
+        }
+        last.count += count;
+        list.lineCount += count;
+        list.last = lines[count - 1];
+        hint(lines[count - 1], list.lastSection);
         return;
     }
     sectionAt(s).count += count;
-    lineIndexState.lists[l].lineCount += count;
+    list.lineCount += count;
     hint(lines[count - 1], s);
     for (int32_t part = s; part != none && sectionAt(part).count > mostSectionLines;) part = splitSection(part);
 }
