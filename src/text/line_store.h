@@ -1,6 +1,7 @@
 #pragma once
 // Lines: doubly linked, each with its own zero-terminated text block whose
-// capacity is a multiple of 8.
+// capacity is a multiple of 8. Lines made and deleted here keep the line
+// index of their list (line_index.h) in step.
 #include <cstdint>
 
 struct LineNode {
