@@ -1,7 +1,8 @@
 #pragma once
 // Lines: doubly linked, each with its own zero-terminated text block whose
 // capacity is a multiple of 8. Lines made and deleted here keep the line
-// index of their list (line_index.h) in step.
+// index of their list (line_index.h) in step, so only these functions link,
+// unlink and free lines.
 #include <cstdint>
 
 struct LineNode {
