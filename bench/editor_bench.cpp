@@ -19,6 +19,8 @@
 #include "platform/dos.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
+#include "platform/paste.h"
+#include "input/keyboard.h"
 #include "search/find_change.h"
 #include "edit/document_files.h"
 #include "text/line_store.h"
@@ -319,6 +321,43 @@ void BM_TypeCharacter(benchmark::State& state) {
     }
 }
 
+// 1 MB pasted into the terminal with bracketed paste, from the bytes the
+// terminal sends to the text in a new document: the parser, the key
+// decoder, readCommand and the insertion. Lines of 64 bytes, indented with
+// TABs and blanks (arg 0), or the whole megabyte on one line (arg 1).
+std::string pastedMegabyte(bool oneLine) {
+    std::string text = "\x1b[200~";
+    const char* const lines[] = {"\tif (value > limit) {\r", "\t    value = limit;   // as it was clamped\r",
+                                 "\t}\r", "  return value + offset * scale - the_other_value;\r"};
+    for (int i = 0; text.size() < (1u << 20); ++i) {
+        std::string line = lines[i % 4];
+        if (oneLine) line.back() = ' ';
+        text += line;
+    }
+    return text + "\x1b[201~";
+}
+
+void BM_PasteMegabyte(benchmark::State& state) {
+    setUpOnce();
+    pasteSetLiteral(true);
+    std::string bytes = pastedMegabyte(state.range(0) != 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        newDocument(editWindow);
+        state.ResumeTiming();
+        headlessPushBytes(bytes.data(), bytes.size());
+        CommandCode code = 0;
+        while ((code = readCommand()) != cmdPasteText) {
+        }
+        dispatchCommand(code, editWindow);
+        state.PauseTiming();
+        closeDocument(editWindow);
+        state.ResumeTiming();
+    }
+    pasteSetLiteral(false);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
 void BM_RedrawWindow(benchmark::State& state) {
     Document* d = xmlDocument();
     moveToTop(d);
@@ -340,5 +379,6 @@ BENCHMARK(BM_SearchText)->ArgName("matchCase")->Arg(0)->Arg(1);
 BENCHMARK(BM_ChangeAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeCharacter);
 BENCHMARK(BM_RedrawWindow);
+BENCHMARK(BM_PasteMegabyte)->ArgName("oneLine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 

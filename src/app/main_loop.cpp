@@ -18,6 +18,7 @@
 #include "heap/heap.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "platform/paste.h"
 #include "screen/screen.h"
 #include "text/document.h"
 #include "text/document_paths.h"
@@ -116,6 +117,7 @@ void startUp(int argc, char** argv) {
     if (menuON) buildMenuBar();
     setupScreen(menuBarLine);
     resetMouse();
+    if (pasteLiteral) pasteSetLiteral(true);
     hideMouse();
     openNamedFiles(argc, argv);
 }

@@ -12,8 +12,8 @@ namespace {
 constexpr char configFile[] = "e_config.dat";
 // 79 characters and the terminator: longer lines are read in pieces.
 constexpr int linePieceSize = 80;
-// The longest line a file gives: a stop beyond it would send the cursor where
-// typing pads a line with blanks for ever.
+// The longest line of the DOS form: a stop beyond it would send the cursor
+// where typing pads a line with blanks for ever.
 constexpr int32_t lastTabStop = 255;
 
 struct ByteSetting {

@@ -21,6 +21,8 @@ void consolePollInput(InputWait wait);
 // then take it again and repaint.
 void consoleSuspend();
 void consoleResume();
+// The terminal marks pasted text (bracketed paste), or stops (platform/paste.h).
+void consoleSetBracketedPaste(bool on);
 // UTF-8 text for the host's clipboard (platform/clipboard.h).
 void consoleSetClipboard(const char* text, size_t length);
 // Text for the standard output; while the editor's screen is up it is kept

@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "platform/mouse.h"
+#include "platform/paste.h"
 #include "platform/timer.h"
 
 namespace {
@@ -17,7 +18,8 @@ struct BiosKeyboard {
     uint8_t shiftOfLastKey = 0;
     // The key bytes the program still holds in its own queue, as the asks
     // tell: a key read gives it one byte, an extended key two (the modifier
-    // byte and the scan code), and it takes one before each ask that follows.
+    // byte and the scan code), a paste none, and it takes one before each
+    // ask that follows.
     int heldBytes = 0;
     bool lastAskFoundNothing = false;
 };
@@ -61,9 +63,18 @@ uint16_t biosReadKey() {
     BiosKey key = keyboard.keys[keyboard.head];
     keyboard.head = (keyboard.head + 1) % bufferSize;
     --keyboard.count;
-    keyboard.heldBytes += key.character ? 1 : 2;
     keyboard.shiftOfLastKey = key.shift;
-    return static_cast<uint16_t>(key.scan << 8 | key.character);
+    uint16_t code = static_cast<uint16_t>(key.scan << 8 | key.character);
+    if (code == pastedTextKey) pasteTakeNext();  // taken whole, no byte queued
+    else keyboard.heldBytes += key.character ? 1 : 2;
+    return code;
+}
+
+bool biosPeekKey(uint16_t* key) {
+    if (keyboard.count == 0) return false;
+    const BiosKey& next = keyboard.keys[keyboard.head];
+    *key = static_cast<uint16_t>(next.scan << 8 | next.character);
+    return true;
 }
 
 uint8_t biosShiftState() { return keyboard.shiftOfLastKey; }

@@ -26,6 +26,9 @@ bool dosKeyWaiting();
 uint16_t biosReadKey();
 // INT 16h 02h: the shift state that came with the key read last.
 uint8_t biosShiftState();
+// INT 16h 01h: the next key without taking it (scan code << 8 | character);
+// false when none is waiting. It does not look for input.
+bool biosPeekKey(uint16_t* key);
 
 // For the backends: the buffer the decoded keys go into.
 bool biosKeyBufferFull();

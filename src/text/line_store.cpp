@@ -17,7 +17,6 @@ char lineBuffer[lineBufferSize];
 
 namespace {
 
-constexpr int tabBlanks = 9;
 constexpr int maxLineLength = lineBufferSize - 1;
 
 // Where the reading of a file stands between two reads: a piece of the most

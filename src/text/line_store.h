@@ -78,6 +78,8 @@ int32_t takeHostLines(DosFile* file, TextLine* lines, int32_t most);
 // The tab stop after a column that a TAB in a file goes to: the next stop of
 // tabpos (up to the longest line read in pieces), then every 8 columns.
 int32_t nextTabStop(int32_t column);
+// The blanks a TAB becomes when a file is read in the DOS form.
+constexpr int tabBlanks = 9;
 
 // No file being read and no list end noted, as at start (for the tests); the
 // host line's blocks are forgotten, not freed.

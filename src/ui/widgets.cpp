@@ -4,6 +4,7 @@
 
 #include "config/settings.h"
 #include "edit/text_changes.h"
+#include "input/keyboard.h"
 #include "input/mouse.h"
 #include "screen/screen.h"
 
@@ -148,10 +149,23 @@ void moveFieldCaret(ItemGrid* g, uint8_t item) {
     }
 }
 
+// A pasted text up to its first line break goes in as if typed, up to the
+// field's limit: a TAB as a blank, other controls left out.
+void pasteIntoField(ItemGrid* g) {
+    for (uint32_t i = 0; i < pastedText.length; ++i) {
+        uint8_t ch = static_cast<uint8_t>(pastedText.text[i]);
+        if (ch == '\r' || ch == '\n') break;
+        if (ch == '\t') ch = ' ';
+        if (ch >= 0x20) typeIntoField(g, ch);
+    }
+}
+
 void textFieldKey(CommandCode key, const Widget& w) {
     ItemGrid* g = gridOf(w);
     keepFieldStateInText(g);
-    if (commandGroup(key) == 0x00) {
+    if (key == cmdPasteText) {
+        pasteIntoField(g);
+    } else if (commandGroup(key) == 0x00) {
         typeIntoField(g, commandItem(key));
     } else if (commandGroup(key) == 0x01) {
         if (fieldState.freshSelection) dropTextMarking();

@@ -119,17 +119,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzWriteFile(fuzzDirectory() + "input.txt", data, size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    fuzzWriteFile(fuzzDirectory() + "input.txt", bytes, size);
     for (uint8_t form : {uint8_t{0}, uint8_t{1}}) {
         keepFormat = form;
         std::vector<std::string> first = openAndRead(dosName("input.txt"));
-        fuzzCheck(first == modelLines(data, size), "lines differ from the line rules");
+        fuzzCheck(first == modelLines(bytes, size), "lines differ from the line rules");
         Document* loaded = editWindow->document;
         fuzzCheck(saveDocumentAs(loaded, dosName("copy.txt").c_str()) == 0xFF, "save failed");
         if (keepFormat)
             fuzzCheck(harness::readFile(fuzzDirectory() + "copy.txt") ==
-                          std::string(reinterpret_cast<const char*>(data), size),
+                          std::string(reinterpret_cast<const char*>(bytes), size),
                       "an unchanged file saved differently");
         std::vector<std::string> again = openAndRead(dosName("copy.txt"));
         fuzzCheck(first == again, "saved lines read back differently");

@@ -32,6 +32,7 @@
 #include "platform/key_strings.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/paste.h"
 #include "platform/timer.h"
 #include "platform/video.h"
 #include "screen/screen.h"
@@ -90,6 +91,7 @@ void resetEditor() {
     resetCommandLine();
     resetDispatcher();
     resetKeyboardState();
+    resetPastedText();
     resetMouseState();
     resetMainLoop();
     resetFindChange();
@@ -123,6 +125,7 @@ void resetPlatform() {
     biosTickReset();
     mouseDriverResetState();
     clipboardReset();
+    pasteReset();
     videoReset();
     keyStringsClear();
     headlessReset();  // stops the key decoder too: its start clears the rest

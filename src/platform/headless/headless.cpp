@@ -98,6 +98,8 @@ void consoleSuspend() { ++headless.suspends; }
 void consoleResume() {}
 void consoleWriteStdout(const char* text) { headless.stdoutText += text; }
 
+void consoleSetBracketedPaste(bool) {}
+
 void consoleSetClipboard(const char* text, size_t length) {
     headless.clipboard.assign(text, length);
     ++headless.clipboardCount;

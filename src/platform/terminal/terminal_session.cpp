@@ -33,12 +33,16 @@ namespace {
 // Button-event tracking with SGR coordinates.
 constexpr char mouseOn[] = "\033[?1002h\033[?1006h";
 constexpr char mouseOff[] = "\033[?1006l\033[?1002l";
+// Bracketed paste: the terminal marks pasted text (platform/paste.h).
+constexpr char pasteMarksOn[] = "\033[?2004h";
+constexpr char pasteMarksOff[] = "\033[?2004l";
 
 struct TerminalSession {
     bool started = false;
     bool suspended = false;
     bool ended = false;
     bool mouseReporting = false;
+    bool bracketedPaste = false;
     termios userModes;
     // What a signal handler writes to give the terminal back; built at the
     // start so that the handler only calls write().
@@ -118,6 +122,7 @@ void writeAll(const char* bytes, size_t length) {
 void buildRestoreBytes() {
     session.restoreLength = 0;
     if (session.mouseReporting) appendRestore(mouseOff);
+    if (session.bracketedPaste) appendRestore(pasteMarksOff);
     appendRestore(terminalCursorStyleReset());
     appendRestore(terminalCapability("sgr0"));
     appendRestore(terminalCapability("cnorm"));
@@ -236,8 +241,14 @@ void writeKeptStdout() {
     session.keptStdout.clear();
 }
 
+// The terminal's modes the editor turns on, and back off.
+void writeInputModes(bool on) {
+    if (session.mouseReporting) terminalWriteControl(on ? mouseOn : mouseOff);
+    if (session.bracketedPaste) terminalWriteControl(on ? pasteMarksOn : pasteMarksOff);
+}
+
 void giveTerminalBack() {
-    if (session.mouseReporting) terminalWriteControl(mouseOff);
+    writeInputModes(false);
     terminalWriteControl(terminalCursorStyleReset());
     terminalScreenNormalRendition();
     endwin();
@@ -340,7 +351,7 @@ void consoleStart() {
     terminalLoadKeyStrings();
     session.mouseReporting = terminalCapability("kmous") && !std::getenv("KOB_NOMOUSE");
     mouseDriverSetAvailable(session.mouseReporting);
-    if (session.mouseReporting) terminalWriteControl(mouseOn);
+    writeInputModes(true);
     buildRestoreBytes();
     std::atexit(restoreAtExit);
 }
@@ -384,7 +395,7 @@ void terminalActOnSignals() {
     if (continueSignalled && terminalActive()) {
         // Stopped from outside: whatever ran meanwhile may have drawn over us.
         continueSignalled = 0;
-        if (session.mouseReporting) terminalWriteControl(mouseOn);
+        writeInputModes(true);
         terminalScreenResize();
     }
 }
@@ -408,9 +419,16 @@ void consoleSuspend() {
 void consoleResume() {
     if (!session.started || session.ended || !session.suspended) return;
     session.suspended = false;
-    if (session.mouseReporting) terminalWriteControl(mouseOn);
+    writeInputModes(true);
     terminalScreenResize();  // the size may have changed meanwhile
     videoFlush();
+}
+
+void consoleSetBracketedPaste(bool on) {
+    if (on == session.bracketedPaste) return;
+    if (terminalActive()) terminalWriteControl(on ? pasteMarksOn : pasteMarksOff);
+    session.bracketedPaste = on;
+    if (session.started && !session.ended) buildRestoreBytes();
 }
 
 void consoleWriteStdout(const char* text) {

@@ -7,6 +7,7 @@
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
+#include "platform/paste.h"
 #include "screen/screen.h"
 #include "support/editor_harness.h"
 #include "ui/menus.h"
@@ -168,4 +169,37 @@ TEST(ReadCommand, NothingIsShownWithTheStatusLineOff) {
     headlessPushKey('a', 0x1E, 0);
     EXPECT_EQ(readUntilCommand(), uint32_t('a'));
     EXPECT_EQ(harness::screenRow(24), std::string(80, ' '));
+}
+
+// A pasted text is one command, cmdPasteText, in its place among the keys:
+// after every byte of the keys before it, before any key after it, and not
+// fed to the key bindings. Its text is in the editor's heap until the next.
+TEST(KeySequence, APastedTextComesAsOneCommandInItsPlace) {
+    compileBindings([] { bind("curLeft", {"0", "0x4B"}); });
+    pasteSetLiteral(true);
+    const char bytes[] = "a\x1b[D\x1b[200~pasted\r\x1b[201~\x1b[200~again\x1b[201~b";
+    headlessPushBytes(bytes, sizeof bytes - 1);
+    std::vector<uint32_t> codes;
+    std::vector<std::string> texts;
+    for (int call = 0; call < 20; ++call) {
+        uint32_t code = readCommand();
+        if (!code) continue;
+        codes.push_back(code);
+        if (code == cmdPasteText) texts.emplace_back(pastedText.text, pastedText.length);
+    }
+    EXPECT_EQ(codes, (std::vector<uint32_t>{'a', cmdCurLeft, cmdPasteText, cmdPasteText, 'b'}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"pasted\r", "again"}));
+    EXPECT_EQ(keyboardState.queueCount, 0);
+    releasePastedText();
+    EXPECT_EQ(pastedText.text, nullptr);
+    pasteSetLiteral(false);
+}
+
+TEST(KeySequence, AnEmptyPasteGivesNoCommand) {
+    compileBindings([] {});
+    pasteSetLiteral(true);
+    const char bytes[] = "\x1b[200~\x1b[201~x";
+    headlessPushBytes(bytes, sizeof bytes - 1);
+    EXPECT_EQ(readUntilCommand(), 'x');
+    pasteSetLiteral(false);
 }

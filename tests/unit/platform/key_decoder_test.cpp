@@ -10,6 +10,7 @@
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/paste.h"
 
 namespace {
 
@@ -543,4 +544,78 @@ TEST_F(MouseReports, RxvtReportsAndModifiedButtons) {
     send("\x1b[<35;3;4M");  // motion with no button down
     EXPECT_EQ(status(), (Status{0, 2, 3}));
     EXPECT_TRUE(biosKeyBufferEmpty());
+}
+
+namespace {
+
+// The keys and pasted texts the terminal's bytes give, in their order: a key
+// as "<character,scan>", a paste as its text in the editor's bytes.
+std::vector<std::string> keysAndPastes(const std::string& bytes) {
+    headlessPushBytes(bytes.data(), bytes.size());
+    std::vector<std::string> got;
+    for (int round = 0; round < 10000; ++round) {
+        if (biosKeyBufferEmpty()) keyDecoderFeed(nullptr, 0);
+        if (biosKeyBufferEmpty()) break;
+        uint16_t code = biosReadKey();
+        if (code == pastedTextKey) {
+            size_t length = 0;
+            const char* text = pasteText(&length);
+            got.emplace_back(text ? text : "", length);
+            pasteDrop();
+        } else {
+            got.push_back("<" + std::to_string(code & 0xFF) + "," + std::to_string(code >> 8) + ">");
+        }
+    }
+    return got;
+}
+
+class Pastes : public testing::Test {
+protected:
+    void SetUp() override {
+        headlessReset();
+        pasteReset();
+        pasteSetLiteral(true);
+    }
+    void TearDown() override { pasteReset(); }
+};
+
+}  // namespace
+
+// A paste is one key between the keys around it, its text in the editor's
+// bytes: ASCII and its controls as they came, other characters as when typed
+// (their code page 437 byte; one it lacks is left out, as typed), NUL out.
+TEST_F(Pastes, APasteIsOneKeyWithItsTextBetweenTheKeysAroundIt) {
+    using namespace std::string_literals;
+    std::vector<std::string> got =
+        keysAndPastes("a\x1b[200~x\r\n\ty\xc3\xa9\xe2\x95\x94\xe2\x82\xac\x01\x00z\x1b[201~b"s);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], "<97,30>");
+    EXPECT_EQ(got[1], "x\r\n\ty\x82\xc9\x01z");
+    EXPECT_EQ(got[2], "<98,48>");
+}
+
+TEST_F(Pastes, PastesInARowKeepTheirOrderAndTheirTexts) {
+    EXPECT_EQ(keysAndPastes("\x1b[200~one\x1b[201~\x1b[200~\x1b[201~\x1b[200~two\x1b[201~"),
+              (std::vector<std::string>{"one", "", "two"}));
+}
+
+// The text needs no room in the key buffer (256 keys) and no room in the
+// decoder's backlog: a paste far larger than both arrives whole, and the
+// keys after it that fill the buffer wait their turn.
+TEST_F(Pastes, APasteLargerThanTheBuffersArrivesWholeBetweenTheKeys) {
+    std::string before(200, 'k'), after(100, 'z'), text;
+    for (int i = 0; i < 100000; ++i) text += static_cast<char>('a' + i % 26);
+    std::vector<std::string> got = keysAndPastes(before + "\x1b[200~" + text + "\x1b[201~" + after);
+    ASSERT_EQ(got.size(), 301u);
+    EXPECT_EQ(got[199], "<107,37>");
+    EXPECT_EQ(got[200], text);
+    EXPECT_EQ(got[201], "<122,44>");
+    EXPECT_EQ(got[300], "<122,44>");
+}
+
+// Off (pasteLiteral 0): the terminal is not asked to mark pastes; marks it
+// sends all the same are dropped and the text is typed.
+TEST_F(Pastes, WithoutLiteralPastesThePastedBytesAreKeys) {
+    pasteSetLiteral(false);
+    EXPECT_EQ(keysAndPastes("\x1b[200~a\r\x1b[201~"), (std::vector<std::string>{"<97,30>", "<13,28>"}));
 }
