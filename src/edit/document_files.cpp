@@ -82,8 +82,7 @@ void loadLines(EditWindow* window, Document* document, DosFile* file) {
     }
     if (!positionShown) showPosition(0, i - 1);
     if (keepFormat) settleLineEnds(document, i, ends);
-    if (!document->firstLine) document->firstLine = last = createLine(nullptr, 0);
-    noteListEnd(document->firstLine, last, i > 0 ? i - 1 : 0);
+    if (!document->firstLine) document->firstLine = createLine(nullptr, 0);
     document->currentLine = document->firstLine;
 }
 
@@ -154,16 +153,6 @@ void clearSaveFailure() {
     if (!fileState.saveFailureShown) return;
     fileState.saveFailureShown = 0;
     hideCommandLine();
-}
-
-void freeLines(LineNode* line) {
-    while (line) {
-        LineNode* next = line->next;
-        if (anyKeptLines()) dropKeptLine(line);
-        memFree(line->text);
-        memFree(line);
-        line = next;
-    }
 }
 
 // The lines loaded so far go: the file is read again from its start.

@@ -10,6 +10,7 @@
 #include "heap/heap.h"
 #include "platform/dos.h"
 #include "text/file_format.h"
+#include "text/line_index.h"
 #include "text/low_control_scan.h"
 
 char lineBuffer[lineBufferSize];
@@ -42,15 +43,6 @@ struct HostLineBuffers {
 };
 HostLineBuffers hostLine;
 
-struct ListEndNote {
-    uint32_t listChanges;  // lines created or deleted so far
-    uint32_t changesAtNote;
-    const LineNode* first;
-    LineNode* last;
-    int32_t lastIndex;
-};
-ListEndNote listEnd;
-
 // The block keeps its old size when the heap cannot supply the new one; the
 // caller then leaves the line as it was.
 bool resizeText(LineNode* line, int32_t capacity) {
@@ -75,19 +67,6 @@ void trimTrailingBlanks(LineNode* line) {
 
 }  // namespace
 
-void noteListEnd(const LineNode* first, LineNode* last, int32_t lastIndex) {
-    listEnd.first = first;
-    listEnd.last = last;
-    listEnd.lastIndex = lastIndex;
-    listEnd.changesAtNote = listEnd.listChanges;
-}
-
-LineNode* knownListEnd(const LineNode* first, int32_t* lastIndex) {
-    if (!first || first != listEnd.first || listEnd.changesAtNote != listEnd.listChanges) return nullptr;
-    *lastIndex = listEnd.lastIndex;
-    return listEnd.last;
-}
-
 LineNode* createLine(LineNode* after, int32_t length) {
     LineNode* line;
     return createLines(after, &length, 1, &line) ? line : nullptr;
@@ -101,13 +80,14 @@ int32_t createLines(LineNode* after, const int32_t* lengths, int32_t count, Line
     void* blocks[2 * mostAtOnce];
     int32_t made = 0;
     while (made < count) {
+        const LineNode* above = after;
+        int32_t madeBefore = made;
         int32_t asked = std::min(count - made, mostAtOnce);
         for (int32_t k = 0; k < asked; ++k) {
             sizes[2 * k] = sizeof(LineNode);
             sizes[2 * k + 1] = static_cast<uint32_t>(roundedCapacity(lengths[made + k]));
         }
         int32_t served = memAllocRun(sizes, blocks, 2 * asked);
-        listEnd.listChanges += static_cast<uint32_t>(served == 2 * asked ? asked : served / 2 + 1);
         if (served % 2) memFree(blocks[served - 1]);
         for (int32_t k = 0; k < served / 2; ++k) {
             auto* line = static_cast<LineNode*>(blocks[2 * k]);
@@ -124,6 +104,7 @@ int32_t createLines(LineNode* after, const int32_t* lengths, int32_t count, Line
             lines[made++] = line;
             after = line;
         }
+        indexNewLines(above, lines + madeBefore, made - madeBefore);
         if (served < 2 * asked) break;
     }
     return made;
@@ -137,10 +118,10 @@ void joinLines(LineNode* line, LineNode* following) {
 }
 
 LineNode* deleteLine(LineNode* line) {
-    ++listEnd.listChanges;
     LineNode* next = line->next;
     if (anyKeptLines()) dropKeptLine(line);
     if (line->prev) {
+        indexLineLeaving(line);
         line->prev->next = next;
         if (next) next->prev = line->prev;
         memFree(line->text);
@@ -152,6 +133,7 @@ LineNode* deleteLine(LineNode* line) {
         line->text[0] = 0;
         return line;
     }
+    indexLineLeaving(next);
     if (anyKeptLines()) moveKeptLine(next, line);
     memFree(line->text);
     line->text = next->text;
@@ -161,6 +143,17 @@ LineNode* deleteLine(LineNode* line) {
     if (line->next) line->next->prev = line;
     memFree(next);
     return line;
+}
+
+void freeLines(LineNode* first) {
+    indexListLeaving(first);
+    for (LineNode* line = first; line;) {
+        LineNode* next = line->next;
+        if (anyKeptLines()) dropKeptLine(line);
+        memFree(line->text);
+        memFree(line);
+        line = next;
+    }
 }
 
 void appendChar(LineNode* line, char ch) {
@@ -531,7 +524,6 @@ void resetLineStore() {
     lineRead = LineReadState{};
     std::memset(carriedText, 0, sizeof carriedText);
     hostLine = HostLineBuffers{};
-    listEnd = ListEndNote{};
 }
 
 int32_t nextTabStop(int32_t column) {

@@ -30,7 +30,7 @@ void PrintTo(const Key& key, std::ostream* os) {
 // that settles a lone Escape.
 std::vector<Key> decode(const std::string& bytes) {
     headlessPushBytes(bytes.data(), bytes.size());
-    consolePollInput(true);
+    consolePollInput(InputWait::input);
     std::vector<Key> keys;
     while (!biosKeyBufferEmpty()) {
         uint16_t code = biosReadKey();
@@ -318,7 +318,7 @@ TEST(KeyDecoder, AnUnfinishedSequenceLargerThanTheBufferDoesNotStall) {
     bytes += std::string(10000, 'x');
     bytes += "q";
     headlessPushBytes(bytes.data(), bytes.size());
-    consolePollInput(true);
+    consolePollInput(InputWait::input);
     // Whatever became of the string, it ends and the decoder takes keys again.
     for (int reads = 0; !biosKeyBufferEmpty() && reads < 20000; ++reads) {
         biosReadKey();

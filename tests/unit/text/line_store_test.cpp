@@ -139,6 +139,8 @@ TEST_F(LineRunTest, RunsLinkInOrderAndStopWhereTheHeapRunsOut) {
         std::vector<LineNode*> lines(lengths.size());
         int32_t made = createLines(top, lengths.data(), 3, lines.data());
         ASSERT_EQ(made, 3);
+        // The first and the last line's blocks, and the line index's.
+        uint32_t others = first(miniHeapActive) - 2u * uint32_t(made);
         setenv("KOB_DPMI_LIMIT", "1", 1);
         made += createLines(lines[2], lengths.data(), int32_t(lengths.size()) - 3, lines.data() + 3);
         unsetenv("KOB_DPMI_LIMIT");
@@ -150,7 +152,7 @@ TEST_F(LineRunTest, RunsLinkInOrderAndStopWhereTheHeapRunsOut) {
         EXPECT_EQ(textsFrom(top), expected) << length;
         EXPECT_EQ(lines[size_t(made) - 1]->next, bottom);
         for (int32_t k = 0; k < made; ++k) EXPECT_EQ(lines[size_t(k)]->capacity, roundedCapacity(length));
-        EXPECT_EQ(first(miniHeapActive), 4u + 2u * uint32_t(made)) << length;
+        EXPECT_EQ(first(miniHeapActive), others + 2u * uint32_t(made)) << length;
         uint32_t room = loadWord(first(miniHeapRover));
         (room >= blockSizeFor(sizeof(LineNode)) ? textFailed : nodeFailed) = 0xFF;
     }
