@@ -18,8 +18,9 @@ struct BiosKey {
 };
 
 // INT 21h 0Bh: is a key waiting? When none is, the backend sends the screen
-// and, if the previous ask found nothing either, waits up to one timer tick
-// for input.
+// and, if the previous ask found nothing either, waits for input: up to the
+// next timer tick while the program reads the tick count, else until input
+// (or a signal) comes.
 bool dosKeyWaiting();
 // INT 16h 00h: waits for a key; the result is scan code << 8 | character.
 uint16_t biosReadKey();

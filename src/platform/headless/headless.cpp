@@ -21,6 +21,7 @@ struct Headless {
     bool scriptDone = false;
     uint32_t idleAfterScript = 0;
     uint32_t tick = 0;
+    InputWait wait = InputWait::none;  // of the wait under way, or the last one
     uint32_t flushes = 0;
     int suspends = 0;
     std::string stdoutText;
@@ -77,6 +78,7 @@ void consoleDisplaySize(int* columns, int* rows) {
     *rows = headless.displayRows;
 }
 uint32_t headlessFlushCount() { return headless.flushes; }
+InputWait headlessWaitKind() { return headless.wait; }
 const std::string& headlessStdout() { return headless.stdoutText; }
 const std::string& headlessClipboard() { return headless.clipboard; }
 int headlessClipboardCount() { return headless.clipboardCount; }
@@ -84,9 +86,10 @@ int headlessSuspendCount() { return headless.suspends; }
 
 void consoleStart() {}
 
-void consolePollInput(bool mayWait) {
+void consolePollInput(InputWait wait) {
     if (consoleEndRequested) consoleEndAsRequested();
-    if (!mayWait) return;
+    if (wait == InputWait::none) return;
+    headless.wait = wait;
     ++headless.flushes;
     ++headless.tick;  // the wait for input lasts one tick, longer than an escape sequence may pause
     keyDecoderForce();
@@ -129,6 +132,6 @@ void headlessRequestEnd(int signalNumber) { consoleEndRequested = signalNumber; 
 // As a shell reports a process ended by a signal.
 void consoleEndAsRequested() { consoleEndSession("", 128 + consoleEndRequested); }
 
-uint32_t biosTickCount() { return headless.tick; }
+uint32_t timerTickCount() { return headless.tick; }
 void videoFlush() { ++headless.flushes; }
 void videoFlushIfDue() {}

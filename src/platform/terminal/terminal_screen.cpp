@@ -331,6 +331,15 @@ void followScreenSize() {
 // terminal too small does not flash at each step of a window being dragged.
 bool awaitingTheEditor() { return videoDisplayResized() && (LINES < videoRows || COLS < videoColumns); }
 
+// A byte the session gave a character shows another glyph now: the cells
+// that hold it are sent again.
+void forgetCellsOfNewGlyphs() {
+    bool changed[256];
+    if (!cursesUpdateGlyphs(changed) || !display.shownValid) return;
+    for (int i = 0, cells = videoColumns * videoRows; i < cells; ++i)
+        if (changed[display.shown[2 * i]]) display.shown[2 * i + 1] = static_cast<uint8_t>(~videoMemory[2 * i + 1]);
+}
+
 }  // namespace
 
 void consoleDisplaySize(int* columns, int* rows) {
@@ -375,6 +384,7 @@ void videoFlush() {
     if (!display.open || !terminalActive()) return;
     if (terminalTakeResize()) terminalScreenResize();
     followScreenSize();
+    forgetCellsOfNewGlyphs();
     if (awaitingTheEditor()) return;
     int style;
     if (terminalOutputUsable() && !tooSmall()) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "config/key_bindings.h"
 #include "config/settings.h"
 #include "input/keyboard.h"
@@ -93,6 +95,28 @@ TEST(ReadCommand, ExtendedKeysFasterThanTheEditorReadsKeepTheirBytesTogether) {
         EXPECT_TRUE(code == 0 || code == 0x0102) << std::hex << code;
     }
     EXPECT_EQ(rights, 60);
+}
+
+TEST(ReadCommand, KeysThatCameAtOnceAreAllTakenBeforeTheIdleWait) {
+    // Once the BIOS buffer is empty, the extended keys' bytes are still in
+    // the editor's own queue: no ask may wait before they are all taken.
+    compileBindings([] {
+        bind("lineEnd", {"0", "0x4F"});
+        bind("curDown", {"0", "0x50"});
+        bind("Enter", {"13"});
+    });
+    headlessPushKey(0, 0x4F, 0);
+    headlessPushKey('!', 0x02, shiftLeft);
+    headlessPushKey(0, 0x50, 0);
+    headlessPushKey(13, 0x1C, 0);
+    uint32_t waits = headlessFlushCount();
+    std::vector<uint32_t> codes;
+    for (int call = 0; call < 20 && codes.size() < 4; ++call)
+        if (uint32_t code = readCommand()) codes.push_back(code);
+    EXPECT_EQ(codes, (std::vector<uint32_t>{0x0108, 0x0021, 0x0104, 0x0401}));
+    EXPECT_EQ(headlessFlushCount(), waits) << "a wait with a key still queued";
+    for (int call = 0; call < 3; ++call) readCommand();
+    EXPECT_GT(headlessFlushCount(), waits) << "then the editor waits";
 }
 
 TEST(ReadCommand, MultiByteBindingNeedsOneCallPerByte) {
