@@ -130,7 +130,7 @@ const MenuTitle menuTitleTable[menuTitleCount] = {
 
 namespace {
 
-constexpr int titlesLength() {
+int titlesLength() {
     int length = 0;
     for (const MenuTitle& entry : menuTitleTable) {
         if (entry.column + entry.width > length) length = entry.column + entry.width;
