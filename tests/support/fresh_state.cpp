@@ -36,6 +36,7 @@
 #include "platform/timer.h"
 #include "platform/video.h"
 #include "screen/screen.h"
+#include "screen/status_line.h"
 #include "search/find_change.h"
 #include "support/editor_harness.h"
 #include "text/document.h"
@@ -106,6 +107,7 @@ void resetEditor() {
     resetLineIndex();
     resetRecovery();
     resetScreen();
+    resetStatusLine();
     resetKeyBindings();
     resetConfigFile();
     resetSettings();
