@@ -6,6 +6,7 @@
 #include "config/key_bindings.h"
 #include "config/settings.h"
 #include "heap/heap.h"
+#include "platform/session_table.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ const ByteSetting byteSettings[] = {
     {"longNames", &longNames},         {"screenFit", &screenFit},
     {"mouseWheel", &mouseWheel},       {"pasteLiteral", &pasteLiteral},
     {"escapeCloses", &escapeCloses},   {"clipboard", &clipboard},
-    {"modifiedMark", &modifiedMark},
+    {"modifiedMark", &modifiedMark},   {"utf8", &utf8},
 };
 
 struct FilterSetting {
@@ -133,6 +134,7 @@ void loadConfiguration() {
         dosClose(file);
     }
     dosUseLongNames(longNames != 0);
+    sessionTableUse(utf8 != 0);
     buildKeyTree();
     releaseBindingList();
 }

@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/paste.h"
+#include "platform/session_table.h"
 #include "platform/video.h"
 
 namespace {
@@ -52,8 +53,16 @@ void putRowKey(const BiosKeyRow* row, uint8_t shift) {
 }
 
 // The editor's byte for a character beyond ASCII that the terminal sends,
-// typed or pasted: its code page 437 byte; -1 when it has none.
-int characterByte(uint32_t codePoint) { return cp437FromUnicode(codePoint); }
+// typed or pasted: with the session's characters (utf8) the session's byte,
+// given one when it has none; otherwise its code page 437 byte. -1 when it
+// has none. Typed, only a byte from 0x80 up is a character: those below are
+// control keys.
+int characterByte(uint32_t codePoint) {
+    if (!sessionTableInUse()) return cp437FromUnicode(codePoint);
+    int byte = sessionGiveByte(codePoint);
+    if (byte >= 0) sessionUseByte(static_cast<uint8_t>(byte));
+    return byte;
+}
 
 void putCharacter(uint32_t codePoint, uint8_t shift) {
     if (codePoint < 0x80) {
@@ -62,8 +71,6 @@ void putCharacter(uint32_t codePoint, uint8_t shift) {
         if (shifted) shift |= shiftLeft;
         return putRowKey(row, shift);
     }
-    // Typed text beyond ASCII: its code page 437 byte, if it has one outside
-    // the control range (whose bytes mean control keys).
     int byte = characterByte(codePoint);
     if (byte >= 0x80) biosKeyBufferPut(BiosKey{static_cast<uint8_t>(byte), 0, shift});
 }

@@ -219,23 +219,37 @@ void exchangeTexts(LineNode* a, LineNode* b) {
 namespace {
 
 bool endsOrExpands(char c) { return c == '\t' || c == '\n' || c == '\r' || c == 0; }
+bool isBeyondAscii(char c) { return static_cast<uint8_t>(c) >= 0x80; }
 
-// The first TAB, LF, CR or NUL in [from, end), or end.
-[[gnu::always_inline]] inline const char* firstSpecial(const char* from, const char* end) {
-    const char* p = firstLowControl(from, end);
-    while (p < end && !endsOrExpands(*p)) p = firstLowControl(p + 1, end);
+using Scan = const char* (*)(const char*, const char*);
+
+// While a file's first byte beyond ASCII is still to come, it settles how
+// the file is read (dosSettleText): the search stops at it too.
+Scan scanFor(const DosFile* file) {
+    return dosTextForm(file) == DosTextForm::watched ? firstLowControlOrHigh : firstLowControl;
+}
+
+// The first TAB, LF, CR or NUL in [from, end), or the first byte beyond
+// ASCII where the scan stops there; end when none.
+[[gnu::always_inline]] inline const char* firstSpecial(Scan scan, const char* from, const char* end) {
+    const char* p = scan(from, end);
+    while (p < end && !endsOrExpands(*p) && !isBeyondAscii(*p)) p = scan(p + 1, end);
     return p;
 }
+
+// What pieceInAhead gives where the file's first byte beyond ASCII stopped it.
+constexpr int32_t settlesHere = -2;
 
 // The next piece from the read-ahead at [at, end) when it is all there and
 // needs nothing more: a line with no TAB before its line end (LF, CR LF, a
 // lone CR or a NUL), of at most 255 characters unless whole lines are asked
 // for; or, in pieces, the first 255 bytes of a longer line without any of
-// those (*full set). *next is where the following piece starts. -1 otherwise.
-int32_t pieceInAhead(const char* at, const char* end, bool wholeLine, const char** next, bool* full,
-                     uint8_t* lineEnd) {
+// those (*full set). *next is where the following piece starts. -1
+// otherwise, settlesHere at a byte that settles the file's form.
+[[gnu::always_inline]] inline int32_t pieceInAhead(Scan scan, const char* at, const char* end, bool wholeLine,
+                                                   const char** next, bool* full, uint8_t* lineEnd) {
     const char* limit = wholeLine ? end : at + std::min<std::ptrdiff_t>(end - at, maxLineLength);
-    const char* p = firstSpecial(at, limit);
+    const char* p = firstSpecial(scan, at, limit);
     if (p == limit) {
         if (wholeLine || end - at < maxLineLength) return -1;
         *next = limit;
@@ -251,7 +265,7 @@ int32_t pieceInAhead(const char* at, const char* end, bool wholeLine, const char
         *lineEnd = p[1] == '\n' ? lineEndCRLF : lineEndCR;
         *next = p + (p[1] == '\n' ? 2 : 1);
         break;
-    default: return -1;  // a TAB
+    default: return isBeyondAscii(*p) ? settlesHere : -1;  // or a TAB
     }
     return static_cast<int32_t>(p - at);
 }
@@ -277,7 +291,8 @@ int32_t takePieces(DosFile* file, bool wholeLines, bool continues, TextLine* lin
     if (!ahead) return 0;
     const char *at = ahead, *end = ahead + count;
     bool unended = continues;
-    int32_t taken = 0;
+    int32_t taken = 0, stop = 0;
+    const Scan scan = scanFor(file);
     while (taken < most) {
         if (unended) {
             int joined = joinedLineEnd(at, end);
@@ -287,13 +302,23 @@ int32_t takePieces(DosFile* file, bool wholeLines, bool continues, TextLine* lin
         }
         const char* next = nullptr;
         uint8_t lineEnd = lineEndNone;
-        int32_t length = pieceInAhead(at, end, wholeLines, &next, &unended, &lineEnd);
-        if (length < 0) break;
+        int32_t length = pieceInAhead(scan, at, end, wholeLines, &next, &unended, &lineEnd);
+        if (length < 0) {
+            stop = length;
+            break;
+        }
         TextLine& line = lines[taken++];  // its bytes are its text: original stays unset
         line.text = at;
         line.length = length;
         line.lineEnd = lineEnd;
         at = next;
+    }
+    if (stop == settlesHere) {
+        // The lines taken stay where they are; from this one on the text may change.
+        dosSkipAhead(file, static_cast<int>(at - ahead));
+        lineRead = LineReadState{};
+        dosSettleText(file);
+        return taken ? taken : takePieces(file, wholeLines, false, lines, most);
     }
     if (!taken) return 0;
     dosSkipAhead(file, static_cast<int>(at - ahead));
@@ -390,11 +415,14 @@ int32_t readPiece(DosFile* file, char* buffer, uint8_t* lineEnd) {
         }
         any = true;
         const char* end = ahead + std::min(count, maxLineLength - bytes);
-        const char* p = firstSpecial(ahead, end);
+        const char* p = firstSpecial(scanFor(file), ahead, end);
         for (const char* c = ahead; c < p; ++c) out.put(*c);
         bytes += static_cast<int32_t>(p - ahead);
         if (p == end) {
             dosSkipAhead(file, static_cast<int>(p - ahead));
+        } else if (isBeyondAscii(*p)) {
+            dosSkipAhead(file, static_cast<int>(p - ahead));
+            dosSettleText(file);
         } else if (*p == '\t') {
             dosSkipAhead(file, static_cast<int>(p + 1 - ahead));
             for (int i = 0; i < tabBlanks; ++i) out.put(blank);
@@ -443,7 +471,7 @@ bool readHostLine(DosFile* file, TextLine* line) {
         const char* ahead = dosPeekAhead(file, &count);
         if (!ahead) break;
         any = true;
-        const char* p = firstSpecial(ahead, ahead + count);
+        const char* p = firstSpecial(scanFor(file), ahead, ahead + count);
         auto run = static_cast<int32_t>(p - ahead);
         if (!reserve(&h.text, &h.textSize, int64_t(length) + run + 1) ||
             (tabbed && !reserve(&h.original, &h.originalSize, int64_t(originalLength) + run + 1))) {
@@ -456,6 +484,11 @@ bool readHostLine(DosFile* file, TextLine* line) {
         originalLength += run;
         if (p == ahead + count) {
             dosSkipAhead(file, count);
+            continue;
+        }
+        if (isBeyondAscii(*p)) {
+            dosSkipAhead(file, run);
+            dosSettleText(file);
             continue;
         }
         if (*p != '\t') {

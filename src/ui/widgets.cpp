@@ -15,7 +15,7 @@ char selectionText[selectionTextSize];
 
 namespace {
 
-constexpr uint8_t arrowUp = 24, arrowDown = 25, arrowRight = 26, arrowLeft = 27, lightShade = 176;
+constexpr uint8_t arrowUp = 24, arrowDown = 25, arrowRight = 26, arrowLeft = 27, lightShade = widgetShade;
 constexpr int maxTextLength = fieldTextSize - 1;
 
 const Widget& widgetOf(const void* subject) { return *static_cast<const Widget*>(subject); }
@@ -41,7 +41,7 @@ void putClipped(int x, int y, uint8_t attr, const char* text) {
 
 // A list entry in its cell: one longer than the cell shows » in its last place.
 void putCell(int x, int y, const char* text, int width) {
-    constexpr char continues = static_cast<char>(0xAF);
+    constexpr char continues = static_cast<char>(widgetContinues);
     char cell[fieldTextSize];
     int length = static_cast<int>(strnlen(text, maxTextLength));
     if (width > maxTextLength) width = maxTextLength;

@@ -17,6 +17,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/paste.h"
+#include "platform/session_table.h"
 #include "platform/video.h"
 
 namespace {
@@ -115,6 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pasteReset();
     keyDecoderTakePastes(size % 2 == 1);
     keyDecoderStart("xterm");
+    sessionTableReset();  // typed characters beyond ASCII as the session's bytes (utf8)
+    sessionTableUse(true);
     addKeyStrings();
     biosKeyBufferClear();
     for (int pass = 0; pass < passes; ++pass) feedPass(data, size);

@@ -33,6 +33,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/paste.h"
+#include "platform/session_table.h"
 #include "platform/timer.h"
 #include "platform/video.h"
 #include "screen/screen.h"
@@ -128,6 +129,7 @@ void resetPlatform() {
     mouseDriverResetState();
     clipboardReset();
     pasteReset();
+    sessionTableReset();
     videoReset();
     keyStringsClear();
     headlessReset();  // stops the key decoder too: its start clears the rest

@@ -11,6 +11,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/paste.h"
+#include "platform/session_table.h"
 
 namespace {
 
@@ -196,6 +197,23 @@ TEST(KeyDecoder, KeysWithoutABiosCodeAreDropped) {
         headlessReset();
         EXPECT_TRUE(decode(bytes).empty()) << "bytes " << testing::PrintToString(std::string(bytes));
     }
+}
+
+// With the session's characters (utf8) a typed character beyond ASCII is its
+// byte: code page 437's, or one the session gives it, the same each time.
+TEST(KeyDecoder, TypedCharactersAreTheSessionsBytes) {
+    sessionTableReset();
+    sessionTableUse(true);
+    headlessReset();
+    std::vector<Key> keys = decode("\xC3\xA9\xE2\x82\xAC\xE2\x80\x94\xE2\x98\xBA\xE2\x82\xAC\x1b\xCE\xB1");
+    sessionTableReset();
+    ASSERT_EQ(keys.size(), 6u);
+    EXPECT_EQ(keys[0], (Key{0x82, 0, none}));  // é
+    EXPECT_EQ(keys[1], (Key{0x9E, 0, none}));  // € takes the first byte free
+    EXPECT_EQ(keys[2], (Key{0xA9, 0, none}));  // —
+    EXPECT_EQ(keys[3], (Key{0xF4, 0, none}));  // ☺: a character now, no Ctrl+A
+    EXPECT_EQ(keys[4], keys[1]);
+    EXPECT_EQ(keys[5], (Key{0xE0, 0, alt}));  // Alt with α
 }
 
 // A control sequence with an intermediate byte, or one that the Escape of the
@@ -592,6 +610,19 @@ TEST_F(Pastes, APasteIsOneKeyWithItsTextBetweenTheKeysAroundIt) {
     EXPECT_EQ(got[0], "<97,30>");
     EXPECT_EQ(got[1], "x\r\n\ty\x82\xc9\x01z");
     EXPECT_EQ(got[2], "<98,48>");
+}
+
+// With the session's characters (utf8) a pasted character is its byte as a
+// typed one is: the code page's, or the one the session gives it, the same
+// for the paste and for the key after it.
+TEST_F(Pastes, PastedCharactersAreTheSessionsBytesAsTyped) {
+    sessionTableReset();
+    sessionTableUse(true);
+    std::vector<std::string> got = keysAndPastes("\x1b[200~\xc3\xa9 \xe2\x82\xac \xe2\x80\xa2\x1b[201~\xe2\x82\xac");
+    sessionTableReset();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], "\x82 \x9E \xA9");  // é, then € and • in the first bytes free
+    EXPECT_EQ(got[1], "<158,0>");
 }
 
 TEST_F(Pastes, PastesInARowKeepTheirOrderAndTheirTexts) {
