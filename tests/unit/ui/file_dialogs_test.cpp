@@ -259,6 +259,17 @@ TEST_F(FileDialog, CheckOpenNameTakesDosNamesAndRefusesTheRestWithBoxFive) {
         EXPECT_EQ(boxShown, !c.accepted);
         EXPECT_STREQ(fileNameText, c.name);
     }
+    // In a root directory ".." would open that root.
+    ASSERT_TRUE(dosChangeDirectory("C:\\"));
+    for (const char* name : {"..", "C:.."}) {
+        SCOPED_TRACE(name);
+        std::snprintf(fileNameText, sizeof fileNameText, "%s", name);
+        bool boxShown = false;
+        step([&] { boxShown = dialogLoop.currentDialog == &messageBoxTable[boxInvalidName]; });
+        queueKey(key(Key::Enter));
+        EXPECT_EQ(checkOpenName(nullptr, 0, 0), 0);
+        EXPECT_TRUE(boxShown);
+    }
 }
 
 TEST_F(FileDialog, CheckSaveNameAsksBeforeOverwritingAndHonoursTheAnswer) {
