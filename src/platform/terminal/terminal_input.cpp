@@ -21,8 +21,10 @@ constexpr int readSize = 256;
 constexpr int longestBlindWait = 55;
 
 struct TerminalInput {
-    int64_t lastBytesAt = 0;     // when the last bytes arrived
-    int64_t lookedEmptyAt = -1;  // when a look last found nothing; -1: bytes since
+    int64_t lastBytesAt = 0;  // when the last bytes arrived
+    // The last look found nothing, or the last read took less than it had
+    // room for: all the terminal had sent is taken.
+    bool drained = false;
 };
 TerminalInput input;
 
@@ -33,16 +35,18 @@ void readInput(int timeout) {
     if (!biosKeyBufferEmpty()) return;
     pollfd polled[2] = {{STDIN_FILENO, POLLIN, 0}, {terminalWakeDescriptor(), POLLIN, 0}};
     int ready = poll(polled, polled[1].fd >= 0 ? 2 : 1, timeout);
+    ++terminalCalls.polls;
     if (ready > 0 && polled[1].revents) terminalTakeWakes();
     if (ready <= 0 || !polled[0].revents) {
-        if (ready >= 0) input.lookedEmptyAt = monotonicMilliseconds();
+        if (ready >= 0) input.drained = true;
         return;  // nothing, or a signal (a resize)
     }
     char bytes[readSize];
     ssize_t length = read(STDIN_FILENO, bytes, sizeof bytes);
+    ++terminalCalls.reads;
     if (length > 0) {
         input.lastBytesAt = monotonicMilliseconds();
-        input.lookedEmptyAt = -1;
+        input.drained = length < readSize;
         keyDecoderFeed(bytes, static_cast<size_t>(length));
     } else if (length == 0 || (errno != EINTR && errno != EAGAIN)) {
         terminalHangUp();
@@ -50,10 +54,6 @@ void readInput(int timeout) {
 }
 
 int64_t sinceLastBytes() { return monotonicMilliseconds() - input.lastBytesAt; }
-
-// The editor asks whether a key is waiting, then waits for one: the second
-// look, within the same millisecond, would only repeat the first.
-bool lookedEmptyJustNow() { return input.lookedEmptyAt == monotonicMilliseconds(); }
 
 int waitTimeout(InputWait wait) {
     int timeout = wait == InputWait::tick ? millisecondsToNextTick()
@@ -74,9 +74,12 @@ void consolePollInput(InputWait wait) {
     consoleStart();
     terminalActOnSignals();
     if (!terminalActive()) return;
-    bool mayWait = wait != InputWait::none;
-    if (!mayWait || !lookedEmptyJustNow()) readInput(0);
-    if (mayWait && biosKeyBufferEmpty()) {
+    // After a key the editor asks whether another has come, then waits for
+    // one: once the input is taken whole neither ask looks again, so that a
+    // key costs one poll, one read and the screen's one write. Bytes that
+    // came meanwhile end the waiting poll at once.
+    if (!input.drained) readInput(0);
+    if (wait != InputWait::none && biosKeyBufferEmpty()) {
         videoFlush();
         readInput(waitTimeout(wait));
     }

@@ -51,6 +51,13 @@ struct TerminalSession {
     std::string keptStdout;
 };
 TerminalSession session;
+
+}  // namespace
+
+TerminalCalls terminalCalls;
+
+namespace {
+
 volatile sig_atomic_t resizeSignalled = 0;
 // Set by the handlers, acted on by the input poll (terminalActOnSignals).
 volatile sig_atomic_t stopSignalled = 0;
@@ -112,6 +119,7 @@ void appendRestore(const char* text) {
 void writeAll(const char* bytes, size_t length) {
     while (length > 0) {
         ssize_t written = write(STDOUT_FILENO, bytes, length);
+        ++terminalCalls.writes;
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return;
         bytes += written;

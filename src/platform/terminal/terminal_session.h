@@ -14,6 +14,12 @@ const char* terminalCapability(const char* name);
 void terminalWriteControl(const char* text);
 // Bytes as they stand, in one write where the terminal takes them.
 void terminalWriteBytes(const char* bytes, size_t length);
+// The system calls made on the terminal for input and updates, counted for
+// the tests of what a key costs.
+struct TerminalCalls {
+    uint32_t polls = 0, reads = 0, writes = 0;
+};
+extern TerminalCalls terminalCalls;
 // What the input poll waits on beside the terminal: readable once a signal
 // came that it must act on (-1 when there is none); and emptying it.
 int terminalWakeDescriptor();

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,48 @@ TEST_F(BackendProbe, OneChangedCellIsSentAlone) {
     ASSERT_TRUE(terminal.waitForQuiet(100));
     // A cursor move, maybe a colour and the character: nowhere near a row.
     EXPECT_LT(terminal.takeOutput().size(), 64u);
+}
+
+// A key read alone costs one poll and one read, and its update one write;
+// a key that changes nothing, no write. Each key is sent once the one before
+// was read ('.', which shows nothing) or shown ('#').
+TEST_F(BackendProbe, AKeyCostsOnePollOneReadAndTheUpdatesOneWrite) {
+    std::string calls = testing::TempDir() + "probe_calls.txt";
+    startProbe({"--calls=" + calls});
+    ASSERT_TRUE(terminal.waitForQuiet(200));
+    auto linesWritten = [&] {
+        std::ifstream in(calls);
+        std::string line;
+        int lines = 0;
+        while (std::getline(in, line)) ++lines;
+        return lines;
+    };
+    const std::string typed = "##.#..##";
+    char digit = '0';
+    for (size_t i = 0; i < typed.size(); ++i) {
+        terminal.send(std::string(1, typed[i]));
+        ASSERT_TRUE(terminal.waitFor([&] { return linesWritten() == static_cast<int>(i) + 1; }));
+        if (typed[i] != '#') continue;
+        digit = digit == '9' ? '0' : static_cast<char>(digit + 1);
+        ASSERT_TRUE(terminal.waitFor([&] { return terminal.cell(70, 23).text == std::string(1, digit); }));
+    }
+    std::ifstream in(calls);
+    std::vector<unsigned> counts[3];
+    for (unsigned polls, reads, writes; in >> polls >> reads >> writes;) {
+        counts[0].push_back(polls);
+        counts[1].push_back(reads);
+        counts[2].push_back(writes);
+    }
+    ASSERT_EQ(counts[0].size(), typed.size());
+    // From one key read to the next: the key's update, the wait, the read.
+    for (size_t i = 0; i + 1 < typed.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "after key " << i << " '" << typed[i] << "'");
+        EXPECT_EQ(counts[0][i + 1] - counts[0][i], 1u);
+        EXPECT_EQ(counts[1][i + 1] - counts[1][i], 1u);
+        EXPECT_EQ(counts[2][i + 1] - counts[2][i], typed[i] == '#' ? 1u : 0u);
+    }
+    terminal.send("\x11");
+    EXPECT_EQ(exitStatus(), 0);
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 // rows, a status row) and each key changes it as an editor would (see
 // editScreen); after each change the cells, as code points and attributes,
 // and the cursor go to FILE, for the tests to compare with the terminal.
+//
+// With --calls=FILE each key read adds a line to FILE: the polls, reads and
+// writes the backend has made on the terminal so far. A '.' then changes
+// nothing.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +25,7 @@
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/terminal/terminal_session.h"
 #include "platform/video.h"
 
 namespace {
@@ -30,6 +35,7 @@ constexpr int keyRow = 12, historyRows = 8, mouseRow = 22;
 struct Probe {
     const char* crash = nullptr;
     const char* edits = nullptr;
+    FILE* calls = nullptr;
     int edit = 0;
     int keys = 0;
     int mouseChanges = 0;
@@ -220,9 +226,18 @@ void writeEdits() {
     }
 }
 
+void writeCalls() {
+    std::fprintf(probe.calls, "%u %u %u\n", terminalCalls.polls, terminalCalls.reads, terminalCalls.writes);
+    std::fflush(probe.calls);
+}
+
 // Returns false when the probe is to end.
 bool handleKey(uint16_t code, uint8_t shift) {
     uint8_t character = code & 0xFF;
+    if (probe.calls) {
+        writeCalls();
+        if (character == '.') return true;
+    }
     if (probe.edits) {
         if (character == 0x11) return false;
         if (character == 0x0F) runShellCommand();
@@ -255,6 +270,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--crash=", 8) == 0) probe.crash = argv[i] + 8;
         else if (std::strncmp(argv[i], "--edits=", 8) == 0) probe.edits = argv[i] + 8;
+        else if (std::strncmp(argv[i], "--calls=", 8) == 0) probe.calls = std::fopen(argv[i] + 8, "w");
     // As the editor starts: read the cursor, set the shape, then the mode.
     uint8_t column, row, first, last;
     biosReadCursor(&column, &row, &first, &last);
