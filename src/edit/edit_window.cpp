@@ -55,9 +55,11 @@ void showTextFormInStatus(const char* mark) {
 void putLineText(EditWindow* window, int column, int row, uint8_t attr, const char* text) {
     if (row < 0 || row >= window->height || column < 0) return;
     Cell* cells = rowCells(window, row);
-    int k = column;
-    for (; k < window->width && *text; ++k, ++text) cells[k] = Cell{static_cast<uint8_t>(*text), attr};
-    for (; k < window->width; ++k) cells[k] = Cell{' ', attr};
+    // Counted loops, which the compiler vectorizes: every row is put at every key.
+    int room = window->width - column;
+    int length = room > 0 ? static_cast<int>(strnlen(text, static_cast<size_t>(room))) : 0;
+    for (int i = 0; i < length; ++i) cells[column + i] = Cell{static_cast<uint8_t>(text[i]), attr};
+    for (int k = column + length; k < window->width; ++k) cells[k] = Cell{' ', attr};
     videoNoteDrawing();
 }
 
