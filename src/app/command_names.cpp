@@ -14,7 +14,7 @@ const CommandName commandNameTable[commandNameCount] = {
     {0x0503, "Copy"},     {0x0504, "Clear"},    {0x0601, "Find"},     {0x0701, "Record"},
     {0x0702, "Replay"},   {0x0800, "escape"},   {0x0801, "command"},  {0x0802, "shell"},
     {0x0811, "goto"},     {0x0812, "cmdFind"},  {0x0813, "cmdChang"}, {0x0814, "cmdBox"},
-    {0x0815, "cmdFlip"},  {0x0821, "editpst"},  {0x1007, "NextFile"}, {0xE000, "menu1"},
-    {0xE001, "menu2"},    {0xE002, "menu3"},    {0xE003, "menu4"},    {0xFFFD, "ConfExit"},
-    {0xFFFE, "SaveExit"}, {0xFFFF, "Exit"},
+    {0x0815, "cmdFlip"},  {0x0821, "editpst"},  {0x0901, "Undo"},     {0x0902, "Redo"},
+    {0x1007, "NextFile"}, {0xE000, "menu1"},    {0xE001, "menu2"},    {0xE002, "menu3"},
+    {0xE003, "menu4"},    {0xFFFD, "ConfExit"}, {0xFFFE, "SaveExit"}, {0xFFFF, "Exit"},
 };

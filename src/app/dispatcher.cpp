@@ -7,11 +7,13 @@
 #include "edit/motion.h"
 #include "edit/selection.h"
 #include "edit/text_changes.h"
+#include "edit/undo.h"
 #include "heap/heap.h"
 #include "screen/status_line.h"
 #include "search/find_change.h"
 #include "text/document_files.h"
 #include "text/recovery.h"
+#include "text/undo_history.h"
 #include "ui/file_dialogs.h"
 #include "ui/menus.h"
 
@@ -28,6 +30,7 @@ constexpr uint8_t groupBlock = 0x05;
 constexpr uint8_t groupSearch = 0x06;
 constexpr uint8_t groupMacro = 0x07;
 constexpr uint8_t groupCommandLine = 0x08;
+constexpr uint8_t groupUndo = 0x09;
 constexpr uint8_t groupFile = 0x10;
 constexpr uint8_t groupMouseColumn = 0xD1;
 constexpr uint8_t groupMouseRow = 0xD2;
@@ -59,8 +62,10 @@ void toggleRecording() {
     putStatus(statusRecordColumn, pageColorBotAct, "RECORD");
 }
 
+// What the replay changes is one undo step.
 void replayMacro(EditWindow* window) {
     if (macroState.recording) stopRecording();
+    UndoGroup oneStep;
     for (int32_t i = 0; i < macroState.macroLength; ++i) {
         endIfRequested();  // each command has marked what it changed
         dispatchCommand(macroState.macroBuffer[i], window);
@@ -122,10 +127,7 @@ void runSelectingMotion(uint8_t item, EditWindow* window) {
 
 // Returns whether the command counts as a change.
 uint8_t runDeletion(uint8_t item, EditWindow* window) {
-    if (item == commandItem(cmdDelete)) {
-        deleteCommand(window);
-        return 0xFF;
-    }
+    if (item == commandItem(cmdDelete)) return deleteCommand(window);
     if (item == commandItem(cmdBackSpc)) return backspaceCommand(window);
     return 0;
 }
@@ -175,6 +177,21 @@ uint8_t runCommandLineCommand(uint8_t item, EditWindow* window) {
     default: break;
     }
     return 0;
+}
+
+void runUndoCommand(uint8_t item, EditWindow* window) {
+    if (item == commandItem(cmdUndo)) undoCommand(window);
+    else if (item == commandItem(cmdRedo)) redoCommand(window);
+}
+
+// How the command groups into undo steps: typed characters, BackSpc and
+// Delete without a marking each make runs of one step.
+uint8_t undoKindOf(uint8_t group, uint8_t item) {
+    if (commandLineActive) return undoOther;
+    if (group == groupType) return undoTyping;
+    if (group != groupDelete || selectionActive) return undoOther;
+    if (item == commandItem(cmdBackSpc)) return undoBackSpc;
+    return item == commandItem(cmdDelete) ? undoDelete : undoOther;
 }
 
 void markChange(Document* document, uint8_t modifies) {
@@ -256,6 +273,7 @@ void dispatchCommand(uint32_t code32, EditWindow* window) {
     Document* document = window->document;
     uint8_t modifies = 0;
     if (macroState.recording && group != groupMacro) recordCode(code);
+    UndoCommand undoStep(document, undoKindOf(group, item));
     if (commandLineActive) {  // an open command line takes every code
         markChange(document, commandLineKey(code, window));
         return;
@@ -295,6 +313,9 @@ void dispatchCommand(uint32_t code32, EditWindow* window) {
         break;
     case groupCommandLine:
         modifies = runCommandLineCommand(item, window);
+        break;
+    case groupUndo:
+        runUndoCommand(item, window);
         break;
     case groupFile:
         runFileCommand(item, window);

@@ -9,6 +9,7 @@ uint8_t menuTop = ' ', menuSide = ' ', menuSideLint = ' ', menuSideRint = ' ';
 uint8_t menuTopLeft = ' ', menuTopRight = ' ', menuBotLeft = ' ', menuBotRight = ' ';
 
 uint8_t keepFormat = 0, longNames = 0;
+int32_t undoLimit = 16384;
 
 int32_t* tabStops = nullptr;
 int32_t driveCount = 0;

@@ -25,5 +25,9 @@ extern DriveEntry* driveEntries;
 // longNames: file names as the host has them (the DOS long-name services).
 extern uint8_t keepFormat, longNames;
 
+// undoLimit: the most each document's undo history holds, in KiB; 0 or less
+// records nothing.
+extern int32_t undoLimit;
+
 constexpr int filterSize = 80;
 extern char source[filterSize], include[filterSize], data[filterSize];

@@ -25,5 +25,8 @@ void putLineTextBlock(EditWindow* window, int column, int row, int32_t textColum
 // Rewrites the attributes of the whole window from the selection extents.
 void paintSelection(EditWindow* window, uint8_t normalAttr, uint8_t tagAttr);
 void redrawWindow(EditWindow* window);
+// The window rows firstRow … lastRow alone (cut to the window), the hardware
+// cursor and the position field, as redrawWindow does them.
+void redrawRows(EditWindow* window, int firstRow, int lastRow);
 // The shown document's file name, centred in brackets on the top border.
 void drawTitle(EditWindow* window);

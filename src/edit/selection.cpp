@@ -8,6 +8,7 @@
 #include "screen/status_line.h"
 #include "text/file_format.h"
 #include "text/recovery.h"
+#include "text/undo_history.h"
 
 uint8_t selectionActive;
 uint8_t selectionIsBox;
@@ -40,6 +41,7 @@ bool deleteBoxColumns(Document* document) {
     bool removed = false;
     LineNode* line = existingLine(document, selFirstLine);
     for (int32_t i = selFirstLine; line && i <= selLastLine; ++i, line = line->next) {
+        if (line->length > selFirstColumn) undoNoteChange(document, line, i);
         for (int32_t n = selLastColumn - selFirstColumn + 1; n > 0 && line->length > selFirstColumn; --n) {
             deleteChar(line, selFirstColumn);
             removed = true;
@@ -54,12 +56,13 @@ bool deleteMarkedLines(Document* document) {
     int32_t count = selLastLine - selFirstLine + 1;
     if (document->pastEnd || count <= 0) return false;
     LineNode* line = document->currentLine;
+    int32_t index = currentLineIndex(document);
     for (; count > 0; --count) {
         endIfRequested();
         bool last = line->next == nullptr;
         bool only = last && line->prev == nullptr;
         LineNode* above = line->prev;
-        LineNode* after = deleteLine(line);
+        LineNode* after = undoRemoveLine(document, line, index);
         if (only) {
             document->currentLine = after;
             return true;
@@ -106,6 +109,7 @@ void leavePastEndRow(Document* document) {
     if (!document->pastEnd) return;
     document->currentLine = createLine(document->currentLine, 0);
     document->pastEnd = 0;
+    undoNoteInserted(document, currentLineIndex(document), 1);
 }
 
 LineNode* nextOrNewLine(LineNode* line) { return line->next ? line->next : createLine(line, 0); }
@@ -114,10 +118,17 @@ void pasteBox(EditWindow* window) {
     Document* document = window->document;
     leavePastEndRow(document);
     int32_t column = textColumn(document);
+    int32_t index = currentLineIndex(document);
     LineNode* destination = document->currentLine;
-    for (const LineNode* from = pasteBuffer->firstLine; from; from = from->next) {
+    for (const LineNode* from = pasteBuffer->firstLine; from && destination; from = from->next, ++index) {
+        undoNoteChange(document, destination, index);
         insertText(destination, column, from->text);  // pads a short line up to the column
-        if (from->next) destination = nextOrNewLine(destination);
+        if (from->next && !destination->next) {
+            destination = createLine(destination, 0);
+            undoNoteInserted(document, index + 1, 1);
+        } else if (from->next) {
+            destination = destination->next;
+        }
         endIfRequested();
     }
     redrawWindow(window);
@@ -137,19 +148,27 @@ LineNode* firstPastedLine(Document* document) {
     return first;
 }
 
+// The lines go in before the current line's index (after the last line on
+// the past-end row); an empty first line takes the first of them itself.
 void pasteLines(EditWindow* window) {
     Document* document = window->document;
     const LineNode* from = pasteBuffer->firstLine;
+    int32_t at = currentLineIndex(document) + (document->pastEnd ? 1 : 0);
+    bool intoFirst = !document->pastEnd && document->currentLine == document->firstLine && document->firstLine->length == 0;
+    if (intoFirst) undoNoteChange(document, document->firstLine, 0);
     LineNode* first = firstPastedLine(document);
     appendText(first, from->text);
     if (anyKeptLines()) setLineTabbed(first, lineIsTabbed(from));
     LineNode* pasted = first;
-    for (from = from->next; from; from = from->next) {
+    int32_t made = 1;
+    for (from = from->next; from; from = from->next, ++made) {
         endIfRequested();
         pasted = createLine(pasted, 0);
         appendText(pasted, from->text);
         if (anyKeptLines()) setLineTabbed(pasted, lineIsTabbed(from));
     }
+    if (intoFirst) undoNoteInserted(document, 1, made - 1);
+    else undoNoteInserted(document, at, made);
     document->currentLine = first;
     lineStart(window);
     redrawWindow(window);
@@ -219,6 +238,7 @@ void copySelection(EditWindow* window) {
     if (!selectionActive || window->document == pasteBuffer) return;
     pasteIsBox = selectionIsBox;
     if (!pasteBuffer) pasteBuffer = createPasteBuffer();
+    undoForget(pasteBuffer);  // its lines are replaced
     const LineNode* from = existingLine(window->document, selFirstLine);
     LineNode* destination = pasteBuffer->firstLine;
     for (int32_t index = selFirstLine; from && index <= selLastLine; ++index) {
@@ -271,10 +291,9 @@ void endPasteEdit(EditWindow* window) {
 
 void flipPasteBuffer(EditWindow* window) {
     if (!pasteBuffer) return;
-    int32_t count = 1;
-    LineNode* back = pasteBuffer->firstLine;
-    for (; back->next; back = back->next) ++count;
-    LineNode* front = pasteBuffer->firstLine;
-    for (int32_t i = 0; i < count / 2; ++i, front = front->next, back = back->prev) exchangeTexts(front, back);
+    undoNoteReversed(window->document, pasteBuffer);
+    // Changed from outside, the paste buffer's own history no longer fits its lines.
+    if (window->document != pasteBuffer) undoForget(pasteBuffer);
+    reverseLines(pasteBuffer->firstLine);
     if (editingPasteBuffer) redrawWindow(window);
 }

@@ -7,6 +7,7 @@
 #include "edit/selection.h"
 #include "text/document.h"
 #include "text/recovery.h"
+#include "text/undo_history.h"
 #include "ui/message_boxes.h"
 #include "vocabulary/commands.h"
 
@@ -107,6 +108,7 @@ void replaceWithoutAsking(EditWindow* window, Match m) {
     d->cursorRow = 0;
     d->topLine = m.line;
     d->pastEnd = 0;  // the position fields must describe currentLine for the next lookup
+    undoNoteChange(d, d->currentLine, m.line);
     replaceMatch(d->currentLine, changeToText);
 }
 
@@ -195,8 +197,10 @@ uint8_t changeText(EditWindow* window, uint8_t verify) {
             continue;
         }
         if (verify) {
+            undoNoteChange(d, d->currentLine, m.line);
             replaceMatch(d->currentLine, changeToText);
             redrawWindow(window);
+            undoStepBoundary();  // each confirmed replacement is a step of its own
         } else {
             replaceWithoutAsking(window, m);
         }

@@ -11,6 +11,7 @@
 #include "screen/status_line.h"
 #include "text/file_format.h"
 #include "text/recovery.h"
+#include "text/undo_history.h"
 #include "ui/file_dialogs.h"
 #include "ui/message_boxes.h"
 #include "vocabulary/commands.h"
@@ -251,16 +252,6 @@ void clearSaveFailure() {
     hideCommandLine();
 }
 
-void freeLines(LineNode* line) {
-    while (line) {
-        LineNode* next = line->next;
-        if (anyKeptLines()) dropKeptLine(line);
-        memFree(line->text);
-        memFree(line);
-        line = next;
-    }
-}
-
 char* heapCopy(const char* text) {
     size_t size = std::strlen(text) + 1;
     char* copy = static_cast<char*>(memAlloc(static_cast<uint32_t>(size)));
@@ -357,6 +348,7 @@ uint8_t saveDocument(Document* document) {
     clearSaveFailure();
     showMemory();
     document->modified = 0;
+    undoNoteSaved(document);
     return 0xFF;
 }
 
@@ -392,6 +384,7 @@ void closeDocument(EditWindow* window) {
     Document* document = window->document;
     int32_t index = documentIndex(document);
     freeLines(document->firstLine);
+    undoForget(document);
     memFree(document->path);
     memFree(document->givenName);
     removeBookmarksOf(document);

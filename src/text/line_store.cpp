@@ -225,6 +225,49 @@ void exchangeTexts(LineNode* a, LineNode* b) {
     if (anyKeptLines()) exchangeKeptLines(a, b);
 }
 
+void reverseLines(LineNode* first) {
+    int32_t count = 1;
+    LineNode* back = first;
+    for (; back->next; back = back->next) ++count;
+    LineNode* front = first;
+    for (int32_t i = 0; i < count / 2; ++i, front = front->next, back = back->prev) exchangeTexts(front, back);
+}
+
+void unlinkLines(LineNode** first, LineNode* line, int32_t count, LineNode** last) {
+    ++listEnd.listChanges;
+    LineNode* tail = line;
+    for (int32_t k = 1; k < count; ++k) tail = tail->next;
+    LineNode* before = line->prev;
+    LineNode* after = tail->next;
+    if (before) before->next = after;
+    else *first = after;
+    if (after) after->prev = before;
+    line->prev = nullptr;
+    tail->next = nullptr;
+    *last = tail;
+}
+
+void linkLines(LineNode** first, LineNode* after, LineNode* head, LineNode* tail) {
+    ++listEnd.listChanges;
+    LineNode* below = after ? after->next : *first;
+    head->prev = after;
+    tail->next = below;
+    if (after) after->next = head;
+    else *first = head;
+    if (below) below->prev = tail;
+}
+
+void freeLines(LineNode* line) {
+    ++listEnd.listChanges;
+    while (line) {
+        LineNode* next = line->next;
+        if (anyKeptLines()) dropKeptLine(line);
+        memFree(line->text);
+        memFree(line);
+        line = next;
+    }
+}
+
 namespace {
 
 bool endsOrExpands(char c) { return c == '\t' || c == '\n' || c == '\r' || c == 0; }

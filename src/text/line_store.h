@@ -37,6 +37,20 @@ void deleteChar(LineNode* line, int32_t position);
 void truncateLine(LineNode* line, int32_t length);
 // The two lines trade their texts (and what the file had of them).
 void exchangeTexts(LineNode* a, LineNode* b);
+// The order of a list's texts reversed; the nodes stay in place.
+void reverseLines(LineNode* first);
+
+// Runs of whole lines out of a list and back into one, nodes and all, for
+// the undo history. unlinkLines takes count lines from line on out of the
+// list that *first heads (never all of them) and makes them a chain of their
+// own, its outer links null; *last is its last line. linkLines puts a chain
+// from head to tail into the list below after, or at its head when after is
+// null. Neither takes memory.
+void unlinkLines(LineNode** first, LineNode* line, int32_t count, LineNode** last);
+void linkLines(LineNode** first, LineNode* after, LineNode* head, LineNode* tail);
+// Frees the lines from line to the end of its list or chain, and what the
+// file had of them.
+void freeLines(LineNode* line);
 
 // The last line of a list and its index, as the code that built the list
 // noted them; good until a line is next created or deleted anywhere. Spares

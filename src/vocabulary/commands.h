@@ -24,6 +24,7 @@ enum : CommandCode {
     cmdEscape = 0x0800, cmdCommand = 0x0801, cmdShell = 0x0802, cmdGoto = 0x0811,
     cmdCmdFind = 0x0812, cmdCmdChang = 0x0813, cmdCmdBox = 0x0814, cmdCmdFlip = 0x0815,
     cmdEditpst = 0x0821,
+    cmdUndo = 0x0901, cmdRedo = 0x0902,
     cmdFileReopen = 0x1001, cmdFileNew = 0x1002, cmdFileOpen = 0x1003, cmdFileSave = 0x1004,
     cmdFileSaveAs = 0x1005, cmdFileClose = 0x1006, cmdNextFile = 0x1007,
     cmdMouseColumn = 0xD100, cmdMouseRow = 0xD200, cmdMouseDragX = 0xD300, cmdMouseDragY = 0xD400,
@@ -40,5 +41,5 @@ struct CommandName {
     uint32_t code;
     const char* name;
 };
-constexpr int commandNameCount = 58;
+constexpr int commandNameCount = 60;
 extern const CommandName commandNameTable[commandNameCount];

@@ -29,6 +29,7 @@
 #include "support/editor_harness.h"
 #include "text/document.h"
 #include "text/file_format.h"
+#include "text/undo_history.h"
 #include "ui/dialog.h"
 #include "ui/file_dialogs.h"
 #include "ui/widgets.h"
@@ -155,8 +156,9 @@ void checkDocument(const Document* document, const char* which) {
         return fail(name + ": position fields out of range");
 }
 
-// What the lines kept of their files belongs to lines that are still there:
-// every way a line goes takes its block with it.
+// What the lines kept of their files belongs to lines that are still there,
+// in a document or set aside by an undo history: every way a line goes
+// takes its block with it.
 void checkKeptLines() {
     std::set<const LineNode*> lines;
     auto add = [&](const Document* document) {
@@ -164,6 +166,8 @@ void checkKeptLines() {
     };
     for (int32_t i = 0; i < documentTable.documentCount; ++i) add(documentTable.documents[i]);
     add(pasteBuffer);
+    undoVisitHeldLines([](const LineNode* line, void* set) { static_cast<std::set<const LineNode*>*>(set)->insert(line); },
+                       &lines);
     uint32_t found = 0;
     for (uint32_t slot = 0; slot < keptLines.slotCount; ++slot) {
         const KeptLine* kept = keptLines.slots[slot];

@@ -1,0 +1,828 @@
+#include "text/undo_history.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+#include "config/settings.h"
+#include "heap/heap.h"
+#include "screen/status_line.h"
+#include "text/file_format.h"
+#include "text/line_store.h"
+
+UndoPending undoPending{nullptr, -1};
+
+namespace {
+
+constexpr uint32_t noRecord = 0xFFFFFFFFu;
+constexpr uint32_t firstCapacity = 64;
+constexpr uint32_t largestStep = 0x7FFF0000u;
+// In the command-line field of the status row, free while no command line is open.
+constexpr char droppedText[] = "undo history dropped    ";
+constexpr char noMemoryText[] = "no memory to undo       ";
+
+enum : uint8_t { recordText, recordLines, recordReversed, recordToggled };
+
+struct Record {
+    uint32_t size;      // to its end; the next record starts at the next multiple of 8
+    uint32_t previous;  // the offset of the record before it, noRecord for the first
+    uint8_t type;
+};
+
+// Lines at, at + 1 ... changed in place, an entry each.
+struct TextRecord : Record {
+    int32_t at;
+    int32_t count;
+};
+
+// A line's text is a prefix, a middle and a suffix that both of its texts
+// share. The entry holds the middle of the text the line does not have now
+// (stored bytes, in room enough for either middle) and whether that text's
+// line was indented with TABs in its file.
+struct TextEntry {
+    int32_t prefix;
+    int32_t suffix;
+    int32_t stored;
+    int32_t room;
+    uint8_t tabbed;
+};
+constexpr uint32_t entryHeader = offsetof(TextEntry, tabbed) + 1;
+
+// The lines at … at + live - 1 stand where the held chain of saved lines stood.
+struct LinesRecord : Record {
+    int32_t at;
+    int32_t saved;
+    int32_t live;
+    LineNode* head;
+    LineNode* tail;
+    uint64_t held;  // the bytes of the held lines
+};
+
+// Another document's lines reversed (the paste buffer, which lives for the
+// whole run), or a flag inverted.
+struct ReversedRecord : Record {
+    Document* target;
+};
+struct ToggledRecord : Record {
+    uint8_t* flag;
+};
+
+struct UndoStep {
+    UndoStep* prev;
+    UndoStep* next;
+    uint64_t held;      // the bytes of the lines its records hold
+    uint32_t used;      // the bytes of its records, which follow this header
+    uint32_t capacity;  // the bytes there is room for
+    uint32_t last;      // the offset of the last record, noRecord while none
+    uint32_t seq;       // the state after it
+    UndoPlace before;
+    UndoPlace after;
+    uint8_t kind;
+    uint8_t changesText;
+};
+
+struct UndoHistory {
+    UndoHistory* nextHistory;
+    const Document* document;
+    UndoStep* first;
+    UndoStep* last;
+    UndoStep* current;  // the last step applied; null in the oldest state kept
+    uint32_t nextSeq;
+    uint32_t baseSeq;   // the oldest state kept
+    uint32_t savedSeq;  // the state last written to the file
+    uint8_t savedReachable;
+    uint64_t bytes;     // its steps and the lines they hold
+};
+
+struct Recorder {
+    UndoHistory* histories;
+    int32_t depth;   // commands under way, one inside the other
+    int32_t groups;
+    uint8_t scopeKind;
+    const Document* scopeDocument;
+    UndoPlace scopeStart;
+    uint8_t stepMadeInScope;
+    UndoHistory* open;  // its last step is the one being recorded
+    uint8_t openKind;
+    const Document* suspended;  // its history went during the step: nothing more of it is recorded
+    LineNode* pendingLine;      // the line of undoPending
+    uint32_t pendingEntry;      // the offset of its entry in the open step
+    uint8_t applying;
+    const char* message;  // for the status row when the command ends
+};
+Recorder recorder;
+
+uint32_t roundUp8(uint32_t n) { return (n + 7) & ~7u; }
+uint32_t entrySize(int32_t room) { return (entryHeader + static_cast<uint32_t>(room) + 3) & ~3u; }
+char* entryBytes(TextEntry* e) { return reinterpret_cast<char*>(e) + entryHeader; }
+TextEntry* firstEntry(TextRecord* r) { return reinterpret_cast<TextEntry*>(r + 1); }
+TextEntry* nextEntry(TextEntry* e) { return reinterpret_cast<TextEntry*>(reinterpret_cast<char*>(e) + entrySize(e->room)); }
+
+char* recordsOf(UndoStep* s) { return reinterpret_cast<char*>(s + 1); }
+Record* recordAt(UndoStep* s, uint32_t offset) { return reinterpret_cast<Record*>(recordsOf(s) + offset); }
+Record* lastRecord(UndoStep* s) { return s->last == noRecord ? nullptr : recordAt(s, s->last); }
+uint32_t nextRecord(UndoStep* s, uint32_t offset) { return roundUp8(offset + recordAt(s, offset)->size); }
+
+uint64_t limitBytes() { return undoLimit > 0 ? static_cast<uint64_t>(undoLimit) * 1024 : 0; }
+
+UndoPlace placeOf(const Document* d) {
+    return UndoPlace{d->topLine + d->cursorRow, d->leftColumn + d->cursorColumn, d->topLine, d->leftColumn, d->pastEnd};
+}
+
+uint64_t lineBytes(const LineNode* line) { return sizeof(LineNode) + static_cast<uint64_t>(line->capacity) + 8; }
+
+uint64_t chainBytes(const LineNode* line) {
+    uint64_t bytes = 0;
+    for (; line; line = line->next) bytes += lineBytes(line);
+    return bytes;
+}
+
+uint64_t stepBytes(const UndoStep* s) { return sizeof(UndoStep) + s->capacity + s->held; }
+
+uint32_t currentSeq(const UndoHistory* h) { return h->current ? h->current->seq : h->baseSeq; }
+
+void showMessage(const char* text) {
+    if (recorder.depth > 0) recorder.message = text;
+    else putStatus(statusCommandLineColumn, pageColorBotAct, text);
+}
+
+void clearPending() {
+    undoPending = UndoPending{nullptr, -1};
+    recorder.pendingLine = nullptr;
+}
+
+// --- steps and histories
+
+void freeStep(UndoHistory* h, UndoStep* s) {
+    h->bytes -= stepBytes(s);
+    for (uint32_t at = s->last; at != noRecord;) {
+        Record* r = recordAt(s, at);
+        if (r->type == recordLines) freeLines(static_cast<LinesRecord*>(r)->head);
+        at = r->previous;
+    }
+    memFree(s);
+}
+
+// The oldest step, applied, goes: the state after it becomes the oldest kept.
+void dropFirstStep(UndoHistory* h) {
+    UndoStep* s = h->first;
+    h->first = s->next;
+    if (h->first) h->first->prev = nullptr;
+    else h->last = nullptr;
+    if (h->current == s) h->current = nullptr;
+    h->baseSeq = s->seq;
+    if (h->savedSeq < h->baseSeq) h->savedReachable = 0;
+    freeStep(h, s);
+}
+
+// The steps undone go when a new one is made.
+void discardRedoSteps(UndoHistory* h) {
+    UndoStep* s = h->current ? h->current->next : h->first;
+    if (!s) return;
+    if (h->savedSeq > currentSeq(h)) h->savedReachable = 0;
+    if (h->current) h->current->next = nullptr;
+    else h->first = nullptr;
+    h->last = h->current;
+    while (s) {
+        UndoStep* next = s->next;
+        freeStep(h, s);
+        s = next;
+    }
+}
+
+UndoHistory* findHistory(const Document* d) {
+    for (UndoHistory* h = recorder.histories; h; h = h->nextHistory)
+        if (h->document == d) return h;
+    return nullptr;
+}
+
+// A document that is modified when its history begins can never be undone
+// back to its file.
+UndoHistory* historyFor(const Document* d) {
+    if (UndoHistory* h = findHistory(d)) return h;
+    auto* h = static_cast<UndoHistory*>(memTryAlloc(sizeof(UndoHistory)));
+    if (!h) return nullptr;
+    *h = UndoHistory{recorder.histories, d, nullptr, nullptr, nullptr, 1, 0, 0,
+                     static_cast<uint8_t>(d->modified ? 0 : 0xFF), 0};
+    recorder.histories = h;
+    return h;
+}
+
+void freeHistory(UndoHistory* h) {
+    while (h->first) {
+        UndoStep* next = h->first->next;
+        freeStep(h, h->first);
+        h->first = next;
+    }
+    UndoHistory** link = &recorder.histories;
+    while (*link != h) link = &(*link)->nextHistory;
+    *link = h->nextHistory;
+    if (recorder.open == h) {
+        recorder.open = nullptr;
+        clearPending();
+    }
+    memFree(h);
+}
+
+// The heap could not hold it, or one step was more than undoLimit: the
+// history goes, and whatever else the step being recorded changes goes
+// unrecorded.
+void dropHistory(UndoHistory* h) {
+    const Document* d = h->document;
+    bool recording = recorder.open == h;
+    freeHistory(h);
+    if (recording) recorder.suspended = d;
+    showMessage(droppedText);
+}
+
+// The oldest steps go while the history is over undoLimit; the step being
+// recorded, over it alone, takes the whole history with it.
+bool keepWithinLimit(UndoHistory* h) {
+    uint64_t limit = limitBytes();
+    while (h->bytes > limit && h->first != h->last) dropFirstStep(h);
+    if (h->bytes <= limit) return true;
+    dropHistory(h);
+    return false;
+}
+
+void relink(UndoHistory* h, const UndoStep* old, UndoStep* moved) {
+    if (moved == old) return;
+    if (moved->prev) moved->prev->next = moved;
+    else h->first = moved;
+    if (moved->next) moved->next->prev = moved;
+    else h->last = moved;
+    if (h->current == old) h->current = moved;
+}
+
+bool resizeStep(UndoHistory* h, UndoStep* s, uint32_t capacity) {
+    auto* moved = static_cast<UndoStep*>(memTryRealloc(s, static_cast<uint32_t>(sizeof(UndoStep)) + capacity));
+    if (!moved) return false;
+    h->bytes = h->bytes - moved->capacity + capacity;
+    moved->capacity = capacity;
+    relink(h, s, moved);
+    return true;
+}
+
+// Room in the step being recorded for its records to reach end. False when
+// the heap has none or undoLimit is passed: the history is gone then.
+bool reserve(UndoHistory* h, uint64_t end) {
+    UndoStep* s = h->last;
+    if (end <= s->capacity) return true;
+    uint64_t limit = limitBytes();
+    uint64_t alone = sizeof(UndoStep) + s->held;
+    uint64_t spare = limit > alone ? limit - alone : 0;
+    uint64_t grown = std::max<uint64_t>(end, std::min<uint64_t>(uint64_t(s->capacity) * 2, spare));
+    if (grown <= largestStep && resizeStep(h, s, static_cast<uint32_t>(grown))) return keepWithinLimit(h);
+    dropHistory(h);
+    return false;
+}
+
+UndoStep* openStep(UndoHistory* h, const Document* d) {
+    discardRedoSteps(h);
+    auto* s = static_cast<UndoStep*>(memTryAlloc(static_cast<uint32_t>(sizeof(UndoStep)) + firstCapacity));
+    if (!s) return nullptr;
+    bool scopeStart = recorder.depth > 0 && !recorder.stepMadeInScope && recorder.scopeDocument == d;
+    uint8_t kind = recorder.depth > 0 ? recorder.scopeKind : uint8_t{undoOther};
+    *s = UndoStep{h->last, nullptr, 0, 0, firstCapacity, noRecord, h->nextSeq++,
+                  scopeStart ? recorder.scopeStart : placeOf(d), UndoPlace{}, kind, 0};
+    if (h->last) h->last->next = s;
+    else h->first = s;
+    h->last = h->current = s;
+    h->bytes += stepBytes(s);
+    recorder.open = h;
+    recorder.openKind = kind;
+    if (recorder.depth > 0) recorder.stepMadeInScope = 0xFF;
+    return s;
+}
+
+void removeLastRecord(UndoStep* s) {
+    Record* r = recordAt(s, s->last);
+    s->used = s->last;
+    s->last = r->previous;
+}
+
+// A new record of size bytes at the end of the step being recorded; null
+// when there is no room for it (the history is gone).
+Record* appendRecord(UndoHistory* h, uint8_t type, uint32_t size) {
+    uint32_t at = roundUp8(h->last->used);
+    if (!reserve(h, uint64_t(at) + size)) return nullptr;
+    UndoStep* s = h->last;
+    Record* r = recordAt(s, at);
+    std::memset(r, 0, size);
+    r->size = size;
+    r->previous = s->last;
+    r->type = type;
+    s->last = at;
+    s->used = at + size;
+    return r;
+}
+
+// --- the line changed last, down to the bytes that differ
+
+int32_t commonPrefix(const char* a, const char* b, int32_t n) {
+    int32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + k, 8);
+        std::memcpy(&y, b + k, 8);
+        if (x != y) return k + __builtin_ctzll(x ^ y) / 8;
+    }
+    while (k < n && a[k] == b[k]) ++k;
+    return k;
+}
+
+// The bytes shared by the ends of two texts, aEnd and bEnd just past them.
+int32_t commonSuffix(const char* aEnd, const char* bEnd, int32_t n) {
+    int32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, aEnd - k - 8, 8);
+        std::memcpy(&y, bEnd - k - 8, 8);
+        if (x != y) return k + __builtin_clzll(x ^ y) / 8;
+    }
+    while (k < n && aEnd[-k - 1] == bEnd[-k - 1]) ++k;
+    return k;
+}
+
+// False when the entry needed room the heap did not have (the history is gone).
+bool compactPending(UndoHistory* h) {
+    LineNode* line = recorder.pendingLine;
+    if (!line) return true;
+    uint32_t offset = recorder.pendingEntry;
+    clearPending();
+    UndoStep* s = h->last;
+    auto* e = reinterpret_cast<TextEntry*>(recordsOf(s) + offset);
+    const char* old = entryBytes(e);
+    int32_t oldLength = e->stored, newLength = line->length;
+    int32_t shorter = std::min(oldLength, newLength);
+    int32_t prefix = commonPrefix(old, line->text, shorter);
+    int32_t suffix = commonSuffix(old + oldLength, line->text + newLength, shorter - prefix);
+    int32_t middle = oldLength - prefix - suffix, live = newLength - prefix - suffix;
+    auto* r = static_cast<TextRecord*>(lastRecord(s));
+    if (middle == 0 && live == 0 && e->tabbed == lineIsTabbed(line)) {  // the line is as it was
+        s->used = offset;
+        r->size = s->used - s->last;
+        if (--r->count == 0) removeLastRecord(s);
+        return true;
+    }
+    std::memmove(entryBytes(e), old + prefix, static_cast<size_t>(middle));
+    int32_t room = std::max(middle, live);
+    uint32_t end = offset + entrySize(room);
+    if (!reserve(h, end)) return false;
+    s = h->last;
+    e = reinterpret_cast<TextEntry*>(recordsOf(s) + offset);
+    e->prefix = prefix;
+    e->suffix = suffix;
+    e->stored = middle;
+    e->room = room;
+    s->used = end;
+    lastRecord(s)->size = s->used - s->last;
+    return true;
+}
+
+// The history that a change of the document goes into, with its step open;
+// null when nothing is recorded.
+UndoHistory* recordingFor(const Document* d) {
+    if (recorder.applying || recorder.suspended == d || limitBytes() == 0) return nullptr;
+    if (recorder.open) {
+        if (recorder.open->document == d) return compactPending(recorder.open) ? recorder.open : nullptr;
+        undoCloseStep();  // a replay moved on to another document
+    }
+    UndoHistory* h = historyFor(d);
+    if (h && openStep(h, d)) return h;
+    if (h) dropHistory(h);
+    else showMessage(droppedText);
+    recorder.suspended = d;
+    return nullptr;
+}
+
+LinesRecord* lastLinesRecord(UndoStep* s) {
+    Record* r = lastRecord(s);
+    return r && r->type == recordLines ? static_cast<LinesRecord*>(r) : nullptr;
+}
+
+void holdLines(UndoHistory* h, LinesRecord* r, uint64_t bytes) {
+    r->held += bytes;
+    h->last->held += bytes;
+    h->bytes += bytes;
+}
+
+bool stepChangesText(UndoStep* s, const Document* d) {
+    for (uint32_t at = s->last; at != noRecord;) {
+        Record* r = recordAt(s, at);
+        if (r->type == recordText || r->type == recordLines) return true;
+        if (r->type == recordReversed && static_cast<ReversedRecord*>(r)->target == d) return true;
+        at = r->previous;
+    }
+    return false;
+}
+
+// --- undoing and redoing
+
+enum : uint8_t { applied, outOfMemory, inconsistent };
+
+// Where the walk through the document stands: a line of it and its index.
+struct Walk {
+    Document* document;
+    LineNode* line;
+    int32_t index;
+};
+
+LineNode* walkTo(Walk& w, int32_t index) {
+    if (index < 0) return nullptr;
+    while (w.index > index && w.line->prev) {
+        w.line = w.line->prev;
+        --w.index;
+    }
+    while (w.index < index && w.line->next) {
+        w.line = w.line->next;
+        ++w.index;
+    }
+    return w.index == index ? w.line : nullptr;
+}
+
+struct Applying {
+    UndoHistory* history;
+    UndoStep* step;
+    Walk walk;
+    int32_t first, last;
+    uint8_t moved;
+};
+
+// The line takes the text the entry holds, the entry the line's.
+uint8_t exchangeEntry(LineNode* line, TextEntry* e) {
+    int32_t prefix = e->prefix, suffix = e->suffix;
+    int32_t live = line->length - prefix - suffix;
+    if (prefix < 0 || suffix < 0 || live < 0 || live > e->room) return inconsistent;
+    int32_t length = prefix + e->stored + suffix;
+    if (length >= line->capacity) {
+        int32_t capacity = roundedCapacity(length);
+        auto* text = static_cast<char*>(memTryRealloc(line->text, static_cast<uint32_t>(capacity)));
+        if (!text) return outOfMemory;
+        line->text = text;
+        line->capacity = capacity;
+    }
+    uint8_t tabbed = lineIsTabbed(line);
+    if (tabbed != e->tabbed && !trySetLineTabbed(line, e->tabbed)) return outOfMemory;
+    char* middle = line->text + prefix;
+    char* held = entryBytes(e);
+    int32_t shared = std::min(live, e->stored);
+    std::swap_ranges(middle, middle + shared, held);
+    if (live > e->stored) {
+        std::memcpy(held + shared, middle + shared, static_cast<size_t>(live - shared));
+        std::memmove(middle + shared, middle + live, static_cast<size_t>(suffix) + 1);
+    } else if (e->stored > live) {
+        std::memmove(middle + e->stored, middle + live, static_cast<size_t>(suffix) + 1);
+        std::memcpy(middle + shared, held + shared, static_cast<size_t>(e->stored - shared));
+    }
+    line->length = length;
+    e->stored = live;
+    e->tabbed = tabbed;
+    return applied;
+}
+
+// All of the record's lines or none.
+uint8_t applyText(Applying& a, TextRecord* r) {
+    LineNode* start = walkTo(a.walk, r->at);
+    if (!start) return inconsistent;
+    LineNode* line = start;
+    TextEntry* e = firstEntry(r);
+    int32_t done = 0;
+    uint8_t result = applied;
+    for (; done < r->count; ++done, e = nextEntry(e), line = line->next) {
+        result = line ? exchangeEntry(line, e) : uint8_t{inconsistent};
+        if (result != applied) break;
+    }
+    if (result != applied) {
+        line = start;
+        e = firstEntry(r);
+        for (int32_t k = 0; k < done; ++k, e = nextEntry(e), line = line->next) exchangeEntry(line, e);
+        return result;
+    }
+    a.first = std::min(a.first, r->at);
+    a.last = std::max(a.last, r->at + r->count - 1);
+    return applied;
+}
+
+// The live lines out into the record, its held lines in their place.
+uint8_t applyLines(Applying& a, LinesRecord* r) {
+    Document* d = a.walk.document;
+    LineNode* before = nullptr;
+    if (r->at > 0 && !(before = walkTo(a.walk, r->at - 1))) return inconsistent;
+    LineNode* head = before ? before->next : d->firstLine;
+    LineNode* tail = nullptr;
+    LineNode* after = head;
+    for (int32_t k = 0; k < r->live; ++k, after = after->next) {
+        if (!after) return inconsistent;
+        tail = after;
+    }
+    if (r->saved == 0 && !before && !after) return inconsistent;  // no line would be left
+    if (r->live > 0) unlinkLines(&d->firstLine, head, r->live, &tail);
+    if (r->saved > 0) linkLines(&d->firstLine, before, r->head, r->tail);
+    std::swap(r->saved, r->live);
+    r->head = r->saved > 0 ? head : nullptr;
+    r->tail = r->saved > 0 ? tail : nullptr;
+    uint64_t held = chainBytes(r->head);
+    a.step->held = a.step->held - r->held + held;
+    a.history->bytes = a.history->bytes - r->held + held;
+    r->held = held;
+    a.walk.line = before ? before : d->firstLine;
+    a.walk.index = before ? r->at - 1 : 0;
+    a.first = std::min(a.first, r->at);
+    a.moved = 0xFF;
+    return applied;
+}
+
+uint8_t applyRecord(Applying& a, uint32_t offset) {
+    Record* r = recordAt(a.step, offset);
+    switch (r->type) {
+    case recordText: return applyText(a, static_cast<TextRecord*>(r));
+    case recordLines: return applyLines(a, static_cast<LinesRecord*>(r));
+    case recordReversed: {
+        Document* target = static_cast<ReversedRecord*>(r)->target;
+        reverseLines(target->firstLine);
+        if (target == a.walk.document) {
+            a.first = 0;
+            a.moved = 0xFF;
+        } else if (UndoHistory* other = findHistory(target)) {
+            freeHistory(other);  // its lines no longer stand where its records say
+        }
+        return applied;
+    }
+    case recordToggled: {
+        uint8_t* flag = static_cast<ToggledRecord*>(r)->flag;
+        *flag = *flag ? 0 : 0xFF;
+        return applied;
+    }
+    default: return inconsistent;
+    }
+}
+
+// The records of the step, the last first (undo) or the first first (redo);
+// when one cannot be applied, those applied go back and the step is as it was.
+uint8_t applyStep(Applying& a, int direction) {
+    UndoStep* s = a.step;
+    uint32_t failed = noRecord;
+    uint8_t result = applied;
+    if (direction < 0) {
+        for (uint32_t at = s->last; at != noRecord; at = recordAt(s, at)->previous) {
+            if ((result = applyRecord(a, at)) != applied) {
+                failed = at;
+                break;
+            }
+        }
+        if (failed != noRecord)
+            for (uint32_t at = nextRecord(s, failed); at < s->used; at = nextRecord(s, at)) applyRecord(a, at);
+    } else {
+        for (uint32_t at = 0; at < s->used; at = nextRecord(s, at)) {
+            if ((result = applyRecord(a, at)) != applied) {
+                failed = at;
+                break;
+            }
+        }
+        if (failed != noRecord)
+            for (uint32_t at = recordAt(s, failed)->previous; at != noRecord; at = recordAt(s, at)->previous)
+                applyRecord(a, at);
+    }
+    return result;
+}
+
+// The cursor where the place says, on a line that is there; the view as it
+// was then (the caller fits it to the window).
+void putCursor(Walk& w, UndoPlace* p) {
+    Document* d = w.document;
+    int32_t index = std::max(0, p->row - (p->pastEnd ? 1 : 0));
+    LineNode* line = walkTo(w, index);
+    if (!line) {
+        line = w.line;  // the nearest end
+        index = w.index;
+    }
+    d->currentLine = line;
+    d->pastEnd = p->pastEnd && !line->next ? 0xFF : 0;
+    p->row = index + (d->pastEnd ? 1 : 0);
+    p->pastEnd = d->pastEnd;
+    p->column = std::max(0, p->column);
+    d->topLine = std::clamp(p->topLine, 0, p->row);
+    d->leftColumn = std::clamp(p->leftColumn, 0, p->column);
+    d->cursorRow = p->row - d->topLine;
+    d->cursorColumn = p->column - d->leftColumn;
+}
+
+uint8_t differsFromSaved(const UndoHistory* h) {
+    if (!h->savedReachable) return 0xFF;
+    uint32_t here = currentSeq(h);
+    if (here > h->savedSeq) {
+        for (const UndoStep* s = h->current; s && s->seq > h->savedSeq; s = s->prev)
+            if (s->changesText) return 0xFF;
+    } else {
+        for (const UndoStep* s = h->current ? h->current->next : h->first; s && s->seq <= h->savedSeq; s = s->next)
+            if (s->changesText) return 0xFF;
+    }
+    return 0;
+}
+
+}  // namespace
+
+UndoGroup::UndoGroup() { ++recorder.groups; }
+UndoGroup::~UndoGroup() { --recorder.groups; }
+
+void undoBeginCommand(const Document* shown, uint8_t kind) {
+    if (recorder.depth++ > 0) return;
+    bool continues = recorder.open && kind != undoOther && kind == recorder.openKind && recorder.open->document == shown;
+    if (!continues) undoCloseStep();
+    recorder.suspended = nullptr;
+    recorder.scopeKind = kind;
+    recorder.scopeDocument = shown;
+    recorder.scopeStart = placeOf(shown);
+    recorder.stepMadeInScope = 0;
+}
+
+void undoEndCommand() {
+    if (--recorder.depth > 0) return;
+    if (recorder.open && recorder.openKind == undoOther) undoCloseStep();
+    if (recorder.message) {
+        putStatus(statusCommandLineColumn, pageColorBotAct, recorder.message);
+        recorder.message = nullptr;
+    }
+}
+
+void undoStepBoundary() {
+    if (recorder.groups == 0) undoCloseStep();
+}
+
+void undoCloseStep() {
+    UndoHistory* h = recorder.open;
+    if (!h) return;
+    if (!compactPending(h)) {
+        recorder.suspended = nullptr;  // the step is over
+        return;
+    }
+    recorder.open = nullptr;
+    UndoStep* s = h->last;
+    if (s->last == noRecord) {  // nothing changed after all: no step
+        h->last = h->current = s->prev;
+        if (h->last) h->last->next = nullptr;
+        else h->first = nullptr;
+        freeStep(h, s);
+        return;
+    }
+    s->after = placeOf(h->document);
+    s->changesText = stepChangesText(s, h->document) ? 0xFF : 0;
+    if (s->capacity - s->used >= firstCapacity) resizeStep(h, s, s->used);
+    keepWithinLimit(h);
+}
+
+void undoNoteChangeSlowly(Document* d, LineNode* line, int32_t index) {
+    UndoHistory* h = recordingFor(d);
+    if (!h) return;
+    UndoStep* s = h->last;
+    if (LinesRecord* lines = lastLinesRecord(s); lines && index >= lines->at && index < lines->at + lines->live)
+        return;  // a line this record put in: an undo takes it out whole
+    Record* r = lastRecord(s);
+    bool extends = r && r->type == recordText &&
+                   index == static_cast<TextRecord*>(r)->at + static_cast<TextRecord*>(r)->count;
+    if (!extends) {
+        auto* t = static_cast<TextRecord*>(appendRecord(h, recordText, sizeof(TextRecord)));
+        if (!t) return;
+        t->at = index;
+    }
+    uint32_t offset = h->last->used;
+    if (!reserve(h, uint64_t(offset) + entrySize(line->length))) return;
+    s = h->last;
+    auto* e = reinterpret_cast<TextEntry*>(recordsOf(s) + offset);
+    *e = TextEntry{0, 0, line->length, line->length, lineIsTabbed(line)};
+    std::memcpy(entryBytes(e), line->text, static_cast<size_t>(line->length));
+    s->used = offset + entrySize(line->length);
+    auto* t = static_cast<TextRecord*>(lastRecord(s));
+    ++t->count;
+    t->size = s->used - s->last;
+    undoPending = UndoPending{d, index};
+    recorder.pendingLine = line;
+    recorder.pendingEntry = offset;
+}
+
+void undoNoteInserted(Document* d, int32_t index, int32_t count) {
+    if (count <= 0) return;
+    UndoHistory* h = recordingFor(d);
+    if (!h) return;
+    if (LinesRecord* lines = lastLinesRecord(h->last); lines && index >= lines->at && index <= lines->at + lines->live) {
+        lines->live += count;
+        return;
+    }
+    auto* lines = static_cast<LinesRecord*>(appendRecord(h, recordLines, sizeof(LinesRecord)));
+    if (!lines) return;
+    lines->at = index;
+    lines->live = count;
+}
+
+LineNode* undoRemoveLine(Document* d, LineNode* line, int32_t index) {
+    if (!line->prev && !line->next) {  // the only line is emptied, not removed
+        undoNoteChange(d, line, index);
+        return deleteLine(line);
+    }
+    UndoHistory* h = recordingFor(d);
+    if (!h) return deleteLine(line);
+    LineNode* next = line->next;
+    LineNode* tail = nullptr;
+    LinesRecord* lines = lastLinesRecord(h->last);
+    if (lines && index >= lines->at && index < lines->at + lines->live) {  // put in by this record
+        --lines->live;
+        unlinkLines(&d->firstLine, line, 1, &tail);
+        freeLines(line);
+        return next;
+    }
+    if (!lines || index != lines->at + lines->live) {
+        lines = static_cast<LinesRecord*>(appendRecord(h, recordLines, sizeof(LinesRecord)));
+        if (!lines) return deleteLine(line);
+        lines->at = index;
+    }
+    unlinkLines(&d->firstLine, line, 1, &tail);
+    if (lines->tail) {
+        lines->tail->next = line;
+        line->prev = lines->tail;
+    } else {
+        lines->head = line;
+    }
+    lines->tail = line;
+    ++lines->saved;
+    holdLines(h, lines, lineBytes(line));
+    keepWithinLimit(h);
+    return next;
+}
+
+void undoNoteReversed(Document* d, Document* reversed) {
+    UndoHistory* h = recordingFor(d);
+    if (!h) return;
+    auto* r = static_cast<ReversedRecord*>(appendRecord(h, recordReversed, sizeof(ReversedRecord)));
+    if (r) r->target = reversed;
+}
+
+void undoNoteToggled(Document* d, uint8_t* flag) {
+    UndoHistory* h = recordingFor(d);
+    if (!h) return;
+    auto* r = static_cast<ToggledRecord*>(appendRecord(h, recordToggled, sizeof(ToggledRecord)));
+    if (r) r->flag = flag;
+}
+
+void undoNoteSaved(Document* d) {
+    if (recorder.open && recorder.open->document == d) undoCloseStep();
+    if (UndoHistory* h = findHistory(d)) {
+        h->savedSeq = currentSeq(h);
+        h->savedReachable = 0xFF;
+    }
+}
+
+void undoForget(const Document* d) {
+    if (UndoHistory* h = findHistory(d)) freeHistory(h);
+    if (recorder.suspended == d) recorder.suspended = nullptr;
+}
+
+uint8_t undoReclaim() {
+    if (recorder.applying || !recorder.histories) return 0;
+    while (recorder.histories) dropHistory(recorder.histories);
+    return 0xFF;
+}
+
+uint8_t undoApply(Document* d, int direction, UndoOutcome* outcome) {
+    undoCloseStep();
+    UndoHistory* h = findHistory(d);
+    if (!h) return undoNothing;
+    UndoStep* s = direction < 0 ? h->current : h->current ? h->current->next : h->first;
+    if (!s) return undoNothing;
+    recorder.applying = 0xFF;
+    Applying a{h, s, Walk{d, d->currentLine, currentLineIndex(d)}, INT32_MAX, -1, 0};
+    uint8_t result = applyStep(a, direction);
+    recorder.applying = 0;
+    if (result == inconsistent) {
+        dropHistory(h);
+        return undoNothing;
+    }
+    if (result == outOfMemory) {
+        showMessage(noMemoryText);
+        return undoNoMemory;
+    }
+    h->current = direction < 0 ? s->prev : s;
+    UndoPlace place = direction < 0 ? s->before : s->after;
+    putCursor(a.walk, &place);
+    *outcome = UndoOutcome{place, a.first == INT32_MAX ? -1 : a.first, a.last, a.moved, differsFromSaved(h)};
+    return undoDone;
+}
+
+uint64_t undoHistoryBytes(const Document* d) {
+    const UndoHistory* h = findHistory(d);
+    return h ? h->bytes : 0;
+}
+
+void undoVisitHeldLines(void (*visit)(const LineNode* line, void* context), void* context) {
+    for (UndoHistory* h = recorder.histories; h; h = h->nextHistory) {
+        for (UndoStep* s = h->first; s; s = s->next) {
+            for (uint32_t at = s->last; at != noRecord; at = recordAt(s, at)->previous) {
+                Record* r = recordAt(s, at);
+                if (r->type != recordLines) continue;
+                for (const LineNode* line = static_cast<LinesRecord*>(r)->head; line; line = line->next) visit(line, context);
+            }
+        }
+    }
+}
