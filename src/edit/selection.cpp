@@ -107,9 +107,9 @@ void copyPiece(const LineNode* from, LineNode* destination) {
 // The cursor's row becomes a real line, as typing there does.
 void leavePastEndRow(Document* document) {
     if (!document->pastEnd) return;
+    undoNoteInserted(document, currentLineIndex(document) + 1, 1);
     document->currentLine = createLine(document->currentLine, 0);
     document->pastEnd = 0;
-    undoNoteInserted(document, currentLineIndex(document), 1);
 }
 
 LineNode* nextOrNewLine(LineNode* line) { return line->next ? line->next : createLine(line, 0); }
@@ -124,8 +124,8 @@ void pasteBox(EditWindow* window) {
         undoNoteChange(document, destination, index);
         insertText(destination, column, from->text);  // pads a short line up to the column
         if (from->next && !destination->next) {
-            destination = createLine(destination, 0);
             undoNoteInserted(document, index + 1, 1);
+            destination = createLine(destination, 0);
         } else if (from->next) {
             destination = destination->next;
         }
@@ -153,22 +153,26 @@ LineNode* firstPastedLine(Document* document) {
 void pasteLines(EditWindow* window) {
     Document* document = window->document;
     const LineNode* from = pasteBuffer->firstLine;
+    int32_t count = 0;
+    for (const LineNode* line = from; line; line = line->next) ++count;
     int32_t at = currentLineIndex(document) + (document->pastEnd ? 1 : 0);
     bool intoFirst = !document->pastEnd && document->currentLine == document->firstLine && document->firstLine->length == 0;
-    if (intoFirst) undoNoteChange(document, document->firstLine, 0);
+    if (intoFirst) {
+        undoNoteInserted(document, 1, count - 1);
+        undoNoteChange(document, document->firstLine, 0);
+    } else {
+        undoNoteInserted(document, at, count);
+    }
     LineNode* first = firstPastedLine(document);
     appendText(first, from->text);
     if (anyKeptLines()) setLineTabbed(first, lineIsTabbed(from));
     LineNode* pasted = first;
-    int32_t made = 1;
-    for (from = from->next; from; from = from->next, ++made) {
+    for (from = from->next; from; from = from->next) {
         endIfRequested();
         pasted = createLine(pasted, 0);
         appendText(pasted, from->text);
         if (anyKeptLines()) setLineTabbed(pasted, lineIsTabbed(from));
     }
-    if (intoFirst) undoNoteInserted(document, 1, made - 1);
-    else undoNoteInserted(document, at, made);
     document->currentLine = first;
     lineStart(window);
     redrawWindow(window);

@@ -68,11 +68,11 @@ int32_t indentNewLine(LineNode* added, const LineNode* line) {
 
 // The past-end row becomes a real, empty line at the end.
 bool materializePastEndRow(Document* d) {
+    undoNoteInserted(d, currentLineIndex(d) + 1, 1);
     LineNode* line = createLine(d->currentLine, 0);
     if (!line) return false;
     d->currentLine = line;
     d->pastEnd = 0;
-    undoNoteInserted(d, currentLineIndex(d), 1);
     return true;
 }
 
@@ -176,9 +176,9 @@ int32_t splitLine(EditWindow* window) {
     }
     LineNode* line = d->currentLine;
     int32_t index = currentLineIndex(d);
+    undoNoteInserted(d, index + 1, 1);
     LineNode* added = createLine(line, 0);
     if (!added) return c;
-    undoNoteInserted(d, index + 1, 1);
     int32_t indentation = indentNewLine(added, line);
     if (c < line->length) {
         padTo(added, indentation);

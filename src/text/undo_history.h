@@ -57,7 +57,7 @@ void undoCloseStep();
 // The line at index changes in place. Noting the line noted last again costs
 // a comparison: typing, and a change of every line, go through here.
 inline void undoNoteChange(Document* document, LineNode* line, int32_t index);
-// count lines were put in at index (noted after the change).
+// count lines go in at index, which the first of them will have.
 void undoNoteInserted(Document* document, int32_t index, int32_t count);
 // As deleteLine for the document's line at index: the line now in its place,
 // or null after the last. The line goes into the history.
