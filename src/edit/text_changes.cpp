@@ -143,13 +143,13 @@ int32_t backspace(EditWindow* window) {
     if (target < 0) {
         if (d->pastEnd) return target;
         if (!d->currentLine->prev) return 0;
-        d->modified = 0xFF;
         moveCursor(window, 0, -1);
         LineNode* line = d->currentLine;
         int32_t length = line->length;
         int32_t index = currentLineIndex(d);
         undoNoteChange(d, line, index);
         joinNextLine(d, line, index);
+        d->modified = 0xFF;
         redrawWindow(window);
         return length;
     }

@@ -103,6 +103,7 @@ struct Recorder {
     uint8_t scopeKind;
     const Document* scopeDocument;
     UndoPlace scopeStart;
+    uint8_t scopeModified;  // the document's flag at the start
     uint8_t stepMadeInScope;
     UndoHistory* open;  // its last step is the one being recorded
     uint8_t openKind;
@@ -198,14 +199,14 @@ UndoHistory* findHistory(const Document* d) {
     return nullptr;
 }
 
-// A document that is modified when its history begins can never be undone
-// back to its file.
+// A document that was modified before its history began can never be
+// undone back to its file.
 UndoHistory* historyFor(const Document* d) {
     if (UndoHistory* h = findHistory(d)) return h;
     auto* h = static_cast<UndoHistory*>(memTryAlloc(sizeof(UndoHistory)));
     if (!h) return nullptr;
-    *h = UndoHistory{recorder.histories, d, nullptr, nullptr, nullptr, 1, 0, 0,
-                     static_cast<uint8_t>(d->modified ? 0 : 0xFF), 0};
+    bool modified = recorder.depth > 0 && recorder.scopeDocument == d ? recorder.scopeModified : d->modified;
+    *h = UndoHistory{recorder.histories, d, nullptr, nullptr, nullptr, 1, 0, 0, static_cast<uint8_t>(modified ? 0 : 0xFF), 0};
     recorder.histories = h;
     return h;
 }
@@ -636,6 +637,7 @@ void undoBeginCommand(const Document* shown, uint8_t kind) {
     recorder.scopeKind = kind;
     recorder.scopeDocument = shown;
     recorder.scopeStart = placeOf(shown);
+    recorder.scopeModified = shown->modified;
     recorder.stepMadeInScope = 0;
 }
 

@@ -47,6 +47,7 @@ struct Session {
     long limit = 0;
     CommandCode pendingChange = 0;
     bool pendingAsked = false;
+    long exits = 0;
     std::string failure;
 };
 Session session;
@@ -140,6 +141,7 @@ void runSession(const Start& start, unsigned seed, long events) {
     std::string directory = harness::makeTempDir();
     ASSERT_EQ(chdir(directory.c_str()), 0);
     harness::writeFile(directory + "start.txt", start.bytes);
+    ASSERT_TRUE(dosSetDrive(3));  // EPATH and the file are read on drive C:
     harness::useConfiguration(randomsession::configuration(session.options) + start.settings);
     harness::startEditor({"C:" + directory + "start.txt"});
     mouseDriverSetAvailable(true);
@@ -159,6 +161,7 @@ void runSession(const Start& start, unsigned seed, long events) {
             session.pendingChange = 0;
             runLoopCode(change);
         } else if (!mainLoopPass()) {
+            ++session.exits;  // an exit that may have saved: carry on as if started again
             mainLoopState.running = 0xFF;
         }
         check("pass");
@@ -174,7 +177,9 @@ void runSession(const Start& start, unsigned seed, long events) {
     const std::vector<std::string> newest = linesOf(document);
     runSteps(cmdUndo, enough, "undo");
     EXPECT_EQ(linesOf(document), original) << "seed " << seed;
-    EXPECT_EQ(document->modified, 0) << "seed " << seed;
+    if (session.exits == 0) {
+        EXPECT_EQ(document->modified, 0) << "seed " << seed;  // never saved: back at the file as read
+    }
     EXPECT_EQ(savedBytes(document, directory), asRead) << "seed " << seed;
     runSteps(cmdRedo, enough, "redo");
     EXPECT_EQ(linesOf(document), newest) << "seed " << seed;
