@@ -10,15 +10,20 @@
 #include <vector>
 
 #include "../unit/edit/edit_fixture.h"
+#include "app/dispatcher.h"
+#include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "edit/selection.h"
 #include "edit/text_changes.h"
+#include "platform/headless/headless.h"
 #include "platform/keyboard.h"
+#include "platform/video.h"
 #include "search/find_change.h"
 #include "screen/status_line.h"
 #include "support/editor_harness.h"
 #include "support/shipped_config.h"
 #include "text/document.h"
+#include "vocabulary/commands.h"
 
 namespace {
 
@@ -177,5 +182,159 @@ TEST(UndoSession, EachConfirmedReplacementOfFindAndVerifyIsAStep) {
     ctrlZ();
     ctrlZ();
     harness::queueStep([] { EXPECT_EQ(editfix::linesOf(shown()), (Lines{"one a", "two a", "three a"})); });
+    EXPECT_TRUE(harness::runScript());
+}
+
+// Undone back to the file as read or as last saved, the document is not
+// modified, so Close and the exit ask nothing; away from it, it is.
+TEST(UndoSession, TheModifiedFlagFollowsTheHistoryToTheSavedState) {
+    std::string dir = startOn(threeLines);
+    text("ab");
+    ctrlZ();
+    harness::queueStep([] { EXPECT_EQ(shown()->modified, 0); });
+    ctrlY();
+    harness::queueStep([] {
+        EXPECT_EQ(shown()->modified, 0xFF);
+        dispatchCommand(cmdFileSave, editWindow);
+        EXPECT_EQ(shown()->modified, 0);
+    });
+    enter();
+    harness::queueStep([] { EXPECT_EQ(shown()->modified, 0xFF); });
+    ctrlZ();
+    harness::queueStep([] { EXPECT_EQ(shown()->modified, 0) << "back at the save"; });
+    ctrlZ();
+    harness::queueStep([] { EXPECT_EQ(shown()->modified, 0xFF) << "before the save: not the file"; });
+    ctrlY();
+    harness::queueStep([] {
+        EXPECT_EQ(shown()->modified, 0);
+        EXPECT_EQ(exitEditor(0), 0) << "nothing to ask about";
+        dispatchCommand(cmdFileClose, editWindow);
+        EXPECT_EQ(documentTable.documentCount, 1);
+        EXPECT_EQ(std::string(shown()->path).find("undo.txt"), std::string::npos) << "closed without a question";
+    });
+    EXPECT_TRUE(harness::runScript());
+    EXPECT_EQ(harness::readFile(dir + "undo.txt"), "abalpha beta\r\n    gamma\r\ndelta\r\n");
+}
+
+// A command that changes nothing makes no step: the Undo after it takes
+// back the change before.
+TEST(UndoSession, ACommandThatChangesNothingIsNoStep) {
+    startOn(threeLines);
+    text("xy");
+    key(0x4F), key(0x75, shiftCtrl);  // End, Ctrl+End: the past-end row
+    del();
+    backSpc();  // on the past-end row only the cursor moves
+    ctrl(0x93);  // Clear with nothing marked
+    harness::queueStep([] { EXPECT_EQ(editfix::linesOf(shown()).front(), "xyalpha beta"); });
+    ctrlZ();
+    harness::queueStep([] {
+        EXPECT_EQ(editfix::linesOf(shown()).front(), "alpha beta");
+        EXPECT_EQ(placeOf(shown()), (Place{0, 0}));
+        EXPECT_EQ(shown()->modified, 0);
+    });
+    EXPECT_TRUE(harness::runScript());
+}
+
+// Undo repaints the rows that changed and leaves the others as they are; a
+// change out of view brings the view back to it.
+TEST(UndoSession, UndoRepaintsWhatChangedAndScrollsToIt) {
+    std::string lines;
+    for (int i = 0; i < 100; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    startOn(lines.c_str());
+    auto poke = [](int row, char ch) { videoMemory[2 * (editWindow->y + row) * videoColumns + 2 * (editWindow->x + 60)] = ch; };
+    auto at = [](int row) { return harness::characterAt(editWindow->x + 60, editWindow->y + row); };
+    times(3, down);
+    text("ab");
+    harness::queueStep([=] {
+        poke(1, '#');
+        poke(5, '#');
+    });
+    ctrlZ();
+    harness::queueStep([=] {
+        EXPECT_EQ(harness::screenText(editWindow->x, editWindow->y + 3, 6), "line 3");
+        EXPECT_EQ(at(1), '#') << "a row that did not change is not painted";
+        EXPECT_EQ(at(5), '#');
+    });
+    enter();
+    harness::queueStep([=] { poke(1, '#'); });
+    ctrlZ();
+    harness::queueStep([=] {
+        EXPECT_EQ(at(1), '#') << "above the lines that moved";
+        EXPECT_EQ(at(5), ' ') << "the lines below a line that went moved up";
+        EXPECT_EQ(harness::screenText(editWindow->x, editWindow->y + 5, 6), "line 5");
+    });
+    text("cd");
+    times(4, [] { key(0x51); });  // PgDn: the change out of view
+    ctrlZ();
+    harness::queueStep([] {
+        EXPECT_EQ(placeOf(shown()), (Place{3, 0}));
+        EXPECT_LE(shown()->topLine, 3);
+        editfix::expectScreenShowsDocument(*editWindow);
+        EXPECT_EQ(editfix::positionField(), "00004:001");
+    });
+    EXPECT_TRUE(harness::runScript());
+}
+
+// The paste buffer's kind and order are undone as the steps of the command
+// line's box and flip; its own edits are undone while it is shown.
+TEST(UndoSession, ThePasteBufferKindOrderAndOwnEditsComeBack) {
+    startOn(threeLines);
+    shifted(0x50), shifted(0x50), ctrl(0x92);  // two lines into the paste buffer
+    shifted(0x57);                             // Shift+F4: box
+    harness::queueStep([] { EXPECT_EQ(pasteIsBox, 0xFF); });
+    ctrl(0x61);  // Ctrl+F4: flip
+    harness::queueStep([] { EXPECT_EQ(editfix::linesOf(pasteBuffer), (Lines{"    gamma", "alpha beta"})); });
+    ctrlZ();
+    harness::queueStep([] { EXPECT_EQ(editfix::linesOf(pasteBuffer), (Lines{"alpha beta", "    gamma"})); });
+    ctrlZ();
+    harness::queueStep([] {
+        EXPECT_EQ(pasteIsBox, 0);
+        EXPECT_EQ(shown()->modified, 0) << "the document itself never changed";
+    });
+    key(0x3E);  // F4: the paste buffer shown
+    text("new ");
+    enter();
+    ctrlZ();
+    harness::queueStep([] { EXPECT_EQ(editfix::linesOf(pasteBuffer), (Lines{"new alpha beta", "    gamma"})); });
+    ctrlZ();
+    harness::queueStep([] { EXPECT_EQ(editfix::linesOf(pasteBuffer), (Lines{"alpha beta", "    gamma"})); });
+    key(0x3E);
+    ctrlZ();  // nothing of the document's to undo
+    harness::queueStep([] {
+        EXPECT_EQ(editfix::linesOf(shown()), (Lines{"alpha beta", "    gamma", "delta"}));
+        EXPECT_EQ(editfix::linesOf(pasteBuffer), (Lines{"alpha beta", "    gamma"}));
+    });
+    EXPECT_TRUE(harness::runScript());
+}
+
+// In the files' own form, what each line had of its file comes back with it:
+// undoing every change writes the file as it was read, byte for byte.
+TEST(UndoSession, EveryChangeUndoneSavesTheFileAsItWasRead) {
+    const char bytes[] = "\tfirst\r\nsecond  \r\n\t\tthird\n  fourth\rfifth\r\n";
+    std::string dir = startOn(bytes);
+    text("x"), key(0x4F), del(), del();                  // an edit, a join of two lines
+    down(), shifted(0x50), shifted(0x53);               // a line cut
+    key(0x77, shiftCtrl), shifted(0x50), ctrl(0x93);    // the first line cleared
+    key(0x4F), enter(), alt(0x17), text("tab"), enter();  // lines typed, one with a TAB
+    harness::queueStep([] { EXPECT_EQ(shown()->modified, 0xFF); });
+    times(12, ctrlZ);
+    harness::queueStep([] {
+        EXPECT_EQ(shown()->modified, 0);
+        dispatchCommand(cmdFileSave, editWindow);
+    });
+    EXPECT_TRUE(harness::runScript());
+    EXPECT_EQ(harness::readFile(dir + "undo.txt"), bytes);
+}
+
+// Alt+Backspace as terminals send it (Escape with DEL, or with BS where
+// Backspace sends ^H) is Undo too.
+TEST(UndoSession, AltBackspaceIsASecondUndo) {
+    startOn(threeLines);
+    text("ab");
+    harness::queueStep([] { headlessPushBytes("\x1b\x7f", 2); });
+    harness::queueStep([] { EXPECT_EQ(editfix::linesOf(shown()).front(), "alpha beta"); });
+    text("cd");
+    harness::queueStep([] { headlessPushBytes("\x1b\x08", 2); });
+    harness::queueStep([] { EXPECT_EQ(editfix::linesOf(shown()).front(), "alpha beta"); });
     EXPECT_TRUE(harness::runScript());
 }
