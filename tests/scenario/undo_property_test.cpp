@@ -5,8 +5,9 @@
 // the file was, in the files' own form), and not modified; redoing everything gives the document the session left. The
 // editor stays sound after every pass and every step undone or redone.
 //
-// KOB_UNDO_SESSIONS sets the number of seeds per setting (default 6),
-// KOB_UNDO_EVENTS the input events of a session (default 500).
+// KOB_UNDO_SESSIONS sets the number of seeds per setting (default 12),
+// KOB_UNDO_EVENTS the input events of a session (default 1500), KOB_UNDO_SEED
+// the first seed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -193,8 +194,9 @@ long fromEnvironment(const char* name, long otherwise) {
 }
 
 void runSessions(const Start& start) {
-    long sessions = fromEnvironment("KOB_UNDO_SESSIONS", 6), events = fromEnvironment("KOB_UNDO_EVENTS", 500);
-    for (long k = 0; k < sessions && !testing::Test::HasFatalFailure(); ++k) runSession(start, 20261225u + static_cast<unsigned>(k), events);
+    long sessions = fromEnvironment("KOB_UNDO_SESSIONS", 12), events = fromEnvironment("KOB_UNDO_EVENTS", 1500);
+    auto first = static_cast<unsigned>(fromEnvironment("KOB_UNDO_SEED", 20261225));
+    for (long k = 0; k < sessions && !testing::Test::HasFatalFailure(); ++k) runSession(start, first + static_cast<unsigned>(k), events);
 }
 
 }  // namespace
