@@ -20,7 +20,7 @@
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "search/find_change.h"
-#include "text/document_files.h"
+#include "edit/document_files.h"
 #include "text/line_store.h"
 #include "vocabulary/commands.h"
 

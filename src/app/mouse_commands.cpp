@@ -1,6 +1,7 @@
 #include "app/mouse_commands.h"
 
 #include "app/dispatcher.h"
+#include "config/settings.h"
 #include "input/mouse.h"
 #include "platform/timer.h"
 #include "ui/menus.h"
@@ -68,11 +69,21 @@ void continueDrag(EditWindow* window, int rx, int ry) {
     }
 }
 
+// mouseWheel lines for each notch, as one code (so that a macro records it),
+// up to what a signed byte holds.
+void scrollByWheel(EditWindow* window) {
+    if (!mouseWheel || !mouseState.wheel) return;
+    int32_t lines = mouseState.wheel * mouseWheel;
+    lines = lines < -127 ? -127 : lines > 127 ? 127 : lines;
+    dispatchCommand(cmdMouseScroll | static_cast<uint8_t>(static_cast<int8_t>(lines)), window);
+}
+
 }  // namespace
 
 CommandCode pollMouse(EditWindow* window) {
     menuWindow = window;
     updateMouse();
+    scrollByWheel(window);
     if (buttonWentUp() && mouseState.pointerRow <= menuBarRow) {
         // A drag released on the menu row ends there too.
         mouseState.dragging = 0;

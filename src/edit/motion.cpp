@@ -3,12 +3,9 @@
 #include "config/settings.h"
 #include "edit/selection.h"
 #include "screen/screen.h"
+#include "screen/status_line.h"
 
 namespace {
-
-constexpr char blank = ' ';
-
-int32_t textColumn(const Document* d) { return d->leftColumn + d->cursorColumn; }
 
 // Steps along the lines; returns the steps made, counting the step onto or
 // off the past-end row.
@@ -174,6 +171,27 @@ void movePage(EditWindow* window, int direction) {
         d->cursorRow += d->topLine;
         d->topLine = 0;
     }
+    finishJump(window);
+}
+
+void scrollView(EditWindow* window, int32_t lines) {
+    Document* d = window->document;
+    int32_t top = d->topLine, row = d->cursorRow, bottom = window->height - 1;
+    if (lines < 0) {
+        top = top + lines < 0 ? 0 : top + lines;
+    } else if (lines > 0) {
+        // How far the text goes below the cursor: the bottom row may come
+        // down to the past-end row, and the view never goes back up.
+        Document probe = *d;
+        int32_t furthest = top + row + walkLines(&probe, bottom - row + lines) - bottom;
+        top = furthest > top ? furthest : top;
+    }
+    if (top == d->topLine) return;
+    row -= top - d->topLine;
+    row = row < 0 ? 0 : row > bottom ? bottom : row;
+    walkLines(d, top + row - (d->topLine + d->cursorRow));
+    d->topLine = top;
+    d->cursorRow = row;
     finishJump(window);
 }
 

@@ -14,10 +14,6 @@ uint8_t insertMode = 0xFF;
 
 namespace {
 
-constexpr char blank = ' ';
-
-int32_t textColumn(const Document* d) { return d->leftColumn + d->cursorColumn; }
-
 void padTo(LineNode* line, int32_t column) {
     while (line->length < column) {
         endIfRequested();
@@ -88,6 +84,8 @@ void repaintRowFrom(EditWindow* window, int column, const LineNode* line, int32_
 }
 
 }  // namespace
+
+void resetInsertMode() { insertMode = 0xFF; }
 
 void toggleInsert() {
     insertMode = insertMode ? 0 : 0xFF;

@@ -10,6 +10,8 @@
 extern uint8_t insertMode;
 
 void toggleInsert();
+// Insert mode, as at start (for the tests).
+void resetInsertMode();
 
 // The text changes; each returns a text column as described with it.
 int32_t typeCharacter(char ch, Document* document);   // where the character went

@@ -172,3 +172,8 @@ void* memTryRealloc(void* address, uint32_t size) {
     failure.trying = was;
     return result;
 }
+
+void resetHeap() {
+    failure = FailureActions{};
+    heap = Heap();
+}

@@ -24,3 +24,8 @@ void memSetReclaimAction(uint8_t (*action)());
 // request the heap cannot serve returns null, with neither action run.
 void* memTryAlloc(uint32_t size);
 void* memTryRealloc(void* address, uint32_t size);
+
+// Forgets every block and every Mini-Heap, and both actions, as at start
+// (for the tests). Whoever held a block must have forgotten it first; the
+// Mini-Heaps' DPMI blocks are not given back (dpmiReset does that).
+void resetHeap();

@@ -26,6 +26,8 @@ void showKeyCodeField(const char* text) {
 
 }  // namespace
 
+void resetKeyboardState() { keyboardState = KeyboardState{}; }
+
 uint8_t modifierByte(uint8_t shiftState) {
     if (shiftState & shiftRight) shiftState |= shiftLeft;
     return (shiftState >> 1) & 0x07;

@@ -13,6 +13,8 @@ struct KeyboardState {
     int32_t keyByteCount;
 };
 extern KeyboardState keyboardState;
+// The queue empty, as at start (for the tests).
+void resetKeyboardState();
 
 // The modifier byte of an extended key: bit 0 Shift, bit 1 Ctrl, bit 2 Alt.
 uint8_t modifierByte(uint8_t shiftState);

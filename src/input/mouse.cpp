@@ -12,6 +12,8 @@ void resetMouse() {
     mouseState.mousePresent = 0xFF;
 }
 
+void resetMouseState() { mouseState = MouseState{}; }
+
 void hideMouse() {
     if (mouseState.mousePresent) mouseDriverHide();
 }
@@ -27,6 +29,7 @@ void readMouseStatus() {
     mouseState.pointerColumn = x / 8;
     mouseState.pointerRow = y / 8;
     mouseState.buttons = buttons & 0x07;
+    mouseState.wheel = mouseDriverWheel();
 }
 
 void setMousePosition(int column, int row) {

@@ -15,10 +15,14 @@ struct MouseState {
     uint8_t leftWentDown, rightWentDown, leftWentUp, rightWentUp;
     uint8_t dragging;
     uint16_t lastDragTick;
+    int32_t wheel;  // notches the wheel turned in the last update, down the text positive
 };
 extern MouseState mouseState;
 
 void resetMouse();
+// No mouse and no events, as at start (for the tests); not resetMouse, which
+// asks the driver.
+void resetMouseState();
 void hideMouse();
 void showMouse();
 void readMouseStatus();

@@ -15,6 +15,8 @@ void consolePollInput(bool mayWait);
 // then take it again and repaint.
 void consoleSuspend();
 void consoleResume();
+// UTF-8 text for the host's clipboard (platform/clipboard.h).
+void consoleSetClipboard(const char* text, size_t length);
 // Text for the standard output; while the editor's screen is up it is kept
 // and written once the terminal is restored.
 void consoleWriteStdout(const char* text);

@@ -19,6 +19,9 @@ bool dosDriveReady(int drive);
 // directory.
 bool dosGetCurrentDirectory(char* buffer, int size);
 bool dosChangeDirectory(const char* path);         // may name a drive; changes that drive's directory only
+// Back to drive C: and no directory known for any drive, as at start: the
+// next use takes the host's working directory again (for the tests).
+void dosResetDrives();
 
 // The host path a DOS path resolves to, each component matched exact-case
 // first, then ignoring case (and through the aliases of directory search).
@@ -95,6 +98,8 @@ struct DosFindData {
 };
 bool dosFindFirst(const char* pattern, uint8_t attributes, DosFindData* data);
 bool dosFindNext(DosFindData* data);
+// Ends every search under way (for the tests).
+void dosResetSearches();
 
 // The environment is the host's.
 const char* dosGetEnv(const char* name);

@@ -10,7 +10,6 @@
 bool isShortName(const std::string& name);
 std::string upperCase(std::string text);
 std::string lowerCase(std::string text);
-bool equalIgnoringCase(const std::string& a, const std::string& b);
 
 // Whether the long-name services are on (dosUseLongNames).
 bool longNamesOn();
@@ -43,3 +42,7 @@ std::string dosNameOf(const std::string& hostDir, const std::string& hostName);
 
 // hostDir joined with one more name ("/" + "tmp" is "/tmp").
 std::string hostChild(const std::string& hostDir, const std::string& name);
+
+// Forgets the names of every directory, so that aliases are given anew, and
+// turns the long-name services off, as at start (for the tests).
+void resetDosNames();

@@ -209,6 +209,8 @@ bool dosLongPath(const char* path, char* buffer, int size) {
     return copyOut(text, buffer, size);
 }
 
+void dosResetDrives() { dosDrives = DosDrives(); }
+
 bool dosChangeDirectory(const char* path) {
     DosLocation location;
     std::string hostPath;

@@ -159,3 +159,8 @@ bool dosFindNext(DosFindData* data) {
     }
     return deliverNext(search, data);
 }
+
+void dosResetSearches() {
+    for (DosSearch* search : dosSearches.live) delete search;
+    dosSearches.live.clear();
+}

@@ -65,16 +65,25 @@ void putFunctionKey(uint32_t number, uint8_t shift) {
 
 int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
+// Buttons 4 and 5 are the wheel, a press for each notch up and down; a
+// sideways wheel and further buttons are not reported.
+constexpr uint32_t wheelUp = 4, wheelDown = 5;
+
 void queueMouseReport(const TerminalEvent& event) {
-    if (event.value > 3) return;  // the wheel and further buttons
+    int column = clamp(event.column - 1, 0, videoColumns - 1), row = clamp(event.row - 1, 0, videoRows - 1);
+    if (event.value == wheelUp || event.value == wheelDown) {
+        if (event.action == TerminalMouseAction::press)
+            mouseDriverQueueReport(decoder.mouseButtons, column, row, event.value == wheelUp ? -1 : 1);
+        return;
+    }
+    if (event.value > 3) return;
     static constexpr uint8_t buttonBits[4] = {0, mouseLeft, mouseMiddle, mouseRight};
     uint8_t bit = buttonBits[event.value];
     if (event.action == TerminalMouseAction::release)
         decoder.mouseButtons = bit ? static_cast<uint8_t>(decoder.mouseButtons & ~bit) : 0;
     else
         decoder.mouseButtons |= bit;
-    mouseDriverQueueReport(decoder.mouseButtons, clamp(event.column - 1, 0, videoColumns - 1),
-                           clamp(event.row - 1, 0, videoRows - 1));
+    mouseDriverQueueReport(decoder.mouseButtons, column, row);
 }
 
 void translate(const TerminalEvent& event) {

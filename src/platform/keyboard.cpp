@@ -22,6 +22,7 @@ BiosKeyboard keyboard;
 bool biosKeyBufferFull() { return keyboard.count == bufferSize; }
 bool biosKeyBufferEmpty() { return keyboard.count == 0; }
 void biosKeyBufferClear() { keyboard.count = 0; }
+void biosKeyboardReset() { keyboard = BiosKeyboard(); }
 
 void biosKeyBufferPut(BiosKey key) {
     if (biosKeyBufferFull()) return;

@@ -31,3 +31,5 @@ bool biosKeyBufferFull();
 void biosKeyBufferPut(BiosKey key);
 bool biosKeyBufferEmpty();
 void biosKeyBufferClear();
+// The buffer empty and no key read yet, as at start (for the tests).
+void biosKeyboardReset();

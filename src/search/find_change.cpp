@@ -5,11 +5,13 @@
 #include "config/settings.h"
 #include "edit/motion.h"
 #include "edit/selection.h"
+#include "platform/letter_case.h"
+#include "screen/status_line.h"
 #include "text/document.h"
 #include "text/recovery.h"
 #include "text/undo_history.h"
-#include "ui/message_boxes.h"
 #include "vocabulary/commands.h"
+#include "vocabulary/questions.h"
 
 char findText[fieldTextSize];
 char changeFindText[fieldTextSize];
@@ -24,18 +26,16 @@ struct Match {
     int32_t column, line;
 };
 
-char foldedChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // As strstr on copies of both texts in lower case, without the copies: a
 // search runs over every line of a document.
 int32_t firstFoldedOccurrence(const char* text, const char* pattern) {
     if (!*pattern) return 0;
-    char first = foldedChar(*pattern);
+    char first = lowerLetter(*pattern);
     for (const char* start = text; *start; ++start) {
-        if (foldedChar(*start) != first) continue;
+        if (lowerLetter(*start) != first) continue;
         const char* t = start + 1;
         const char* p = pattern + 1;
-        while (*p && foldedChar(*t) == foldedChar(*p)) ++t, ++p;
+        while (*p && lowerLetter(*t) == lowerLetter(*p)) ++t, ++p;
         if (!*p) return static_cast<int32_t>(start - text);
         if (!*t) break;  // the text ran out: no later start can hold the pattern
     }
@@ -57,12 +57,11 @@ Match recordedMatch() { return Match{selFirstColumn, selFirstLine}; }
 
 // On the past-end row a search starts at the last line.
 int32_t cursorLine(const Document* d) { return currentLineIndex(d); }
-int32_t cursorTextColumn(const Document* d) { return d->leftColumn + d->cursorColumn; }
 int32_t cursorRowIndex(const Document* d) { return d->topLine + d->cursorRow; }
 
 void moveCursorTo(EditWindow* window, int32_t column, int32_t line) {
     const Document* d = window->document;
-    moveCursor(window, column - cursorTextColumn(d), line - cursorRowIndex(d));
+    moveCursor(window, column - textColumn(d), line - cursorRowIndex(d));
 }
 
 // A previous match (or any selection) is unmarked and the cursor put on its start.
@@ -97,7 +96,7 @@ int confirmChange(EditWindow* window, Match m) {
     moveCursorTo(window, m.column, m.line);
     showMatch(window);
     int box = window->document->cursorRow > window->height / 2 ? boxChangeTop : boxChangeBottom;
-    int answer = messageBox(box);
+    int answer = askUser(box);
     selectionActive = 0;
     return answer;
 }
@@ -113,6 +112,13 @@ void replaceWithoutAsking(EditWindow* window, Match m) {
 }
 
 }  // namespace
+
+void resetFindChange() {
+    std::memset(findText, 0, sizeof findText);
+    std::memset(changeFindText, 0, sizeof changeFindText);
+    std::memset(changeToText, 0, sizeof changeToText);
+    matchCase = 0;
+}
 
 int32_t searchText(const char* text, const char* pattern) {
     return matchCase ? firstOccurrence(text, pattern) : firstFoldedOccurrence(text, pattern);
@@ -147,7 +153,7 @@ uint8_t findFrom(EditWindow* window, const char* pattern, int32_t c0, int32_t l0
 void findNext(EditWindow* window) {
     dropSelection(window);
     Document* d = window->document;
-    int32_t c = cursorTextColumn(d), l = cursorLine(d);
+    int32_t c = textColumn(d), l = cursorLine(d);
     if (findFrom(window, findText, c, l, c, l)) {
         Match m = recordedMatch();
         moveCursorTo(window, m.column, m.line);
@@ -155,13 +161,13 @@ void findNext(EditWindow* window) {
         return;
     }
     showPosition(c, cursorRowIndex(d));
-    messageBox(boxMatchNotFound);
+    askUser(boxMatchNotFound);
 }
 
 uint8_t changeText(EditWindow* window, uint8_t verify) {
     dropSelection(window);
     Document* d = window->document;
-    int32_t c0 = cursorTextColumn(d), l0 = cursorLine(d);
+    int32_t c0 = textColumn(d), l0 = cursorLine(d);
     int32_t c = c0, l = l0;
     Document kept = *d;
     bool changed = false, nothingFound = true, report = false, wrapped = false;
@@ -217,8 +223,8 @@ uint8_t changeText(EditWindow* window, uint8_t verify) {
     selectionActive = 0;
     moveCursor(window, 0, 0);
     redrawWindow(window);
-    if (report) messageBox(boxChangeComplete);
-    else if (nothingFound) messageBox(boxMatchNotFound);
+    if (report) askUser(boxChangeComplete);
+    else if (nothingFound) askUser(boxMatchNotFound);
     return changed ? 0xFF : 0;
 }
 

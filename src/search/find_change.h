@@ -14,6 +14,8 @@ extern char changeFindText[fieldTextSize];
 extern char changeToText[fieldTextSize];
 // Upper and lower case are told apart only when set.
 extern uint8_t matchCase;
+// The texts empty and matchCase off, as at start (for the tests).
+void resetFindChange();
 
 void findNext(EditWindow* window);
 // Asks before each change when verify is set; 0xFF when something was changed.

@@ -11,7 +11,6 @@ KeptLines keptLines;
 
 namespace {
 
-constexpr char blank = ' ';
 constexpr uint32_t firstSlotCount = 64;
 
 char* bytesOf(KeptLine* kept) { return reinterpret_cast<char*>(kept + 1); }
@@ -244,6 +243,8 @@ void exchangeKeptLines(LineNode* a, LineNode* b) {
     kept->line = slotA >= 0 ? b : a;
     place(kept);
 }
+
+void resetKeptLines() { keptLines = KeptLines{}; }
 
 uint8_t lineIsTabbed(const LineNode* line) {
     const KeptLine* kept = anyKeptLines() ? keptLineFor(line) : nullptr;

@@ -28,6 +28,8 @@ struct KeptLines {
 extern KeptLines keptLines;
 
 inline bool anyKeptLines() { return keptLines.count != 0; }
+// No side blocks, as at start (for the tests); they are forgotten, not freed.
+void resetKeptLines();
 const KeptLine* keptLineOf(const LineNode* line);
 
 // The line store keeps each block with its line's text. A line keeps its

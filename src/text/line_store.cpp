@@ -16,7 +16,6 @@ char lineBuffer[lineBufferSize];
 
 namespace {
 
-constexpr char blank = ' ';
 constexpr int tabBlanks = 9;
 constexpr int maxLineLength = lineBufferSize - 1;
 
@@ -537,6 +536,14 @@ bool readHostLine(DosFile* file, TextLine* line) {
 }
 
 }  // namespace
+
+void resetLineStore() {
+    std::memset(lineBuffer, 0, sizeof lineBuffer);
+    lineRead = LineReadState{};
+    std::memset(carriedText, 0, sizeof carriedText);
+    hostLine = HostLineBuffers{};
+    listEnd = ListEndNote{};
+}
 
 int32_t nextTabStop(int32_t column) {
     if (tabStops) {

@@ -11,6 +11,9 @@ struct LineNode {
     LineNode* next;
 };
 
+// What pads a line and stands for every column past its end.
+constexpr char blank = ' ';
+
 // The smallest multiple of 8 greater than the length.
 constexpr int32_t roundedCapacity(int32_t length) { return (length + 8) & ~7; }
 
@@ -92,3 +95,7 @@ int32_t takeHostLines(DosFile* file, TextLine* lines, int32_t most);
 // The tab stop after a column that a TAB in a file goes to: the next stop of
 // tabpos (up to the longest line read in pieces), then every 8 columns.
 int32_t nextTabStop(int32_t column);
+
+// No file being read and no list end noted, as at start (for the tests); the
+// host line's blocks are forgotten, not freed.
+void resetLineStore();

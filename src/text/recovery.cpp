@@ -107,6 +107,8 @@ void writeRecoveryFiles() {
     }
 }
 
+void resetRecovery() { recoveryState = RecoveryState{}; }
+
 ChangeUnderWay::ChangeUnderWay(const Document* document) : outer(recoveryState.changing) {
     recoveryState.changing = document;
 }

@@ -8,7 +8,6 @@
 
 #include "config/settings.h"
 #include "heap/heap.h"
-#include "screen/status_line.h"
 #include "text/file_format.h"
 #include "text/line_store.h"
 
@@ -19,7 +18,7 @@ namespace {
 constexpr uint32_t noRecord = 0xFFFFFFFFu;
 constexpr uint32_t firstCapacity = 64;
 constexpr uint32_t largestStep = 0x7FFF0000u;
-// In the command-line field of the status row, free while no command line is open.
+// For the command-line field of the status row, free while no command line is open.
 constexpr char droppedText[] = "undo history dropped    ";
 constexpr char noMemoryText[] = "no memory to undo       ";
 
@@ -111,7 +110,7 @@ struct Recorder {
     LineNode* pendingLine;      // the line of undoPending
     uint32_t pendingEntry;      // the offset of its entry in the open step
     uint8_t applying;
-    const char* message;  // for the status row when the command ends
+    const char* message;  // for the status row
 };
 Recorder recorder;
 
@@ -144,10 +143,7 @@ uint64_t stepBytes(const UndoStep* s) { return sizeof(UndoStep) + s->capacity + 
 
 uint32_t currentSeq(const UndoHistory* h) { return h->current ? h->current->seq : h->baseSeq; }
 
-void showMessage(const char* text) {
-    if (recorder.depth > 0) recorder.message = text;
-    else putStatus(statusCommandLineColumn, pageColorBotAct, text);
-}
+void showMessage(const char* text) { recorder.message = text; }
 
 void clearPending() {
     undoPending = UndoPending{nullptr, -1};
@@ -644,10 +640,17 @@ void undoBeginCommand(const Document* shown, uint8_t kind) {
 void undoEndCommand() {
     if (--recorder.depth > 0) return;
     if (recorder.open && recorder.openKind == undoOther) undoCloseStep();
-    if (recorder.message) {
-        putStatus(statusCommandLineColumn, pageColorBotAct, recorder.message);
-        recorder.message = nullptr;
-    }
+}
+
+const char* undoTakeMessage() {
+    const char* text = recorder.message;
+    recorder.message = nullptr;
+    return text;
+}
+
+void resetUndoHistory() {
+    recorder = Recorder{};
+    undoPending = UndoPending{nullptr, -1};
 }
 
 void undoStepBoundary() {

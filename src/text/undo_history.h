@@ -31,12 +31,6 @@ enum : uint8_t { undoOther, undoTyping, undoBackSpc, undoDelete };
 // the start is where an undo puts the cursor back.
 void undoBeginCommand(const Document* shown, uint8_t kind);
 void undoEndCommand();
-struct UndoCommand {
-    UndoCommand(const Document* shown, uint8_t kind) { undoBeginCommand(shown, kind); }
-    ~UndoCommand() { undoEndCommand(); }
-    UndoCommand(const UndoCommand&) = delete;
-    UndoCommand& operator=(const UndoCommand&) = delete;
-};
 // Several commands as one step (a macro's replay, the command line's change),
 // whatever boundaries they mark.
 struct UndoGroup {
@@ -88,10 +82,18 @@ struct UndoOutcome {
 };
 uint8_t undoApply(Document* document, int direction, UndoOutcome* outcome);
 
+// What the status row is to say of the histories since it was last asked:
+// "undo history dropped" when one went, "no memory to undo"; null when
+// nothing (the field is the command line's, 24 wide).
+const char* undoTakeMessage();
+
 // The bytes a document's history holds: its steps and the lines they keep.
 uint64_t undoHistoryBytes(const Document* document);
 // Every line that a history holds, for checks of the line store.
 void undoVisitHeldLines(void (*visit)(const LineNode* line, void* context), void* context);
+// No history and no command under way, as at start (for the tests); the
+// histories are forgotten, not freed.
+void resetUndoHistory();
 
 // The line changed last, whose record is open.
 struct UndoPending {

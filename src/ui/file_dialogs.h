@@ -22,6 +22,9 @@ extern ItemGrid reopenGrid;
 extern const Dialog openDialog;
 extern const Dialog saveAsDialog;
 extern const Dialog reopenDialog;
+// The pattern text and the lists empty and no dialog open, as at start (for the tests);
+// the lists' entries and a saved area are forgotten, not freed.
+void resetFileDialogs();
 
 // Takes the text as the pattern list and rebuilds the directory and file lists.
 void setFileFilter(const char* text);

@@ -202,6 +202,12 @@ void putChar(int x, int y, uint8_t character) {
 
 }  // namespace
 
+void resetWidgets() {
+    fieldState = FieldState{};
+    listSelection = 0;
+    std::memset(selectionText, 0, sizeof selectionText);
+}
+
 int drawLabel(const void* widget, int x, int y) {
     putClipped(x, y, menuColorText, static_cast<const char*>(widgetOf(widget).content));
     return 0;

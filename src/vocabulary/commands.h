@@ -27,7 +27,9 @@ enum : CommandCode {
     cmdUndo = 0x0901, cmdRedo = 0x0902,
     cmdFileReopen = 0x1001, cmdFileNew = 0x1002, cmdFileOpen = 0x1003, cmdFileSave = 0x1004,
     cmdFileSaveAs = 0x1005, cmdFileClose = 0x1006, cmdNextFile = 0x1007,
+    cmdHelp = 0x1008, cmdSave = 0x1009, cmdOpen = 0x100A, cmdSaveAs = 0x100B,
     cmdMouseColumn = 0xD100, cmdMouseRow = 0xD200, cmdMouseDragX = 0xD300, cmdMouseDragY = 0xD400,
+    cmdMouseScroll = 0xD500,
     cmdMenu1 = 0xE000, cmdMenu2 = 0xE001, cmdMenu3 = 0xE002, cmdMenu4 = 0xE003,
     cmdConfExit = 0xFFFD, cmdSaveExit = 0xFFFE, cmdExit = 0xFFFF,
 };
@@ -37,9 +39,19 @@ enum : CommandCode { answerYes = 0xFF02, answerCancel = 0xFF03 };
 
 constexpr bool isExitCode(CommandCode code) { return (code & 0xFFF0) == 0xFFF0; }
 
-struct CommandName {
-    uint32_t code;
-    const char* name;
+struct EditWindow;
+
+// A command's action on the window; the code's item may carry what the
+// action works with (a character, a window cell, a step). 0xFF when the
+// command changed the text: the dispatcher then marks the document modified.
+using CommandHandler = uint8_t (*)(EditWindow* window, CommandCode code);
+
+// A row of the command table (app/dispatcher.h). The table is the
+// application's; the layers below read its names (the key bindings, the help
+// screen) through config/key_bindings.h.
+struct Command {
+    CommandCode code;
+    const char* name;     // as the configuration file spells it; null: not bindable
+    CommandHandler run;   // null: no action of its own
+    uint8_t wholeGroup;   // 0xFF: the row serves every code of its group that has no row
 };
-constexpr int commandNameCount = 60;
-extern const CommandName commandNameTable[commandNameCount];

@@ -7,3 +7,6 @@ constexpr int fieldTextSize = 80;
 // The file name of the file dialogs, of Open and Save As, and the path that
 // the "not saved" question names.
 extern char fileNameText[fieldTextSize];
+
+// Every text empty, as at start (for the tests).
+void resetSharedTexts();

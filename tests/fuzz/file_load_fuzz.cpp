@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "config/settings.h"
+#include "edit/document_files.h"
 #include "edit/edit_window.h"
 #include "fuzz/fuzz_support.h"
 #include "support/editor_harness.h"
-#include "text/document_files.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "app/dispatcher.h"
 #include "app/emergency.h"
+#include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "heap/heap_diagnostics.h"
 #include "support/editor_harness.h"

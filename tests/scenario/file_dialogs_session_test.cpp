@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../unit/edit/edit_fixture.h"
+#include "app/main_loop.h"
 #include "platform/dos.h"
 #include "platform/mouse.h"
 #include "support/editor_harness.h"
@@ -24,6 +25,7 @@
 #include "ui/message_boxes.h"
 #include "unit/ui/file_dialogs_fixture.h"
 
+using namespace keys;
 using filedialogs::entries;
 using Names = std::vector<std::string>;
 
@@ -183,16 +185,16 @@ TEST(FileDialogSession, ADirectoryOfFiveThousandFilesListsSortsAndScrolls) {
         EXPECT_EQ(fileGrid.firstColumn, 3);
         EXPECT_EQ(harness::screenText(8, 9, 12), sorted[24] + "   ");
     });
-    harness::queueKey(9);  // Tab: the file list takes the keys
-    for (int i = 0; i < 700; ++i) harness::queueKey(0, 0x4D);
+    harness::queueKey(key(Key::Tab));  // the file list takes the keys
+    for (int i = 0; i < 700; ++i) harness::queueKey(key(Key::Right));
     harness::queueStep([&] {
         EXPECT_EQ(fileGrid.firstColumn, n / 8 - 3);
         EXPECT_EQ(harness::screenText(40, 16, 12), sorted[n - 1] + "   ");
         // The thumb has reached the right end of the bar.
         EXPECT_EQ(harness::attributeAt(51, 17), menuColorSelect);
     });
-    harness::queueKey(13);  // the last visible entry of the first row
-    harness::queueKey(13);
+    harness::queueKey(key(Key::Enter));  // the last visible entry of the first row
+    harness::queueKey(key(Key::Enter));
     ASSERT_TRUE(harness::runScript());
     EXPECT_NE(titleRow().find("[" + sorted[n - 8] + "]"), std::string::npos);
 }
@@ -260,7 +262,7 @@ TEST(FileDialogSession, ReopenListsTheOpenFilesMostRecentFirstAndSwitchesToTheCh
         EXPECT_EQ(harness::screenText(33, 9, 5), "C.TXT");
         EXPECT_EQ(harness::screenText(33, 10, 5), "B.TXT");
     });
-    harness::queueKey(0, 0x50);  // Down: C.TXT
+    harness::queueKey(key(Key::Down));  // C.TXT
     clickAt({31, 18});           // OK
     ASSERT_TRUE(harness::runScript());
     EXPECT_NE(titleRow().find("[C.TXT]"), std::string::npos);
@@ -307,10 +309,10 @@ TEST(FileDialogSession, OkWithAnEmptyNameIsRefusedLikeAWildcard) {
     harness::writeFile(scratch.path + "a.txt", "a\r\n");
     startIn(scratch.path, {"a.txt"});
     chooseFromFileMenu(openEntry);
-    harness::queueKey(0, 0x53);  // Del: the marked name goes
+    harness::queueKey(key(Key::Delete));  // the marked name goes
     clickAt({12, 20});           // OK
     expectDialog(&messageBoxTable[boxInvalidName]);
-    harness::queueKey(13);
+    harness::queueKey(key(Key::Enter));
     expectDialog(&openDialog);
     clickAt({33, 20});  // Cancel
     ASSERT_TRUE(harness::runScript());

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/dispatcher.h"
+#include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "support/editor_harness.h"
 #include "text/document.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/dispatcher.h"
+#include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "platform/headless/headless.h"
 #include "support/editor_harness.h"

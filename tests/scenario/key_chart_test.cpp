@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dispatcher.h"
 #include "config/config_file.h"
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
@@ -58,7 +59,7 @@ std::string xtermBytes(const std::string& keyName) {
     if (modifiers == 2 && base.size() == 1) return std::string("\x1b") + char(std::tolower(base[0]));
     if (modifiers == 2 && base == "Bksp") return "\x1b\x7f";
     if (modifiers == 4 && base.size() == 1 && std::isalpha(static_cast<unsigned char>(base[0])))
-        return std::string(1, static_cast<char>(std::toupper(base[0]) - '@'));
+        return std::string(1, char(std::toupper(base[0]) - 'A' + 1));
     return "";
 }
 
@@ -71,8 +72,8 @@ uint32_t commandForTerminalBytes(const std::string& bytes) {
 }
 
 CommandCode codeOf(const std::string& name) {
-    for (const CommandName& entry : commandNameTable)
-        if (name == entry.name) return static_cast<CommandCode>(entry.code);
+    for (const Command& entry : commandTable)
+        if (entry.name && name == entry.name) return entry.code;
     return 0;
 }
 
@@ -99,7 +100,7 @@ TEST(KeyChart, EveryShippedKeyGivesTheCommandItIsListedFor) {
 TEST(KeyChart, KeysWithoutACommandAreHarmless) {
     setenv("EPATH", shipped::configDirectory().c_str(), 1);
     loadConfiguration();
-    const char* keys[] = {"F1", "F11", "F12", "Ctrl+PgUp", "Alt+Ins", "Shift+Ctrl+Del", "Ctrl+Alt+Home",
+    const char* keys[] = {"Shift+F1", "F11", "Shift+F12", "Ctrl+PgUp", "Alt+Ins", "Shift+Ctrl+Del", "Ctrl+Alt+Home",
                           "Alt+Q", "Alt+1"};
     for (const char* key : keys) {
         SCOPED_TRACE(key);
@@ -107,7 +108,7 @@ TEST(KeyChart, KeysWithoutACommandAreHarmless) {
         ASSERT_FALSE(bytes.empty());
         EXPECT_EQ(commandForTerminalBytes(bytes), cmdDummy);
     }
-    for (const char* control : {"\x0b", "\x0e", "\x11", "\x13", "\x16", "\x18", "\x1d", "\x1c"}) {
+    for (const char* control : {"\x0b", "\x0e", "\x11", "\x14", "\x16", "\x18", "\x1d", "\x1c"}) {
         SCOPED_TRACE(int(control[0]));
         EXPECT_EQ(commandForTerminalBytes(control), cmdDummy);
     }

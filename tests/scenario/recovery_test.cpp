@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "platform/dos.h"
 #include "support/editor_harness.h"

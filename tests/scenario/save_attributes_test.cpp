@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/dispatcher.h"
+#include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "support/editor_harness.h"
 #include "unit/edit/edit_fixture.h"

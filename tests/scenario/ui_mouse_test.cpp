@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/dispatcher.h"
+#include "app/main_loop.h"
 #include "config/settings.h"
 #include "edit/selection.h"
 #include "input/mouse.h"
@@ -21,10 +22,6 @@ std::string numbered(int count) {
     return text;
 }
 
-Document* shown() { return editWindow->document; }
-int shownLine() { return shown()->topLine + shown()->cursorRow; }
-int shownColumn() { return shown()->leftColumn + shown()->cursorColumn; }
-
 // The window starts on row 1, below the menu bar, and ends above the status row.
 constexpr int windowTop = 1;
 
@@ -32,7 +29,7 @@ constexpr int windowTop = 1;
 
 TEST(UiMouse, AClickPutsTheCursorOnTheCellAndEndsAMarking) {
     startWith({{"a.txt", numbered(5)}}, "a.txt");
-    harness::queueKey(0, 0x4D, 0x02);  // Shift+Right marks
+    queueKey(key(Key::Right, Shift));  // marks
     harness::queueStep([] { EXPECT_EQ(selectionActive, 0xFF); });
     click(12, windowTop + 3);
     harness::queueStep([] {
@@ -174,16 +171,16 @@ TEST(UiMouse, WhileThePasteBufferIsEditedClicksDoNothing) {
 
 TEST(UiMouse, AClickRecordedInAMacroReplaysAsTheSameWindowCell) {
     startWith({{"a.txt", numbered(60)}}, "a.txt");
-    fkey(keyF9);
+    queueKey(key(Key::F9));
     click(7, windowTop + 4);
-    fkey(keyF9);
+    queueKey(key(Key::F9));
     harness::queueStep([] {
         ASSERT_EQ(macroState.macroLength, 2);
         EXPECT_EQ(macroState.macroBuffer[0], 0xD107);
         EXPECT_EQ(macroState.macroBuffer[1], 0xD204);
     });
-    for (int i = 0; i < 40; ++i) down();
-    fkey(keyF10);
+    for (int i = 0; i < 40; ++i) queueKey(key(Key::Down));
+    queueKey(key(Key::F10));
     harness::queueStep([] {
         EXPECT_GT(shown()->topLine, 0);
         EXPECT_EQ(shown()->cursorRow, 4);

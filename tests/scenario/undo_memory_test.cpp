@@ -12,6 +12,7 @@
 
 #include "../unit/edit/edit_fixture.h"
 #include "app/dispatcher.h"
+#include "app/main_loop.h"
 #include "heap/heap.h"
 #include "heap/heap_diagnostics.h"
 #include "platform/headless/headless.h"

@@ -37,13 +37,14 @@
 
 namespace {
 
-// One document and the paste buffer: no command that opens or shows
-// another, no menu (a click on the menu bar or the border is left out too).
-const char* const leftOut[] = {"NextFile", "menu1", "menu2", "menu3", "menu4"};
+// One document and the paste buffer, never saved: no command that opens,
+// shows or writes a file, no menu (a click on the menu bar or the border is
+// left out too).
+const char* const leftOut[] = {"NextFile", "Open", "Save", "SaveAs", "menu1", "menu2", "menu3", "menu4"};
 
 struct Session {
     std::mt19937 random;
-    randomsession::Options options{leftOut, 5, 0, 24};
+    randomsession::Options options{leftOut, sizeof leftOut / sizeof *leftOut, 0, 24};
     long events = 0;
     long limit = 0;
     CommandCode pendingChange = 0;

@@ -21,32 +21,33 @@
 #include "search/find_change.h"
 #include "screen/status_line.h"
 #include "support/editor_harness.h"
+#include "support/keys.h"
 #include "support/shipped_config.h"
 #include "text/document.h"
 #include "vocabulary/commands.h"
+
+using namespace keys;
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-void key(uint8_t scan, uint8_t shift = 0) { harness::queueKey(0, scan, shift); }
-void shifted(uint8_t scan) { key(scan, shiftLeft); }
-void ctrl(uint8_t scan) { key(scan, shiftCtrl); }
-void alt(uint8_t scan) { key(scan, shiftAlt); }
+void press(Key k, uint8_t held = 0) { harness::queueKey(key(k, held)); }
+void press(char c, uint8_t held) { harness::queueKey(key(c, held)); }
 void text(const char* characters) { harness::queueText(characters); }
 void times(int n, const std::function<void()>& keys) {
     for (int i = 0; i < n; ++i) keys();
 }
 
-void right() { key(0x4D); }
-void down() { key(0x50); }
-void end() { key(0x4F); }
-void enter() { harness::queueKey(13); }
-void tab() { harness::queueKey(9); }
-void backSpc() { harness::queueKey(8); }
-void del() { key(0x53); }
-void ctrlZ() { harness::queueKey(0x1A); }
-void ctrlY() { harness::queueKey(0x19); }
+void right() { press(Key::Right); }
+void down() { press(Key::Down); }
+void end() { press(Key::End); }
+void enter() { press(Key::Enter); }
+void tab() { press(Key::Tab); }
+void backSpc() { press(Key::Backspace); }
+void del() { press(Key::Delete); }
+void ctrlZ() { press('z', Ctrl); }
+void ctrlY() { press('y', Ctrl); }
 
 Document* shown() { return editWindow->document; }
 
@@ -54,7 +55,7 @@ struct Place {
     int row, column;
     bool operator==(const Place&) const = default;
 };
-Place placeOf(const Document* d) { return Place{editfix::rowIndex(d), editfix::textColumn(d)}; }
+Place placeOf(const Document* d) { return Place{editfix::rowIndex(d), textColumn(d)}; }
 
 struct State {
     Lines lines;
@@ -122,36 +123,36 @@ void expectUndoneAndRedone(const Case& c, const char* bytes = threeLines) {
 TEST(UndoSession, EachKindOfChangeIsOneStepUndoneAndRedone) {
     const Case cases[] = {
         {"typed characters", [] { times(2, right); }, [] { text("xyz"); }},
-        {"characters typed over others", [] { key(0x52), right(); }, [] { text("QQ"); }},
+        {"characters typed over others", [] { press(Key::Insert), right(); }, [] { text("QQ"); }},
         {"Enter in a line", [] { times(3, right); }, [] { enter(); }},
         {"Enter at the end of an indented line", [] { down(), end(); }, [] { enter(); }},
         {"BackSpc over a line end, then characters", [] { down(); }, [] { times(3, backSpc); }},
         {"BackSpc back to the indentation above", [] { down(), times(4, right); }, [] { backSpc(); }},
         {"Delete over a line end, then characters", [] { end(); }, [] { times(3, del); }},
-        {"Cut of marked lines", [] { shifted(0x50); }, [] { shifted(0x53); }},
-        {"Cut of the last lines", [] { down(), times(2, [] { shifted(0x50); }); }, [] { shifted(0x53); }},
-        {"Paste of lines", [] { shifted(0x50), ctrl(0x92), down(), down(); }, [] { shifted(0x52); }},
-        {"Paste of lines before the first", [] { shifted(0x50), ctrl(0x92); }, [] { shifted(0x52); }},
+        {"Cut of marked lines", [] { press(Key::Down, Shift); }, [] { press(Key::Delete, Shift); }},
+        {"Cut of the last lines", [] { down(), times(2, [] { press(Key::Down, Shift); }); }, [] { press(Key::Delete, Shift); }},
+        {"Paste of lines", [] { press(Key::Down, Shift), press(Key::Insert, Ctrl), down(), down(); }, [] { press(Key::Insert, Shift); }},
+        {"Paste of lines before the first", [] { press(Key::Down, Shift), press(Key::Insert, Ctrl); }, [] { press(Key::Insert, Shift); }},
         {"a macro typing on the first line and pasting before it",
-         [] { down(), down(), shifted(0x50), ctrl(0x92), ctrl(0x77), key(0x41), text("xyz"), shifted(0x52), key(0x41); },
-         [] { ctrl(0x77), key(0x42); }},
-        {"Paste of a box", [] { times(3, [] { shifted(0x4D); }), ctrl(0x92), down(); }, [] { shifted(0x52); }},
-        {"Clear of a box", [] { down(), shifted(0x4D), shifted(0x4D), shifted(0x50); }, [] { ctrl(0x93); }},
-        {"a character typed over a marking", [] { shifted(0x50); }, [] { text("Z"); }},
-        {"a TAB typed", [] { down(); }, [] { alt(0x17); }},
+         [] { down(), down(), press(Key::Down, Shift), press(Key::Insert, Ctrl), press(Key::Home, Ctrl), press(Key::F7), text("xyz"), press(Key::Insert, Shift), press(Key::F7); },
+         [] { press(Key::Home, Ctrl), press(Key::F8); }},
+        {"Paste of a box", [] { times(3, [] { press(Key::Right, Shift); }), press(Key::Insert, Ctrl), down(); }, [] { press(Key::Insert, Shift); }},
+        {"Clear of a box", [] { down(), press(Key::Right, Shift), press(Key::Right, Shift), press(Key::Down, Shift); }, [] { press(Key::Delete, Ctrl); }},
+        {"a character typed over a marking", [] { press(Key::Down, Shift); }, [] { text("Z"); }},
+        {"a TAB typed", [] { down(); }, [] { press('i', Alt); }},
         {"Change All", nullptr,
          [] {
-             alt(0x1F), down(), down(), enter();  // Search, Change...
+             press('s', Alt), down(), down(), enter();  // Search, Change...
              text("a"), tab(), text("AA"), times(3, tab), enter();
              enter();  // " Change complete ! "
          }},
         {"the command line's change, asking at each", nullptr,
          [] {
-             ctrl(0x60), text("a A"), enter();
+             press(Key::F3, Ctrl), text("a A"), enter();
              times(6, enter);  // " Change ? " six times, Yes
              enter();
          }},
-        {"a macro replayed", [] { key(0x41), text("12"), enter(), key(0x41); }, [] { key(0x42); }},
+        {"a macro replayed", [] { press(Key::F7), text("12"), enter(), press(Key::F7); }, [] { press(Key::F8); }},
     };
     for (const Case& c : cases) expectUndoneAndRedone(c);
 }
@@ -160,8 +161,8 @@ TEST(UndoSession, EachKindOfChangeIsOneStepUndoneAndRedone) {
 // removal and back.
 TEST(UndoSession, LinesAtTheStartOfTheFileComeBack) {
     const Case cases[] = {
-        {"the first line cut", [] { shifted(0x50); }, [] { shifted(0x53); }},
-        {"every line cut", [] { times(3, [] { shifted(0x50); }); }, [] { shifted(0x53); }},
+        {"the first line cut", [] { press(Key::Down, Shift); }, [] { press(Key::Delete, Shift); }},
+        {"every line cut", [] { times(3, [] { press(Key::Down, Shift); }); }, [] { press(Key::Delete, Shift); }},
         {"typed at the end of the file", [] { times(3, down); }, [] { text("new"); }},
         {"Enter at the end of the file", [] { times(3, down); }, [] { enter(); }},
     };
@@ -172,7 +173,7 @@ TEST(UndoSession, LinesAtTheStartOfTheFileComeBack) {
 // command line's change, which asks the same way, is one step.
 TEST(UndoSession, EachConfirmedReplacementOfFindAndVerifyIsAStep) {
     startOn("one a\r\ntwo a\r\nthree a\r\n");
-    alt(0x1F), down(), down(), enter();
+    press('s', Alt), down(), down(), enter();
     text("a"), tab(), text("B"), times(2, tab), enter();  // Find & Verify
     times(3, enter);  // Yes to each
     enter();          // " Change complete ! "
@@ -224,10 +225,10 @@ TEST(UndoSession, TheModifiedFlagFollowsTheHistoryToTheSavedState) {
 TEST(UndoSession, ACommandThatChangesNothingIsNoStep) {
     startOn(threeLines);
     text("xy");
-    key(0x4F), key(0x75, shiftCtrl);  // End, Ctrl+End: the past-end row
+    press(Key::End), press(Key::End, Ctrl);  // End, Ctrl+End: the past-end row
     del();
     backSpc();  // on the past-end row only the cursor moves
-    ctrl(0x93);  // Clear with nothing marked
+    press(Key::Delete, Ctrl);  // Clear with nothing marked
     harness::queueStep([] { EXPECT_EQ(editfix::linesOf(shown()).front(), "xyalpha beta"); });
     ctrlZ();
     harness::queueStep([] {
@@ -267,7 +268,7 @@ TEST(UndoSession, UndoRepaintsWhatChangedAndScrollsToIt) {
         EXPECT_EQ(harness::screenText(editWindow->x, editWindow->y + 5, 6), "line 5");
     });
     text("cd");
-    times(4, [] { key(0x51); });  // PgDn: the change out of view
+    times(4, [] { press(Key::PageDown); });  // PgDn: the change out of view
     ctrlZ();
     harness::queueStep([] {
         EXPECT_EQ(placeOf(shown()), (Place{3, 0}));
@@ -282,10 +283,10 @@ TEST(UndoSession, UndoRepaintsWhatChangedAndScrollsToIt) {
 // line's box and flip; its own edits are undone while it is shown.
 TEST(UndoSession, ThePasteBufferKindOrderAndOwnEditsComeBack) {
     startOn(threeLines);
-    shifted(0x50), shifted(0x50), ctrl(0x92);  // two lines into the paste buffer
-    shifted(0x57);                             // Shift+F4: box
+    press(Key::Down, Shift), press(Key::Down, Shift), press(Key::Insert, Ctrl);  // two lines into the paste buffer
+    press(Key::F4, Shift);                             // Shift+F4: box
     harness::queueStep([] { EXPECT_EQ(pasteIsBox, 0xFF); });
-    ctrl(0x61);  // Ctrl+F4: flip
+    press(Key::F4, Ctrl);  // Ctrl+F4: flip
     harness::queueStep([] { EXPECT_EQ(editfix::linesOf(pasteBuffer), (Lines{"    gamma", "alpha beta"})); });
     ctrlZ();
     harness::queueStep([] { EXPECT_EQ(editfix::linesOf(pasteBuffer), (Lines{"alpha beta", "    gamma"})); });
@@ -294,14 +295,14 @@ TEST(UndoSession, ThePasteBufferKindOrderAndOwnEditsComeBack) {
         EXPECT_EQ(pasteIsBox, 0);
         EXPECT_EQ(shown()->modified, 0) << "the document itself never changed";
     });
-    key(0x3E);  // F4: the paste buffer shown
+    press(Key::F4);  // F4: the paste buffer shown
     text("new ");
     enter();
     ctrlZ();
     harness::queueStep([] { EXPECT_EQ(editfix::linesOf(pasteBuffer), (Lines{"new alpha beta", "    gamma"})); });
     ctrlZ();
     harness::queueStep([] { EXPECT_EQ(editfix::linesOf(pasteBuffer), (Lines{"alpha beta", "    gamma"})); });
-    key(0x3E);
+    press(Key::F4);
     ctrlZ();  // nothing of the document's to undo
     harness::queueStep([] {
         EXPECT_EQ(editfix::linesOf(shown()), (Lines{"alpha beta", "    gamma", "delta"}));
@@ -315,10 +316,10 @@ TEST(UndoSession, ThePasteBufferKindOrderAndOwnEditsComeBack) {
 TEST(UndoSession, EveryChangeUndoneSavesTheFileAsItWasRead) {
     const char bytes[] = "\tfirst\r\nsecond  \r\n\t\tthird\n  fourth\rfifth\r\n";
     std::string dir = startOn(bytes);
-    text("x"), key(0x4F), del(), del();                  // an edit, a join of two lines
-    down(), shifted(0x50), shifted(0x53);               // a line cut
-    key(0x77, shiftCtrl), shifted(0x50), ctrl(0x93);    // the first line cleared
-    key(0x4F), enter(), alt(0x17), text("tab"), enter();  // lines typed, one with a TAB
+    text("x"), press(Key::End), del(), del();                  // an edit, a join of two lines
+    down(), press(Key::Down, Shift), press(Key::Delete, Shift);               // a line cut
+    press(Key::Home, Ctrl), press(Key::Down, Shift), press(Key::Delete, Ctrl);    // the first line cleared
+    press(Key::End), enter(), press('i', Alt), text("tab"), enter();  // lines typed, one with a TAB
     harness::queueStep([] { EXPECT_EQ(shown()->modified, 0xFF); });
     times(12, ctrlZ);
     harness::queueStep([] {

@@ -46,9 +46,13 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-// The settings that change how files are read and written start from their
-// defaults with each configuration: a run before may have turned them on.
-void resetFileSettings() { keepFormat = longNames = 0; }
+// The settings that change how files are read and written, and those of the
+// terminal, start from their defaults with each configuration: a run before
+// may have turned them on.
+void resetFileSettings() {
+    keepFormat = longNames = 0;
+    screenFit = mouseWheel = pasteLiteral = escapeCloses = clipboard = modifiedMark = 0;
+}
 
 std::string useConfiguration(const std::string& contents) {
     resetFileSettings();
@@ -78,9 +82,10 @@ void startEditor(const std::vector<std::string>& args) {
 }
 
 void queueStep(std::function<void()> step) { script.push_back(std::move(step)); }
+void resetScript() { script.clear(); }
 
-void queueKey(uint8_t character, uint8_t scan, uint8_t shift) {
-    queueStep([=] { headlessPushKey(character, scan, shift); });
+void queueKey(BiosKey key) {
+    queueStep([=] { headlessPushKey(key.character, key.scan, key.shift); });
 }
 
 void queueText(const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "app/main_loop.h"
 #include "edit/edit_window.h"
@@ -9,6 +10,7 @@
 #include "heap/heap_diagnostics.h"
 #include "platform/headless/headless.h"
 #include "platform/mouse.h"
+#include "support/bindable_commands.h"
 #include "text/document.h"
 #include "text/file_format.h"
 #include "text/undo_history.h"
@@ -18,21 +20,22 @@ namespace randomsession {
 
 namespace {
 
-// Every command gets the extended key (0, firstScan + its index in the name
-// table); the session never ends itself and never starts a shell.
+// Every command gets the extended key (0, firstScan + its index among the
+// bindable ones); the session never ends itself and never starts a shell.
 constexpr uint8_t firstScan = 0x80;
 
-bool drivenCommand(const CommandName& command, const Options& options) {
-    if (isExitCode(static_cast<CommandCode>(command.code)) || std::strcmp(command.name, "shell") == 0) return false;
+bool drivenCommand(const Command* command, const Options& options) {
+    if (isExitCode(command->code) || std::strcmp(command->name, "shell") == 0) return false;
     for (int i = 0; i < options.leftOutCount; ++i)
-        if (std::strcmp(command.name, options.leftOut[i]) == 0) return false;
+        if (std::strcmp(command->name, options.leftOut[i]) == 0) return false;
     return true;
 }
 
 void pushCommandKey(std::mt19937& random, const Options& options) {
+    const std::vector<const Command*>& commands = bindableCommands();
     int i;
-    do i = below(random, commandNameCount);
-    while (!drivenCommand(commandNameTable[i], options));
+    do i = below(random, static_cast<int>(commands.size()));
+    while (!drivenCommand(commands[static_cast<size_t>(i)], options));
     headlessPushKey(0, static_cast<uint8_t>(firstScan + i), 0);
 }
 
@@ -110,9 +113,10 @@ int below(std::mt19937& random, int n) { return static_cast<int>(random() % stat
 std::string configuration(const Options& options) {
     std::string text = "menuON = 1\nstatusON = 1\nborderON = 1\ntabpos = 5.9.17.33\ndrives = D\n"
                        "Enter = 13\nBackSpc = 8\nTabFwd = 9\nescape = 27\n";
-    for (int i = 0; i < commandNameCount; ++i) {
-        if (!drivenCommand(commandNameTable[i], options)) continue;
-        text += std::string(commandNameTable[i].name) + " = 0 " + std::to_string(firstScan + i) + "\n";
+    const std::vector<const Command*>& commands = bindableCommands();
+    for (size_t i = 0; i < commands.size(); ++i) {
+        if (!drivenCommand(commands[i], options)) continue;
+        text += std::string(commands[i]->name) + " = 0 " + std::to_string(firstScan + i) + "\n";
     }
     return text;
 }

@@ -24,6 +24,8 @@ struct Headless {
     uint32_t flushes = 0;
     int suspends = 0;
     std::string stdoutText;
+    std::string clipboard;
+    int clipboardCount = 0;
     void (*endAction)() = nullptr;
 };
 Headless headless;
@@ -33,13 +35,7 @@ Headless headless;
 volatile std::sig_atomic_t consoleEndRequested = 0;
 
 void headlessReset() {
-    headless.idleHook = nullptr;
-    headless.scriptDone = false;
-    headless.idleAfterScript = 0;
-    headless.tick = 0;
-    headless.flushes = 0;
-    headless.suspends = 0;
-    headless.stdoutText.clear();
+    headless = Headless();
     consoleEndRequested = 0;
     biosKeyBufferClear();
     keyDecoderStop();
@@ -51,6 +47,10 @@ void headlessPushKey(uint8_t character, uint8_t scan, uint8_t shift) {
 
 void headlessPushMouse(uint8_t buttons, int column, int row) {
     mouseDriverQueueReport(buttons, column, row);
+}
+
+void headlessPushWheel(int notches, int column, int row, uint8_t buttons) {
+    mouseDriverQueueReport(buttons, column, row, notches);
 }
 
 void headlessPushBytes(const char* bytes, size_t length) {
@@ -68,6 +68,8 @@ bool headlessScriptDone() { return headless.scriptDone; }
 void headlessSetTick(uint32_t tick) { headless.tick = tick; }
 uint32_t headlessFlushCount() { return headless.flushes; }
 const std::string& headlessStdout() { return headless.stdoutText; }
+const std::string& headlessClipboard() { return headless.clipboard; }
+int headlessClipboardCount() { return headless.clipboardCount; }
 int headlessSuspendCount() { return headless.suspends; }
 
 void consoleStart() {}
@@ -92,6 +94,11 @@ void consolePollInput(bool mayWait) {
 void consoleSuspend() { ++headless.suspends; }
 void consoleResume() {}
 void consoleWriteStdout(const char* text) { headless.stdoutText += text; }
+
+void consoleSetClipboard(const char* text, size_t length) {
+    headless.clipboard.assign(text, length);
+    ++headless.clipboardCount;
+}
 
 void consoleSetEndAction(void (*action)()) { headless.endAction = action; }
 

@@ -38,8 +38,8 @@ void expectInstalledFiles(const std::string& prefix) {
         EXPECT_TRUE(exists(prefix + file)) << prefix + file;
 }
 
-// Keys only the shipped configuration binds: on the built-in defaults F9
-// and Alt+X would both be unbound keys.
+// Keys only the shipped configuration binds: on the built-in defaults F1,
+// F9 and Alt+X would all be unbound keys.
 void expectShippedKeyMap(const std::string& binary) {
     std::string dir = e2e::makeTempDir(), home = e2e::makeTempDir();
     PtyTerminal t;
@@ -47,6 +47,10 @@ void expectShippedKeyMap(const std::string& binary) {
     ASSERT_TRUE(t.start({"/bin/sh", "-c", script, binary}, {"EPATH", "XDG_CONFIG_HOME", "HOME=" + home}));
     ASSERT_TRUE(t.waitFor([&] { return t.shows("File  Edit  Search  Options") && t.shows("KOB-Editor V1.01"); }))
         << t.screenText();
+    t.send("\x1bOP");  // F1: the help screen, listing the installed configuration's keys
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(1).find("[Help]") != std::string::npos; })) << t.screenText();
+    t.send("\x1b");  // Esc leaves it
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(1).find("[Help]") == std::string::npos; })) << t.screenText();
     t.send("typed");
     t.send("\x1b[20~");  // F9: the command line
     ASSERT_TRUE(t.waitFor([&] { return t.rowText(24).find("CMD>") != std::string::npos; })) << t.screenText();

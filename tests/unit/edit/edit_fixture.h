@@ -42,7 +42,7 @@ inline void layOutScreen(bool border = false) {
     borderON = border ? 0xFF : 0;
     keyCode = 0;
     topBorder = '=';
-    setupScreen();
+    setupScreen(nullptr);  // menuON is off
 }
 
 inline char* heapText(const char* text) {
@@ -103,7 +103,6 @@ inline void placeCursor(EditWindow* w, int line, int column) {
     d->cursorColumn = column - d->leftColumn;
 }
 
-inline int textColumn(const Document* d) { return d->leftColumn + d->cursorColumn; }
 inline int rowIndex(const Document* d) { return d->topLine + d->cursorRow; }
 
 // The position fields agree with each other and with the window.

@@ -12,7 +12,6 @@ using editfix::makeDocument;
 using editfix::makeWindow;
 using editfix::placeCursor;
 using editfix::rowIndex;
-using editfix::textColumn;
 
 namespace {
 
@@ -329,4 +328,67 @@ TEST(Motion, ThePositionInvariantHoldsAfterEveryMotion) {
     }
     expectScreenShowsDocument(w);
     tabStops = nullptr;
+}
+
+// The wheel's scroll: the view moves, from the first line at the top to the
+// past-end row at the bottom and never back; the cursor keeps its line while
+// the line stays in the window, else the row nearest to it.
+TEST(Motion, ScrollViewMovesTheViewAndKeepsTheCursorInside) {
+    struct Case {
+        const char* what;
+        int lines;
+        int topLine, line;  // before; line 30 is the past-end row
+        int scroll;
+        View after;
+        bool repainted;
+    } cases[] = {
+        {"down, the cursor stays on its line", 30, 0, 5, 3, {5, 3, 2, 4, false}, true},
+        {"down past the cursor: it goes to the top row", 30, 0, 1, 3, {3, 3, 0, 4, false}, true},
+        {"up past the cursor: it goes to the bottom row", 30, 10, 19, -3, {16, 7, 9, 4, false}, true},
+        {"up to the first line and no further", 30, 2, 5, -5, {5, 0, 5, 4, false}, true},
+        {"up at the top: nothing", 30, 0, 0, -1, {0, 0, 0, 4, false}, false},
+        {"down to the past-end row on the bottom row", 30, 18, 20, 5, {21, 21, 0, 4, false}, true},
+        {"down with the past-end row on the bottom row: nothing", 30, 21, 25, 1, {25, 21, 4, 4, false}, false},
+        {"down from a view beyond that (after fileEnd): nothing", 30, 25, 30, 3, {30, 25, 5, 4, true}, false},
+        {"up from the past-end row", 30, 21, 30, -3, {27, 18, 9, 4, false}, true},
+        {"up, the past-end row stays on the bottom row", 30, 25, 30, -4, {30, 21, 9, 4, true}, true},
+        {"a text shorter than the window: nothing", 5, 0, 2, 3, {2, 0, 2, 4, false}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        editfix::layOutScreen();
+        Document* d = makeDocument(numberedLines(c.lines));
+        EditWindow w = makeWindow(d, 20, 10);
+        placeCursor(&w, c.line, 4);
+        d->cursorRow = c.line - c.topLine;
+        d->topLine = c.topLine;
+        putText(w.x, w.y, pageColor, "#");
+        scrollView(&w, c.scroll);
+        expectView(d, c.after, c.what);
+        expectPositionInvariant(w);
+        if (c.repainted) {
+            expectScreenShowsDocument(w);
+        } else {
+            EXPECT_EQ(harness::characterAt(w.x, w.y), '#') << "nothing repainted";
+        }
+    }
+}
+
+TEST(Motion, AMarkingFollowsTheCursorTheScrollMoves) {
+    editfix::layOutScreen();
+    Document* d = makeDocument(numberedLines(30));
+    EditWindow w = makeWindow(d, 20, 10);
+    placeCursor(&w, 1, 2);
+    startSelection(d, 2);  // a box, from line 1
+    placeCursor(&w, 3, 4);
+    extendSelection(d);
+    selectionActive = 0xFF;
+    scrollView(&w, 6);  // the cursor goes from line 3 to line 6, the top row
+    EXPECT_EQ(rowIndex(d), 6);
+    EXPECT_EQ(selectionActive, 0xFF);
+    EXPECT_EQ(selFirstLine, 1);
+    EXPECT_EQ(selLastLine, 6);
+    EXPECT_EQ(selLastColumn, 4);
+    expectScreenShowsDocument(w);
+    selectionActive = 0;
 }

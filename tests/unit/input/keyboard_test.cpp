@@ -7,6 +7,7 @@
 #include "platform/keyboard.h"
 #include "screen/screen.h"
 #include "support/editor_harness.h"
+#include "ui/menus.h"
 
 using harness::attributeAt;
 using harness::screenText;
@@ -111,7 +112,7 @@ TEST(ReadCommand, UnboundFirstByteIsExit) {
 TEST(ReadCommand, KeyCodeDisplayShowsTheBytesAndTheCode) {
     statusON = 0xFF;
     keyCode = 0xFF;
-    setupScreen();
+    setupScreen(menuBarLine);
     compileBindings([] { bind("Find", {"0", "0x3B"}); });
     putText(1, 24, 0x30, "KOB-Editor V1.01 and more text here");
     headlessPushKey(0, 0x3B, 0);
@@ -125,7 +126,7 @@ TEST(ReadCommand, KeyCodeDisplayShowsTheBytesAndTheCode) {
 TEST(ReadCommand, KeyCodeDisplayKeepsCountingAfterAFailedSequence) {
     statusON = 0xFF;
     keyCode = 0xFF;
-    setupScreen();
+    setupScreen(menuBarLine);
     compileBindings([] { bind("curUp", {"0", "72"}); });
     headlessPushKey(0, 0x4B, 0);  // 0 75: no binding
     headlessPushKey('a', 0x1E, 0);
@@ -138,7 +139,7 @@ TEST(ReadCommand, KeyCodeDisplayKeepsCountingAfterAFailedSequence) {
 TEST(ReadCommand, NothingIsShownWithTheStatusLineOff) {
     statusON = 0;
     keyCode = 0xFF;
-    setupScreen();
+    setupScreen(menuBarLine);
     compileBindings([] {});
     headlessPushKey('a', 0x1E, 0);
     EXPECT_EQ(readUntilCommand(), uint32_t('a'));

@@ -97,3 +97,26 @@ TEST(Mouse, SetPositionMovesThePointerCell) {
     EXPECT_EQ(mouseState.pointerColumn, 30);
     EXPECT_EQ(mouseState.pointerRow, 10);
 }
+
+// The wheel's notches come with the update that takes their report, and go
+// with the next; a full queue adds up what it cannot keep apart.
+TEST(Mouse, TheWheelsNotchesComeWithOneUpdate) {
+    startMouse();
+    headlessPushWheel(-2, 30, 10);
+    updateMouse();
+    EXPECT_EQ(mouseState.wheel, -2);
+    EXPECT_EQ(mouseState.pointerColumn, 30);
+    EXPECT_EQ(mouseState.leftWentDown, 0);
+    updateMouse();
+    EXPECT_EQ(mouseState.wheel, 0);
+
+    for (int i = 0; i < 1024; ++i) headlessPushMouse(0, i % 80, 3);
+    for (int i = 0; i < 5; ++i) headlessPushWheel(1, 7, 3);
+    int notches = 0;
+    for (int i = 0; i < 1030; ++i) {
+        updateMouse();
+        notches += mouseState.wheel;
+    }
+    EXPECT_EQ(notches, 5);
+    EXPECT_EQ(mouseState.pointerColumn, 7);
+}

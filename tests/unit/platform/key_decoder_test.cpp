@@ -358,12 +358,24 @@ TEST_F(MouseReports, DragMovesWithTheButtonDown) {
     EXPECT_EQ(status(), (Status{mouseLeft, 8, 6}));  // motion without a button change is read at once
 }
 
-TEST_F(MouseReports, WheelIsIgnored) {
-    send("\x1b[<0;3;3M\x1b[<0;3;3m");
-    status();
-    status();
-    send("\x1b[<64;40;20M\x1b[<65;40;20M");
-    EXPECT_EQ(status(), (Status{0, 2, 2}));
+// Buttons 64 and 65 are the wheel: each report is a notch up or down, with
+// the buttons held as they were; a read takes one such report, at its cell.
+// The sideways wheel (66, 67) and a release of a wheel button give nothing.
+TEST_F(MouseReports, TheWheelTurnsByNotchesAndLeavesTheButtonsAsTheyAre) {
+    send("\x1b[<64;40;20M\x1b[<64;40;20M\x1b[<65;41;20M\x1b[<66;9;9M\x1b[<67;9;9M\x1b[<64;9;9m");
+    EXPECT_EQ(status(), (Status{0, 39, 19}));
+    EXPECT_EQ(status(), (Status{0, 39, 19}));
+    EXPECT_EQ(mouseDriverWheel(), -2);
+    EXPECT_EQ(mouseDriverWheel(), 0) << "asked once";
+    EXPECT_EQ(status(), (Status{0, 40, 19}));
+    EXPECT_EQ(mouseDriverWheel(), 1);
+    EXPECT_EQ(status(), (Status{0, 40, 19}));
+    EXPECT_EQ(mouseDriverWheel(), 0);
+    send("\x1b[<0;5;5M\x1b[<65;6;5M");
+    EXPECT_EQ(status(), (Status{mouseLeft, 4, 4}));
+    EXPECT_EQ(status(), (Status{mouseLeft, 5, 4}));
+    EXPECT_EQ(mouseDriverWheel(), 1);
+    EXPECT_TRUE(biosKeyBufferEmpty());
 }
 
 TEST_F(MouseReports, ReportsOutsideTheScreenAreClamped) {

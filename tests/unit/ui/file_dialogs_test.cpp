@@ -21,6 +21,7 @@
 #include "unit/ui/file_dialogs_fixture.h"
 #include "vocabulary/commands.h"
 
+using namespace keys;
 using filedialogs::entries;
 using filedialogs::useDrives;
 using Names = std::vector<std::string>;
@@ -248,7 +249,7 @@ TEST_F(FileDialog, CheckOpenNameTakesDosNamesAndRefusesTheRestWithBoxFive) {
         bool boxShown = false;
         if (!c.accepted) {
             step([&] { boxShown = dialogLoop.currentDialog == &messageBoxTable[boxInvalidName]; });
-            enter();
+            queueKey(key(Key::Enter));
         }
         EXPECT_EQ(checkOpenName(nullptr, 0, 0), c.accepted ? cmdFileOpen : 0);
         EXPECT_EQ(boxShown, !c.accepted);
@@ -307,7 +308,7 @@ TEST_F(FileDialog, ANameTypedIntoTheFieldIsUsedAsPatternsAndOpenedOnlyThroughOk)
     files({"main.c", "start.asm", "long.text"});
     prepare("*.c");
     type("*.asm");
-    enter();
+    queueKey(key(Key::Enter));
     step([] {
         EXPECT_EQ(dialogLoop.currentDialog, &openDialog);
         EXPECT_EQ(entries(fileGrid), (Names{"START.ASM"}));
@@ -318,7 +319,7 @@ TEST_F(FileDialog, ANameTypedIntoTheFieldIsUsedAsPatternsAndOpenedOnlyThroughOk)
     step([] { EXPECT_EQ(entries(fileGrid), (Names{"START.ASM"})); });
     clickAt(openOk);  // "*.asm" is no name
     step([] { EXPECT_EQ(dialogLoop.currentDialog, &messageBoxTable[boxInvalidName]); });
-    enter();
+    queueKey(key(Key::Enter));
     step([] { EXPECT_EQ(dialogLoop.currentDialog, &openDialog); });
     clickAt(openField);
     type("main.c");
@@ -403,32 +404,32 @@ TEST_F(FileDialog, TheListsWorkFromTheKeyboard) {
     directories({"src"});
     files({"a.c", "b.c"});
     prepare("*.c");
-    tab();  // to the file list, caret on its first cell
-    down();
-    enter();
+    queueKey(key(Key::Tab));  // to the file list, caret on its first cell
+    queueKey(key(Key::Down));
+    queueKey(key(Key::Enter));
     step([] {
         EXPECT_STREQ(fileNameText, "B.C");
         EXPECT_EQ(attr(8, 10), menuColorSelect);
     });
-    tab();  // to the directory list
-    down();
-    enter();
+    queueKey(key(Key::Tab));  // to the directory list
+    queueKey(key(Key::Down));
+    queueKey(key(Key::Enter));
     step([&] {
         EXPECT_EQ(currentDirectory(), baseDos + "\\SRC");
         EXPECT_EQ(fileGrid.count, 0);
     });
-    up();
-    enter();  // ".."
-    tab();  // OK: "*.c" is put back by the directory change
-    enter();
+    queueKey(key(Key::Up));
+    queueKey(key(Key::Enter));  // ".."
+    queueKey(key(Key::Tab));  // OK: "*.c" is put back by the directory change
+    queueKey(key(Key::Enter));
     step([] { EXPECT_EQ(dialogLoop.currentDialog, &messageBoxTable[boxInvalidName]); });
-    enter();
-    tab();
-    tab();
-    tab();
-    tab();  // round to the file list again
-    enter();
-    enter();
+    queueKey(key(Key::Enter));
+    queueKey(key(Key::Tab));
+    queueKey(key(Key::Tab));
+    queueKey(key(Key::Tab));
+    queueKey(key(Key::Tab));  // round to the file list again
+    queueKey(key(Key::Enter));
+    queueKey(key(Key::Enter));
     EXPECT_EQ(runDialog(&openDialog, 0, 0), cmdFileOpen);
     EXPECT_STREQ(fileNameText, "A.C");
 }
@@ -470,8 +471,8 @@ TEST_F(FileDialog, TheReopenListShowsTheTableAndGivesTheChosenEntry) {
     EXPECT_EQ(runDialog(&reopenDialog, 0, 0), cmdFileReopen);
     EXPECT_EQ(listSelection, 2);
 
-    down();
-    enter();  // OK is not focused: Enter is a hit on the list's caret
+    queueKey(key(Key::Down));
+    queueKey(key(Key::Enter));  // OK is not focused: Enter is a hit on the list's caret
     clickAt({31, 18});
     EXPECT_EQ(runDialog(&reopenDialog, 0, 0), cmdFileReopen);
     EXPECT_EQ(listSelection, 1);
@@ -512,7 +513,7 @@ TEST_F(FileDialog, WithLongNamesAnyNameTheHostTakesPasses) {
             bool boxShown = false;
             if (!c.accepted) {
                 step([&] { boxShown = dialogLoop.currentDialog == &messageBoxTable[boxInvalidName]; });
-                enter();
+                queueKey(key(Key::Enter));
             }
             int expected = !c.accepted ? 0 : check == checkOpenName ? cmdFileOpen : cmdFileSaveAs;
             EXPECT_EQ(check(nullptr, 0, 0), expected);

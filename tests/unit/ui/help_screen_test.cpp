@@ -4,17 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "app/help_screen.h"
+#include "app/main_loop.h"
 #include "config/settings.h"
 #include "edit/edit_window.h"
 #include "edit/selection.h"
-#include "platform/headless/headless.h"
 #include "heap/heap.h"
-#include "platform/keyboard.h"
+#include "platform/headless/headless.h"
 #include "platform/video.h"
 #include "support/editor_harness.h"
 #include "support/shipped_config.h"
+#include "ui/help_screen.h"
 
+using namespace keys;
 using harness::queueKey;
 using harness::queueStep;
 
@@ -174,30 +175,30 @@ TEST_F(HelpScreen, ScrollStopsWithTheLastLineOnTheLastRow) {
         };
     };
     queueStep(showsFrom(0));
-    queueKey(0, 0x50);  // Down
+    queueKey(key(Key::Down));
     queueStep(showsFrom(1));
-    queueKey(0, 0x48);  // Up
-    queueKey(0, 0x48);  // Up at the top
+    queueKey(key(Key::Up));
+    queueKey(key(Key::Up));  // Up at the top
     queueStep(showsFrom(0));
-    queueKey(0, 0x51);  // PgDn
+    queueKey(key(Key::PageDown));
     queueStep(showsFrom(height));
-    for (int i = 0; i < lineCount; ++i) queueKey(0, 0x51);
+    for (int i = 0; i < lineCount; ++i) queueKey(key(Key::PageDown));
     queueStep(showsFrom(lineCount - height));
-    queueKey(0, 0x49);  // PgUp
+    queueKey(key(Key::PageUp));
     queueStep(showsFrom(lineCount - 2 * height));
-    for (int i = 0; i < lineCount; ++i) queueKey(0, 0x50);
+    for (int i = 0; i < lineCount; ++i) queueKey(key(Key::Down));
     queueStep(showsFrom(lineCount - height));
-    for (int i = 0; i < lineCount; ++i) queueKey(0, 0x49);
+    for (int i = 0; i < lineCount; ++i) queueKey(key(Key::PageUp));
     queueStep(showsFrom(0));
-    queueKey(0x1B, 0x01);
+    queueKey(key(Key::Escape));
     runHelp();
     EXPECT_TRUE(harness::screenRow(0).find(" File ") != std::string::npos);
 }
 
 TEST_F(HelpScreen, OnlyEscapeLeavesAndEverythingIsAsBefore) {
     harness::queueText("some text");
-    queueKey(0, 0x47);  // Home
-    queueKey(0, 0x4D);  // Right
+    queueKey(key(Key::Home));
+    queueKey(key(Key::Right));
     Document before{};
     std::string textBefore;
     std::vector<uint8_t> screenBefore, helpScreen;
@@ -211,14 +212,14 @@ TEST_F(HelpScreen, OnlyEscapeLeavesAndEverythingIsAsBefore) {
     queueStep([this] { runHelp(); });
     queueStep([&] { helpScreen = screenCells(); });
     harness::queueText("xyz");
-    queueKey(0x0D, 0x1C);                     // Enter
-    queueKey(0, 0x53);                        // Del
-    queueKey(0x08, 0x0E);                     // Backspace
-    queueKey(0, 0x9F, shiftCtrl | shiftAlt);  // Ctrl+Alt+End
-    queueKey(0, 0x2D, shiftAlt);              // Alt+X
-    queueKey(0, 0x21, shiftAlt);              // Alt+F: the File menu
+    queueKey(key(Key::Enter));
+    queueKey(key(Key::Delete));
+    queueKey(key(Key::Backspace));
+    queueKey(key(Key::End, Ctrl | Alt));
+    queueKey(key('x', Alt));
+    queueKey(key('f', Alt));  // the File menu
     queueStep([&] { EXPECT_EQ(screenCells(), helpScreen); });
-    queueKey(0x1B, 0x01);  // Esc
+    queueKey(key(Key::Escape));
     queueStep([&] {
         EXPECT_EQ(screenCells(), screenBefore);
         int columnAfter = 0, rowAfter = 0;
@@ -241,7 +242,7 @@ TEST_F(HelpScreen, OnlyEscapeLeavesAndEverythingIsAsBefore) {
 
 TEST_F(HelpScreen, ShowsItsNameInTheBorderAndNoMarking) {
     harness::queueText("marked");
-    queueKey(0, 0x4B, shiftLeft);  // Shift+Left marks a box
+    queueKey(key(Key::Left, Shift));  // marks a box
     queueStep([] { ASSERT_TRUE(selectionActive); });
     queueStep([this] { runHelp(); });
     queueStep([this] {
@@ -250,7 +251,7 @@ TEST_F(HelpScreen, ShowsItsNameInTheBorderAndNoMarking) {
             for (int c = 0; c < window->width; ++c)
                 EXPECT_EQ(harness::attributeAt(window->x + c, window->y + r), pageColor) << c << "," << r;
     });
-    queueKey(0x1B, 0x01);
+    queueKey(key(Key::Escape));
     queueStep([] { EXPECT_TRUE(selectionActive); });
     EXPECT_TRUE(harness::runScript());
 }

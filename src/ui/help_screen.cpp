@@ -1,9 +1,10 @@
-#include "app/help_screen.h"
+#include "ui/help_screen.h"
 
 #include <cstring>
 
 #include "config/config_file.h"
 #include "config/key_bindings.h"
+#include "config/settings.h"
 #include "edit/edit_window.h"
 #include "edit/selection.h"
 #include "heap/heap.h"
@@ -173,13 +174,18 @@ int32_t clampTop(int32_t top, int32_t lastTop) {
 
 // Runs until escape, scrolling by the four motion codes; ignores the rest.
 // The mouse is read and its reports dropped, as while the paste buffer is
-// edited, so that clicks made here are not taken up once the help closes.
+// edited, so that clicks made here are not taken up once the help closes;
+// with mouseWheel the wheel scrolls the text.
 void browse(EditWindow* view, int32_t lineCount) {
     int32_t lastTop = lineCount - view->height;
     for (;;) {
         CommandCode code = readCommand();
         if (code == 0) updateMouse();
         int32_t top = view->document->topLine;
+        if (code == 0 && mouseWheel && mouseState.wheel) {
+            scrollTo(view, clampTop(top + mouseState.wheel * mouseWheel, lastTop));
+            continue;
+        }
         switch (code) {
         case cmdEscape: return;
         case cmdCurUp: top -= 1; break;

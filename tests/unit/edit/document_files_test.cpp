@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "../edit/edit_fixture.h"
+#include "app/file_commands.h"
+#include "app/main_loop.h"
+#include "edit/document_files.h"
 #include "edit/text_changes.h"
 #include "platform/dos.h"
 #include "screen/status_line.h"
-#include "text/document_files.h"
 #include "ui/file_dialogs.h"
 #include "ui/message_boxes.h"
 
@@ -244,11 +246,11 @@ TEST(Documents, NextFileVisitsTheTableInOrderAndReopenMovesToTheFront) {
     EXPECT_EQ(std::string(documentTable.shortNames[0]), "C.TXT") << "viewing keeps the order";
 
     listSelection = 2;
-    reopenDocument(editWindow);
+    reopenDocument(editWindow, listSelection);
     EXPECT_EQ(linesOf(shown()), (Lines{"a"}));
     EXPECT_EQ(std::string(documentTable.shortNames[0]), "A.TXT");
     listSelection = 3;
-    reopenDocument(editWindow);
+    reopenDocument(editWindow, listSelection);
     EXPECT_EQ(linesOf(shown()), (Lines{"a"})) << "an index beyond the table does nothing";
 }
 
@@ -263,7 +265,7 @@ TEST(Documents, ADocumentKeepsItsPositionWhileAnotherIsShown) {
     open("b.txt");
     nextDocument(editWindow);
     EXPECT_EQ(editfix::rowIndex(shown()), 40);
-    EXPECT_EQ(editfix::textColumn(shown()), 3);
+    EXPECT_EQ(textColumn(shown()), 3);
     EXPECT_EQ(statusText(statusPositionColumn, 9), "00041:004");
     editfix::expectScreenShowsDocument(*editWindow);
 }

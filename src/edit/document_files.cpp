@@ -1,6 +1,5 @@
-#include "text/document_files.h"
+#include "edit/document_files.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -9,12 +8,10 @@
 #include "heap/heap.h"
 #include "platform/dos.h"
 #include "screen/status_line.h"
+#include "text/document_paths.h"
 #include "text/file_format.h"
 #include "text/recovery.h"
 #include "text/undo_history.h"
-#include "ui/file_dialogs.h"
-#include "ui/message_boxes.h"
-#include "vocabulary/commands.h"
 
 namespace {
 
@@ -24,116 +21,6 @@ struct FileState {
     uint8_t saveFailureShown;
 };
 FileState fileState;
-
-// Appends to a fixed buffer and never writes past it; what does not fit is cut.
-struct PathText {
-    char* text;
-    int size;
-    int length;
-
-    void add(const char* part, int count) {
-        for (int i = 0; i < count && length < size - 1; ++i) text[length++] = part[i];
-        text[length] = 0;
-    }
-};
-
-bool isSeparator(char ch) { return ch == '\\' || ch == '/'; }
-bool hasDriveLetter(const char* name) { return std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':'; }
-
-char currentDriveLetter() {
-    int drive = dosGetDrive();
-    return drive >= 1 && drive <= 26 ? static_cast<char>('A' + drive - 1) : 'C';
-}
-
-// The current directory of a drive ("C:\HOME\ME"), its root when the drive
-// is not ready; false when the drive has no current directory (it was
-// removed before the start).
-bool directoryOfDrive(char letter, char* buffer, int size) {
-    int current = dosGetDrive();
-    int drive = letter - 'A' + 1;
-    bool switched = drive != current && dosSetDrive(drive);
-    bool reached = drive == current || switched;
-    bool read = reached && dosGetCurrentDirectory(buffer, size) && hasDriveLetter(buffer);
-    if (switched) dosSetDrive(current);
-    if (!read) std::snprintf(buffer, static_cast<size_t>(size), "%c:\\", letter);
-    return read || !reached;
-}
-
-// One path component onto "X:\…": "." is nothing, ".." goes up (not above the root).
-void addComponent(PathText& path, const char* component, int count) {
-    constexpr int rootLength = 3;
-    if (count == 0 || (count == 1 && component[0] == '.')) return;
-    if (count == 2 && component[0] == '.' && component[1] == '.') {
-        while (path.length > rootLength && path.text[path.length - 1] != '\\') --path.length;
-        if (path.length > rootLength) --path.length;
-        path.text[path.length] = 0;
-        return;
-    }
-    if (path.length > rootLength) path.add("\\", 1);
-    path.add(component, count);
-}
-
-void addComponents(PathText& path, const char* components) {
-    while (*components) {
-        int count = 0;
-        while (components[count] && !isSeparator(components[count])) ++count;
-        addComponent(path, components, count);
-        components += count;
-        if (*components) ++components;
-    }
-}
-
-// The full path of a name in the current directory; a name with a drive or a
-// directory is taken as it stands. Where the drive has no current directory
-// the name stays relative to the drive ("C:NAME"), which the DOS layer
-// refuses: it is never taken from the root instead.
-char* resolvePath(const char* name) {
-    char letter = currentDriveLetter();
-    const char* rest = name;
-    if (hasDriveLetter(name)) {
-        letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-        rest = name + 2;
-    }
-    char buffer[dosPathSize];
-    PathText path{buffer, dosPathSize, 0};
-    char root[] = {letter, ':', '\\'};
-    path.add(root, 3);
-    if (!isSeparator(rest[0])) {
-        char directory[dosPathSize];
-        if (directoryOfDrive(letter, directory, dosPathSize)) addComponents(path, directory + 2);
-        else path.text[path.length = 2] = 0;  // "X:"
-    }
-    addComponents(path, rest);
-    // With long names, the path in the host's spelling: the title and the
-    // check for a document already open see the file as it is on disk.
-    char onDisk[dosPathSize];
-    if (longNames && dosLongPath(buffer, onDisk, dosPathSize)) path = PathText{onDisk, dosPathSize, int(std::strlen(onDisk))};
-    char* result = static_cast<char*>(memAlloc(static_cast<uint32_t>(path.length) + 1));
-    std::memcpy(result, path.text, static_cast<size_t>(path.length) + 1);
-    return result;
-}
-
-// The last component of a name: what the "Reopen..." list shows.
-const char* shortNameOf(const char* name) {
-    const char* start = name;
-    for (const char* p = name; *p; ++p) {
-        if (*p == ':' || isSeparator(*p)) start = p + 1;
-    }
-    return start;
-}
-
-void showInWindow(EditWindow* window, Document* document, bool enterDirectory) {
-    window->document = document;
-    if (enterDirectory) enterFileDirectory(document->path);
-    redrawWindow(window);
-    drawTitle(window);
-    showMemory();
-}
-
-void showDocumentAt(EditWindow* window, int32_t index) {
-    documentTable.currentIndex = index;
-    showInWindow(window, documentTable.documents[index], true);
-}
 
 constexpr int32_t loadBatchSize = 64;  // lines taken from the file at a time
 
@@ -264,30 +151,9 @@ void forgetGivenName(Document* document) {
     document->givenName = nullptr;
 }
 
-void copyToFileNameText(const char* path) {
-    std::strncpy(fileNameText, path, fieldTextSize - 1);
-    fileNameText[fieldTextSize - 1] = 0;
-}
-
 }  // namespace
 
-char* fullPath(char* name) {
-    if (!longNames) {
-        for (char* p = name; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-    }
-    return resolvePath(name);
-}
-
-void enterFileDirectory(const char* path) {
-    char directory[dosPathSize];
-    std::snprintf(directory, sizeof directory, "%s", path);
-    char* cut = std::strrchr(directory, '\\');
-    if (!cut) return;
-    // A file in a root directory: the directory is "X:\", not "X:".
-    if (cut == directory + 2 && directory[1] == ':') ++cut;
-    *cut = 0;
-    dosChangeDirectory(directory);
-}
+void resetDocumentFiles() { fileState = FileState{}; }
 
 void newDocument(EditWindow* window) {
     char name[] = "UNTITLED";
@@ -299,15 +165,12 @@ void newDocument(EditWindow* window) {
     showInWindow(window, document, false);
 }
 
-void openDocument(EditWindow* window, char* name) {
+int32_t openDocument(EditWindow* window, char* name) {
     char* path = fullPath(name);
     int32_t open = findDocument(path);
     if (open >= 0) {
         memFree(path);
-        if (messageBox(boxAlreadyOpen) != answerYes) return;
-        listSelection = open;
-        reopenDocument(window);
-        return;
+        return open;
     }
     Document* document = addDocument(shortNameOf(longNames ? path : name));
     document->path = path;
@@ -318,19 +181,21 @@ void openDocument(EditWindow* window, char* name) {
     showInWindow(window, document, false);
     if (!file && unreadableName(path)) showFileFailure("Not read: ", document);
     if (file) noteDiskStamp(document);
+    return -1;
 }
 
 // With long names the path keeps the name as given anyway.
-void openNamedDocument(EditWindow* window, char* name) {
+int32_t openNamedDocument(EditWindow* window, char* name) {
     int32_t before = documentTable.documentCount;
     char* given = longNames ? nullptr : heapCopy(shortNameOf(name));
-    openDocument(window, name);
+    int32_t open = openDocument(window, name);
     Document* document = window->document;
     if (given && documentTable.documentCount > before && !dosNameExists(document->path)) {
         document->givenName = given;
-        return;
+        return open;
     }
     memFree(given);
+    return open;
 }
 
 uint8_t saveDocument(Document* document) {
@@ -394,21 +259,9 @@ void closeDocument(EditWindow* window) {
     else newDocument(window);
 }
 
-void closeShownDocument(EditWindow* window) {
-    Document* document = window->document;
-    if (document->modified) {
-        copyToFileNameText(document->path);
-        int answer = messageBox(boxNotSaved);
-        if (answer == answerCancel) return;
-        // A document whose save failed stays open: closing it would lose it.
-        if (answer == answerYes && !saveDocument(document)) return;
-    }
-    closeDocument(window);
-}
-
-void reopenDocument(EditWindow* window) {
-    if (listSelection < 0 || listSelection >= documentTable.documentCount) return;
-    moveDocumentToFront(listSelection);
+void reopenDocument(EditWindow* window, int32_t index) {
+    if (index < 0 || index >= documentTable.documentCount) return;
+    moveDocumentToFront(index);
     showDocumentAt(window, 0);
 }
 
@@ -416,9 +269,4 @@ void nextDocument(EditWindow* window) {
     int32_t index = documentTable.currentIndex + 1;
     if (index >= documentTable.documentCount) index = 0;
     showDocumentAt(window, index);
-}
-
-void showDocument(EditWindow* window, Document* document) {
-    int32_t index = documentIndex(document);
-    if (index >= 0) showDocumentAt(window, index);
 }
