@@ -1,6 +1,7 @@
 #include "text/undo_history.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -11,12 +12,17 @@
 #include "text/file_format.h"
 #include "text/line_store.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 UndoPending undoPending{nullptr, -1};
 
 namespace {
 
 constexpr uint32_t noRecord = 0xFFFFFFFFu;
 constexpr uint32_t firstCapacity = 64;
+constexpr uint32_t slackKept = 4096;  // a step keeps less room than this, or than a quarter of it
 constexpr uint32_t largestStep = 0x7FFF0000u;
 // For the command-line field of the status row, free while no command line is open.
 constexpr char droppedText[] = "undo history dropped    ";
@@ -253,20 +259,27 @@ void relink(UndoHistory* h, const UndoStep* old, UndoStep* moved) {
     if (h->current == old) h->current = moved;
 }
 
+// A new block and a copy rather than memRealloc: the heap serves a new
+// block from its end, and takes one back, without walking all its blocks.
 bool resizeStep(UndoHistory* h, UndoStep* s, uint32_t capacity) {
-    auto* moved = static_cast<UndoStep*>(memTryRealloc(s, static_cast<uint32_t>(sizeof(UndoStep)) + capacity));
+    auto* moved = static_cast<UndoStep*>(memTryAlloc(static_cast<uint32_t>(sizeof(UndoStep)) + capacity));
     if (!moved) return false;
-    h->bytes = h->bytes - moved->capacity + capacity;
+    std::memcpy(moved, s, sizeof(UndoStep) + std::min(s->used, capacity));
+    h->bytes = h->bytes - s->capacity + capacity;
     moved->capacity = capacity;
+    memFree(s);
     relink(h, s, moved);
     return true;
 }
 
 // Room in the step being recorded for its records to reach end. False when
 // the heap has none or undoLimit is passed: the history is gone then.
-bool reserve(UndoHistory* h, uint64_t end) {
+bool growStep(UndoHistory* h, uint64_t end);
+
+inline bool reserve(UndoHistory* h, uint64_t end) { return end <= h->last->capacity || growStep(h, end); }
+
+bool growStep(UndoHistory* h, uint64_t end) {
     UndoStep* s = h->last;
-    if (end <= s->capacity) return true;
     uint64_t limit = limitBytes();
     uint64_t alone = sizeof(UndoStep) + s->held;
     uint64_t spare = limit > alone ? limit - alone : 0;
@@ -276,13 +289,16 @@ bool reserve(UndoHistory* h, uint64_t end) {
     return false;
 }
 
-UndoStep* openStep(UndoHistory* h, const Document* d) {
+// Room from the start for the record that opens it: most steps (a run of
+// typing) never grow.
+UndoStep* openStep(UndoHistory* h, const Document* d, uint32_t firstRecord) {
     discardRedoSteps(h);
-    auto* s = static_cast<UndoStep*>(memTryAlloc(static_cast<uint32_t>(sizeof(UndoStep)) + firstCapacity));
+    uint32_t capacity = std::max(firstCapacity, roundUp8(firstRecord));
+    auto* s = static_cast<UndoStep*>(memTryAlloc(static_cast<uint32_t>(sizeof(UndoStep)) + capacity));
     if (!s) return nullptr;
     bool scopeStart = recorder.depth > 0 && !recorder.stepMadeInScope && recorder.scopeDocument == d;
     uint8_t kind = recorder.depth > 0 ? recorder.scopeKind : uint8_t{undoOther};
-    *s = UndoStep{h->last, nullptr, 0, 0, firstCapacity, noRecord, h->nextSeq++,
+    *s = UndoStep{h->last, nullptr, 0, 0, capacity, noRecord, h->nextSeq++,
                   scopeStart ? recorder.scopeStart : placeOf(d), UndoPlace{}, kind, 0};
     if (h->last) h->last->next = s;
     else h->first = s;
@@ -294,10 +310,11 @@ UndoStep* openStep(UndoHistory* h, const Document* d) {
     return s;
 }
 
+// The step ends where the record before it ends again: an entry that
+// extends that record goes right after its last.
 void removeLastRecord(UndoStep* s) {
-    Record* r = recordAt(s, s->last);
-    s->used = s->last;
-    s->last = r->previous;
+    s->last = recordAt(s, s->last)->previous;
+    s->used = s->last == noRecord ? 0 : s->last + recordAt(s, s->last)->size;
 }
 
 // A new record of size bytes at the end of the step being recorded; null
@@ -318,29 +335,57 @@ Record* appendRecord(UndoHistory* h, uint8_t type, uint32_t size) {
 
 // --- the line changed last, down to the bytes that differ
 
+// The bytes two texts share at their starts, of at most n: sixteen at a
+// time, as every changed line is compared once with what it was.
 int32_t commonPrefix(const char* a, const char* b, int32_t n) {
     int32_t k = 0;
+#ifdef __SSE2__
+    for (; k + 16 <= n; k += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+        if (auto differ = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFF)
+            return k + std::countr_zero(differ);
+    }
+#endif
     for (; k + 8 <= n; k += 8) {
         uint64_t x, y;
         std::memcpy(&x, a + k, 8);
         std::memcpy(&y, b + k, 8);
-        if (x != y) return k + __builtin_ctzll(x ^ y) / 8;
+        if (x != y) return k + std::countr_zero(x ^ y) / 8;
     }
     while (k < n && a[k] == b[k]) ++k;
     return k;
 }
 
-// The bytes shared by the ends of two texts, aEnd and bEnd just past them.
+// The same at their ends, aEnd and bEnd just past them.
 int32_t commonSuffix(const char* aEnd, const char* bEnd, int32_t n) {
     int32_t k = 0;
+#ifdef __SSE2__
+    for (; k + 16 <= n; k += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(aEnd - k - 16));
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bEnd - k - 16));
+        if (auto differ = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFF)
+            return k + std::countl_zero(differ) - 16;
+    }
+#endif
     for (; k + 8 <= n; k += 8) {
         uint64_t x, y;
         std::memcpy(&x, aEnd - k - 8, 8);
         std::memcpy(&y, bEnd - k - 8, 8);
-        if (x != y) return k + __builtin_clzll(x ^ y) / 8;
+        if (x != y) return k + std::countl_zero(x ^ y) / 8;
     }
     while (k < n && aEnd[-k - 1] == bEnd[-k - 1]) ++k;
     return k;
+}
+
+// Copies of the few bytes a line or a match has, in place of memcpy's calls.
+void copyBytes(char* to, const char* from, int32_t count) {
+    int32_t k = 0;
+#ifdef __SSE2__
+    for (; k + 16 <= count; k += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+#endif
+    for (; k < count; ++k) to[k] = from[k];
 }
 
 // False when the entry needed room the heap did not have (the history is gone).
@@ -364,7 +409,7 @@ bool compactPending(UndoHistory* h) {
         if (--r->count == 0) removeLastRecord(s);
         return true;
     }
-    std::memmove(entryBytes(e), old + prefix, static_cast<size_t>(middle));
+    copyBytes(entryBytes(e), old + prefix, middle);  // forward, to where it starts: never over what is still to come
     int32_t room = std::max(middle, live);
     uint32_t end = offset + entrySize(room);
     if (!reserve(h, end)) return false;
@@ -379,16 +424,17 @@ bool compactPending(UndoHistory* h) {
     return true;
 }
 
-// The history that a change of the document goes into, with its step open;
-// null when nothing is recorded.
-UndoHistory* recordingFor(const Document* d) {
+// The history that a change of the document goes into, with its step open
+// (with room for a record of that size when it opens); null when nothing is
+// recorded.
+UndoHistory* recordingFor(const Document* d, uint32_t record) {
     if (recorder.applying || recorder.suspended == d || limitBytes() == 0) return nullptr;
     if (recorder.open) {
         if (recorder.open->document == d) return compactPending(recorder.open) ? recorder.open : nullptr;
         undoCloseStep();  // a replay moved on to another document
     }
     UndoHistory* h = historyFor(d);
-    if (h && openStep(h, d)) return h;
+    if (h && openStep(h, d, record)) return h;
     if (h) dropHistory(h);
     else showMessage(droppedText);
     recorder.suspended = d;
@@ -414,6 +460,38 @@ bool stepChangesText(UndoStep* s, const Document* d) {
         at = r->previous;
     }
     return false;
+}
+
+// The line at index came in with the step's last record, which takes it out
+// whole when undone: nothing to note of it.
+bool putInByLastRecord(UndoHistory* h, int32_t index) {
+    LinesRecord* lines = lastLinesRecord(h->last);
+    return lines && index >= lines->at && index < lines->at + lines->live;
+}
+
+// An entry with room for room bytes, for the line at index, at the end of
+// the step's last Text record (a new record unless the line follows the last
+// one's lines); its offset in *offset. Null when there is no room for it
+// (the history is gone).
+TextEntry* newEntry(UndoHistory* h, int32_t index, int32_t room, uint32_t* offset) {
+    UndoStep* s = h->last;
+    auto* t = static_cast<TextRecord*>(lastRecord(s));
+    uint32_t size = entrySize(room);
+    if (!t || t->type != recordText || index != t->at + t->count) {
+        if (!(t = static_cast<TextRecord*>(appendRecord(h, recordText, sizeof(TextRecord))))) return nullptr;
+        t->at = index;
+        s = h->last;
+    }
+    *offset = s->used;
+    if (*offset + size > s->capacity) {
+        if (!growStep(h, uint64_t(*offset) + size)) return nullptr;
+        s = h->last;
+        t = static_cast<TextRecord*>(lastRecord(s));
+    }
+    s->used = *offset + size;
+    ++t->count;
+    t->size = s->used - s->last;
+    return reinterpret_cast<TextEntry*>(recordsOf(s) + *offset);
 }
 
 // --- undoing and redoing
@@ -675,42 +753,65 @@ void undoCloseStep() {
     }
     s->after = placeOf(h->document);
     s->changesText = stepChangesText(s, h->document) ? 0xFF : 0;
-    if (s->capacity - s->used >= firstCapacity) resizeStep(h, s, s->used);
+    if (s->capacity - s->used >= std::max(slackKept, s->used / 4)) resizeStep(h, s, s->used);
     keepWithinLimit(h);
 }
 
 void undoNoteChangeSlowly(Document* d, LineNode* line, int32_t index) {
-    UndoHistory* h = recordingFor(d);
-    if (!h) return;
-    UndoStep* s = h->last;
-    if (LinesRecord* lines = lastLinesRecord(s); lines && index >= lines->at && index < lines->at + lines->live)
-        return;  // a line this record put in: an undo takes it out whole
-    Record* r = lastRecord(s);
-    bool extends = r && r->type == recordText &&
-                   index == static_cast<TextRecord*>(r)->at + static_cast<TextRecord*>(r)->count;
-    if (!extends) {
-        auto* t = static_cast<TextRecord*>(appendRecord(h, recordText, sizeof(TextRecord)));
-        if (!t) return;
-        t->at = index;
-    }
-    uint32_t offset = h->last->used;
-    if (!reserve(h, uint64_t(offset) + entrySize(line->length))) return;
-    s = h->last;
-    auto* e = reinterpret_cast<TextEntry*>(recordsOf(s) + offset);
+    UndoHistory* h = recordingFor(d, sizeof(TextRecord) + entrySize(line->length));
+    if (!h || putInByLastRecord(h, index)) return;
+    uint32_t offset = 0;
+    TextEntry* e = newEntry(h, index, line->length, &offset);
+    if (!e) return;
     *e = TextEntry{0, 0, line->length, line->length, lineIsTabbed(line)};
-    std::memcpy(entryBytes(e), line->text, static_cast<size_t>(line->length));
-    s->used = offset + entrySize(line->length);
-    auto* t = static_cast<TextRecord*>(lastRecord(s));
-    ++t->count;
-    t->size = s->used - s->last;
+    copyBytes(entryBytes(e), line->text, line->length);
     undoPending = UndoPending{d, index};
     recorder.pendingLine = line;
     recorder.pendingEntry = offset;
 }
 
+// A Change All goes through here for every line it changes: the common case,
+// the next line of the record being made, takes no more than its entry.
+void undoNoteReplace(Document* d, LineNode* line, int32_t index, int32_t column, int32_t removed, int32_t inserted) {
+    if (undoPending.document == d && undoPending.index == index) return;
+    int32_t suffix = line->length - column - removed, room = std::max(removed, inserted);
+    // Blanks at the end of the line after the bytes removed would go with
+    // them: then the line is recorded from its whole text.
+    if ((column | removed | inserted | suffix) < 0 || (suffix > 0 && line->text[line->length - 1] == ' '))
+        return undoNoteChangeSlowly(d, line, index);
+    UndoHistory* h = recorder.open;
+    if (!h || h->document != d || recorder.pendingLine) h = recordingFor(d, sizeof(TextRecord) + entrySize(room));
+    if (!h) return;
+    UndoStep* s = h->last;
+    Record* r = lastRecord(s);
+    TextEntry* e = nullptr;
+    if (r && r->type == recordText) {
+        auto* text = static_cast<TextRecord*>(r);
+        if (index == text->at + text->count - 1) return undoNoteChangeSlowly(d, line, index);  // changed again
+        uint32_t end = s->used + entrySize(room);
+        if (index == text->at + text->count && end <= s->capacity) {  // the next line of the record
+            e = reinterpret_cast<TextEntry*>(recordsOf(s) + s->used);
+            s->used = end;
+            ++text->count;
+            text->size = end - s->last;
+        }
+    } else if (r && r->type == recordLines) {
+        auto* lines = static_cast<LinesRecord*>(r);
+        if (index >= lines->at && index < lines->at + lines->live) return;  // it goes out whole
+    }
+    uint32_t offset = 0;
+    if (!e && !(e = newEntry(h, index, room, &offset))) return;
+    e->prefix = column;
+    e->suffix = suffix;
+    e->stored = removed;
+    e->room = room;
+    e->tabbed = anyKeptLines() ? lineIsTabbed(line) : 0;
+    copyBytes(entryBytes(e), line->text + column, removed);
+}
+
 void undoNoteInserted(Document* d, int32_t index, int32_t count) {
     if (count <= 0) return;
-    UndoHistory* h = recordingFor(d);
+    UndoHistory* h = recordingFor(d, sizeof(LinesRecord));
     if (!h) return;
     if (LinesRecord* lines = lastLinesRecord(h->last); lines && index >= lines->at && index <= lines->at + lines->live) {
         lines->live += count;
@@ -727,7 +828,7 @@ LineNode* undoRemoveLine(Document* d, LineNode* line, int32_t index) {
         undoNoteChange(d, line, index);
         return deleteLine(line);
     }
-    UndoHistory* h = recordingFor(d);
+    UndoHistory* h = recordingFor(d, sizeof(LinesRecord));
     if (!h) return deleteLine(line);
     LineNode* next = line->next;
     LineNode* tail = nullptr;
@@ -758,14 +859,14 @@ LineNode* undoRemoveLine(Document* d, LineNode* line, int32_t index) {
 }
 
 void undoNoteReversed(Document* d, Document* reversed) {
-    UndoHistory* h = recordingFor(d);
+    UndoHistory* h = recordingFor(d, sizeof(ReversedRecord));
     if (!h) return;
     auto* r = static_cast<ReversedRecord*>(appendRecord(h, recordReversed, sizeof(ReversedRecord)));
     if (r) r->target = reversed;
 }
 
 void undoNoteToggled(Document* d, uint8_t* flag) {
-    UndoHistory* h = recordingFor(d);
+    UndoHistory* h = recordingFor(d, sizeof(ToggledRecord));
     if (!h) return;
     auto* r = static_cast<ToggledRecord*>(appendRecord(h, recordToggled, sizeof(ToggledRecord)));
     if (r) r->flag = flag;

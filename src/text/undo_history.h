@@ -51,6 +51,11 @@ void undoCloseStep();
 // The line at index changes in place. Noting the line noted last again costs
 // a comparison: typing, and a change of every line, go through here.
 inline void undoNoteChange(Document* document, LineNode* line, int32_t index);
+// The line at index has removed bytes from column on replaced by inserted
+// ones (a change of the search): recorded as that, without a copy of the
+// line, where the line's other bytes stay as they are.
+void undoNoteReplace(Document* document, LineNode* line, int32_t index, int32_t column, int32_t removed,
+                     int32_t inserted);
 // count lines go in at index, which the first of them will have.
 void undoNoteInserted(Document* document, int32_t index, int32_t count);
 // As deleteLine for the document's line at index: the line now in its place,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -340,5 +341,32 @@ TEST(UndoSession, AltBackspaceIsASecondUndo) {
     text("cd");
     harness::queueStep([] { headlessPushBytes("\x1b\x08", 2); });
     harness::queueStep([] { EXPECT_EQ(editfix::linesOf(shown()).front(), "alpha beta"); });
+    EXPECT_TRUE(harness::runScript());
+}
+
+// A change that leaves a line as it was is no part of the step; the lines
+// recorded after it stay in order (Change All of a text into itself changes
+// the third line twice, the second time back to what it was).
+TEST(UndoSession, ALineChangedBackToWhatItWasLeavesTheRestOfTheStepInOrder) {
+    startOn("x\r\na\r\na a\r\na\r\n");
+    harness::queueStep([] {
+        std::strcpy(changeFindText, "a");
+        std::strcpy(changeToText, "a");
+        headlessPushKey(0x0D, 0x1C, 0);  // Enter for " Change complete ! "
+        dispatchCommand(cmdChangeAll, editWindow);
+        std::strcpy(changeToText, "b");
+        headlessPushKey(0x0D, 0x1C, 0);
+        dispatchCommand(cmdChangeAll, editWindow);
+    });
+    ctrlZ();
+    harness::queueStep([] {
+        EXPECT_EQ(editfix::linesOf(shown()), (Lines{"x", "a", "a a", "a"}));
+        EXPECT_EQ(harness::screenText(statusCommandLineColumn, statusRow, 20), std::string(20, ' '));
+    });
+    ctrlZ();
+    harness::queueStep([] { EXPECT_EQ(editfix::linesOf(shown()), (Lines{"x", "a", "a a", "a"})); });
+    ctrlY();
+    ctrlY();
+    harness::queueStep([] { EXPECT_EQ(editfix::linesOf(shown()), (Lines{"x", "b", "b b", "b"})); });
     EXPECT_TRUE(harness::runScript());
 }
