@@ -23,6 +23,8 @@ namespace {
 constexpr uint32_t noRecord = 0xFFFFFFFFu;
 constexpr uint32_t firstCapacity = 64;
 constexpr uint32_t slackKept = 4096;  // a step keeps less room than this, or than a quarter of it
+constexpr int spareBlocks = 16;       // small step blocks kept for the next steps
+constexpr uint32_t largestSpare = 4096;
 constexpr uint32_t largestStep = 0x7FFF0000u;
 // For the command-line field of the status row, free while no command line is open.
 constexpr char droppedText[] = "undo history dropped    ";
@@ -117,6 +119,8 @@ struct Recorder {
     uint32_t pendingEntry;      // the offset of its entry in the open step
     uint8_t applying;
     const char* message;  // for the status row
+    UndoStep* spares[spareBlocks];
+    int32_t spareCount;
 };
 Recorder recorder;
 
@@ -158,6 +162,26 @@ void clearPending() {
 
 // --- steps and histories
 
+// Blocks for steps: a small one given back is kept for a step to come, so
+// that with a full history, where each new step takes the place of the
+// oldest, steps come and go without the heap. *capacity gets what the block
+// has room for.
+UndoStep* takeBlock(uint32_t* capacity) {
+    for (int32_t k = 0; k < recorder.spareCount; ++k) {
+        UndoStep* s = recorder.spares[k];
+        if (s->capacity < *capacity) continue;
+        recorder.spares[k] = recorder.spares[--recorder.spareCount];
+        *capacity = s->capacity;
+        return s;
+    }
+    return static_cast<UndoStep*>(memTryAlloc(static_cast<uint32_t>(sizeof(UndoStep)) + *capacity));
+}
+
+void giveBackBlock(UndoStep* s) {
+    if (s->capacity <= largestSpare && recorder.spareCount < spareBlocks) recorder.spares[recorder.spareCount++] = s;
+    else memFree(s);
+}
+
 void freeStep(UndoHistory* h, UndoStep* s) {
     h->bytes -= stepBytes(s);
     for (uint32_t at = s->last; at != noRecord;) {
@@ -165,7 +189,7 @@ void freeStep(UndoHistory* h, UndoStep* s) {
         if (r->type == recordLines) freeLines(static_cast<LinesRecord*>(r)->head);
         at = r->previous;
     }
-    memFree(s);
+    giveBackBlock(s);
 }
 
 // The oldest step, applied, goes: the state after it becomes the oldest kept.
@@ -262,12 +286,13 @@ void relink(UndoHistory* h, const UndoStep* old, UndoStep* moved) {
 // A new block and a copy rather than memRealloc: the heap serves a new
 // block from its end, and takes one back, without walking all its blocks.
 bool resizeStep(UndoHistory* h, UndoStep* s, uint32_t capacity) {
-    auto* moved = static_cast<UndoStep*>(memTryAlloc(static_cast<uint32_t>(sizeof(UndoStep)) + capacity));
+    uint32_t room = capacity;
+    UndoStep* moved = takeBlock(&room);
     if (!moved) return false;
     std::memcpy(moved, s, sizeof(UndoStep) + std::min(s->used, capacity));
-    h->bytes = h->bytes - s->capacity + capacity;
-    moved->capacity = capacity;
-    memFree(s);
+    h->bytes = h->bytes - s->capacity + room;
+    moved->capacity = room;
+    giveBackBlock(s);
     relink(h, s, moved);
     return true;
 }
@@ -293,8 +318,8 @@ bool growStep(UndoHistory* h, uint64_t end) {
 // typing) never grow.
 UndoStep* openStep(UndoHistory* h, const Document* d, uint32_t firstRecord) {
     discardRedoSteps(h);
-    uint32_t capacity = std::max(firstCapacity, roundUp8(firstRecord));
-    auto* s = static_cast<UndoStep*>(memTryAlloc(static_cast<uint32_t>(sizeof(UndoStep)) + capacity));
+    uint32_t capacity = std::max(firstCapacity, std::bit_ceil(firstRecord));  // sizes a spare block fits again
+    UndoStep* s = takeBlock(&capacity);
     if (!s) return nullptr;
     bool scopeStart = recorder.depth > 0 && !recorder.stepMadeInScope && recorder.scopeDocument == d;
     uint8_t kind = recorder.depth > 0 ? recorder.scopeKind : uint8_t{undoOther};
@@ -886,8 +911,9 @@ void undoForget(const Document* d) {
 }
 
 uint8_t undoReclaim() {
-    if (recorder.applying || !recorder.histories) return 0;
+    if (recorder.applying || (!recorder.histories && !recorder.spareCount)) return 0;
     while (recorder.histories) dropHistory(recorder.histories);
+    while (recorder.spareCount) memFree(recorder.spares[--recorder.spareCount]);
     return 0xFF;
 }
 
