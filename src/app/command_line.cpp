@@ -4,6 +4,7 @@
 
 #include "edit/motion.h"
 #include "edit/selection.h"
+#include "input/keyboard.h"
 #include "input/mouse.h"
 #include "platform/dos.h"
 #include "platform/letter_case.h"
@@ -29,6 +30,18 @@ void appendCharacter(uint8_t ch) {
     commandLineText[commandLineLength++] = static_cast<char>(ch);
     commandLineText[commandLineLength] = 0;
     showText();
+}
+
+// A pasted text up to its first line break, as typed characters: a TAB as a
+// blank, other controls left out; what finds no room is refused.
+void appendPastedLine() {
+    for (uint32_t i = 0; i < pastedText.length; ++i) {
+        uint8_t ch = static_cast<uint8_t>(pastedText.text[i]);
+        if (ch == '\r' || ch == '\n') break;
+        if (ch == '\t') ch = blank;
+        if (ch >= 0x20) appendCharacter(ch);
+    }
+    releasePastedText();
 }
 
 void eraseCharacter() {
@@ -178,6 +191,10 @@ void openCommandLine(const char* text) {
 uint8_t commandLineKey(CommandCode code, EditWindow* window) {
     if (commandGroup(code) == 0x00) {
         appendCharacter(commandItem(code));
+        return 0;
+    }
+    if (code == cmdPasteText) {
+        appendPastedLine();
         return 0;
     }
     switch (code) {

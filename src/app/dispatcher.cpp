@@ -10,6 +10,7 @@
 #include "edit/text_changes.h"
 #include "edit/undo.h"
 #include "heap/heap.h"
+#include "input/keyboard.h"
 #include "screen/status_line.h"
 #include "search/find_change.h"
 #include "text/recovery.h"
@@ -245,6 +246,13 @@ uint8_t mouseScroll(EditWindow* window, CommandCode code) {
     return 0;
 }
 
+// A text pasted into the terminal (pasteLiteral), inserted as text.
+uint8_t pastedTextCommand(EditWindow* window, CommandCode) {
+    uint8_t changed = insertPastedText(window, pastedText.text, pastedText.length);
+    releasePastedText();
+    return changed;
+}
+
 // The item is the menu's entry in the title table. An exit chosen in a menu
 // opened from the keyboard goes to the main loop, which ends the editor as
 // it does for the same choice made with the mouse.
@@ -332,6 +340,7 @@ constexpr Command commandTable[commandCount] = {
     {cmdSave, "Save", fileCommand<save>},
     {cmdOpen, "Open", fileCommand<fileDialog<runOpenDialog>>},
     {cmdSaveAs, "SaveAs", fileCommand<fileDialog<runSaveAsDialog>>},
+    {cmdPasteText, nullptr, pastedTextCommand},
     {cmdMouseColumn, nullptr, mouseColumn, wholeGroup},
     {cmdMouseRow, nullptr, mouseRow, wholeGroup},
     {cmdMouseDragX, nullptr, mouseDragX, wholeGroup},
@@ -405,7 +414,9 @@ uint8_t undoKindOf(CommandCode code) {
 
 void dispatchCommand(CommandCode code, EditWindow* window) {
     Document* document = window->document;
-    if (macroState.recording && commandGroup(code) != commandGroup(cmdRecord)) recordCode(code);
+    // A pasted text is not recorded: a replay would have no text to insert.
+    bool recorded = commandGroup(code) != commandGroup(cmdRecord) && code != cmdPasteText;
+    if (macroState.recording && recorded) recordCode(code);
     undoBeginCommand(document, undoKindOf(code));
     if (commandLineActive) {  // an open command line takes every code
         markChange(document, commandLineKey(code, window));

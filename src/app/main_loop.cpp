@@ -18,12 +18,16 @@
 #include "heap/heap.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "platform/paste.h"
+#include "platform/session_table.h"
 #include "screen/screen.h"
 #include "text/document.h"
 #include "text/document_paths.h"
 #include "ui/file_dialogs.h"
+#include "ui/help_screen.h"
 #include "ui/menus.h"
 #include "ui/message_boxes.h"
+#include "ui/widgets.h"
 #include "vocabulary/commands.h"
 
 MainLoopState mainLoopState;
@@ -48,6 +52,15 @@ void restoreStartDirectory() {
 }  // namespace
 
 namespace {
+
+// The glyphs of the screen's own drawings keep their bytes: the session
+// table gives none of them to a character.
+void keepInterfaceGlyphs() {
+    const uint8_t glyphs[] = {topLeftCorner, topRightCorner, sideBorder,    topBorder,    menuTop,
+                              menuSide,      menuSideLint,   menuSideRint,  menuTopLeft,  menuTopRight,
+                              menuBotLeft,   menuBotRight,   widgetShade,   widgetContinues, helpRuleGlyph};
+    for (uint8_t glyph : glyphs) sessionUseByte(glyph);
+}
 
 void openAtLine(char** argv, int index) {
     int32_t line = lineOfFileArgument(argv, index);
@@ -113,9 +126,11 @@ void startUp(int argc, char** argv) {
     if (!dosGetCurrentDirectory(startDirectory, dosPathSize)) startDirectory[0] = 0;
     saveStartCursor();
     loadConfiguration();
+    keepInterfaceGlyphs();
     if (menuON) buildMenuBar();
     setupScreen(menuBarLine);
     resetMouse();
+    if (pasteLiteral) pasteSetLiteral(true);
     hideMouse();
     openNamedFiles(argc, argv);
 }

@@ -6,14 +6,15 @@
 #include "config/key_bindings.h"
 #include "config/settings.h"
 #include "heap/heap.h"
+#include "platform/session_table.h"
 
 namespace {
 
 constexpr char configFile[] = "e_config.dat";
 // 79 characters and the terminator: longer lines are read in pieces.
 constexpr int linePieceSize = 80;
-// The longest line a file gives: a stop beyond it would send the cursor where
-// typing pads a line with blanks for ever.
+// The longest line of the DOS form: a stop beyond it would send the cursor
+// where typing pads a line with blanks for ever.
 constexpr int32_t lastTabStop = 255;
 
 struct ByteSetting {
@@ -37,7 +38,7 @@ const ByteSetting byteSettings[] = {
     {"longNames", &longNames},         {"screenFit", &screenFit},
     {"mouseWheel", &mouseWheel},       {"pasteLiteral", &pasteLiteral},
     {"escapeCloses", &escapeCloses},   {"clipboard", &clipboard},
-    {"modifiedMark", &modifiedMark},
+    {"modifiedMark", &modifiedMark},   {"utf8", &utf8},
 };
 
 struct NumberSetting {
@@ -142,6 +143,7 @@ void loadConfiguration() {
         dosClose(file);
     }
     dosUseLongNames(longNames != 0);
+    sessionTableUse(utf8 != 0);
     buildKeyTree();
     releaseBindingList();
 }

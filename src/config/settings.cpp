@@ -10,7 +10,7 @@ uint8_t topLeftCorner, topRightCorner, sideBorder, topBorder;
 uint8_t menuTop, menuSide, menuSideLint, menuSideRint;
 uint8_t menuTopLeft, menuTopRight, menuBotLeft, menuBotRight;
 
-uint8_t keepFormat, longNames;
+uint8_t keepFormat, longNames, utf8;
 uint8_t screenFit, mouseWheel, pasteLiteral, escapeCloses, clipboard, modifiedMark;
 int32_t undoLimit;
 
@@ -34,7 +34,7 @@ const ByteDefault byteDefaults[] = {
     {&topLeftCorner, ' '},  {&topRightCorner, ' '}, {&sideBorder, ' '},      {&topBorder, ' '},
     {&menuTop, ' '},        {&menuSide, ' '},       {&menuSideLint, ' '},    {&menuSideRint, ' '},
     {&menuTopLeft, ' '},    {&menuTopRight, ' '},   {&menuBotLeft, ' '},     {&menuBotRight, ' '},
-    {&keepFormat, 0},       {&longNames, 0},
+    {&keepFormat, 0},       {&longNames, 0},        {&utf8, 0},
     {&screenFit, 0},        {&mouseWheel, 0},       {&pasteLiteral, 0},      {&escapeCloses, 0},
     {&clipboard, 0},        {&modifiedMark, 0},
 };

@@ -24,6 +24,9 @@ extern DriveEntry* driveEntries;
 // for byte, line ends and TABs kept, long lines whole); 0 keeps the DOS form.
 // longNames: file names as the host has them (the DOS long-name services).
 extern uint8_t keepFormat, longNames;
+// utf8: UTF-8 files and typed characters as characters, one byte each
+// (platform/session_table.h); 0 keeps every byte code page 437's.
+extern uint8_t utf8;
 
 // The terminal as Unix users have it; each 0 keeps the DOS editor's behaviour.
 // screenFit: the text screen is the terminal's size (at least 80x25) and

@@ -7,6 +7,7 @@
 #include "edit/bookmarks.h"
 #include "heap/heap.h"
 #include "platform/dos.h"
+#include "platform/session_table.h"
 #include "screen/status_line.h"
 #include "text/document_paths.h"
 #include "text/file_format.h"
@@ -82,8 +83,7 @@ void loadLines(EditWindow* window, Document* document, DosFile* file) {
     }
     if (!positionShown) showPosition(0, i - 1);
     if (keepFormat) settleLineEnds(document, i, ends);
-    if (!document->firstLine) document->firstLine = last = createLine(nullptr, 0);
-    noteListEnd(document->firstLine, last, i > 0 ? i - 1 : 0);
+    if (!document->firstLine) document->firstLine = createLine(nullptr, 0);
     document->currentLine = document->firstLine;
 }
 
@@ -110,6 +110,23 @@ void showFileFailure(const char* what, const Document* document) {
     std::snprintf(text, sizeof text, "%s%-13.13s", what, shortNameOf(document->path));
     putStatus(statusCommandLineColumn, pageColorBotAct, text);
     fileState.saveFailureShown = 0xFF;
+}
+
+// A file read as bytes that is UTF-8 the session had no bytes left for, or
+// that holds bytes the session gave to characters (and shows them so).
+void showTextFormNote(const Document* document, const DosFile* file, bool lackedBytes) {
+    if (lackedBytes) showFileFailure("As bytes: ", document);
+    else if (dosTextMetGivenBytes(file)) showFileFailure("Mixed: ", document);
+}
+
+// A document written as bytes that holds characters the session gave bytes
+// to: those bytes read back as code page 437's characters.
+bool holdsGivenBytes(const Document* document) {
+    if (document->textForm != textBytes || !sessionGivenCount()) return false;
+    ByteSet bytes{};
+    for (const LineNode* line = document->firstLine; line; line = line->next)
+        addHighBytes(line->text, static_cast<size_t>(line->length), &bytes);
+    return sessionAnyGiven(bytes);
 }
 
 void noteDiskStamp(Document* document) {
@@ -139,6 +156,35 @@ void clearSaveFailure() {
     hideCommandLine();
 }
 
+// The lines loaded so far go: the file is read again from its start.
+void discardLoadedLines(Document* document) {
+    freeLines(document->firstLine);
+    document->firstLine = document->currentLine = nullptr;
+    document->lineEnd = document->lastLineEnd = 0;
+}
+
+// The document's file loaded, still open, or null when it cannot be read.
+// With utf8 a file is read as UTF-8 when it is; one that stops being UTF-8
+// after its start, or has more characters than the session has bytes for,
+// is read again as bytes.
+// *lackedBytes tells that it is UTF-8 read as bytes for want of bytes.
+DosFile* loadFile(EditWindow* window, Document* document, bool* lackedBytes) {
+    DosFile* file = dosOpenRead(document->path);
+    if (file && utf8) dosReadTextAsUtf8(file);
+    loadLines(window, document, file);
+    *lackedBytes = dosTextLackedBytes(file);
+    if (dosTextStopped(file)) {
+        dosClose(file);
+        discardLoadedLines(document);
+        file = dosOpenRead(document->path);
+        dosReadTextAsNotedBytes(file);
+        loadLines(window, document, file);
+    }
+    document->textForm = !utf8 || dosTextForm(file) == DosTextForm::notedBytes ? textBytes : textUtf8;
+    document->byteOrderMark = dosTextHadByteOrderMark(file) ? 0xFF : 0;
+    return file;
+}
+
 char* heapCopy(const char* text) {
     size_t size = std::strlen(text) + 1;
     char* copy = static_cast<char*>(memAlloc(static_cast<uint32_t>(size)));
@@ -160,6 +206,7 @@ void newDocument(EditWindow* window) {
     char* path = fullPath(name);
     Document* document = addDocument(name);
     document->path = path;
+    document->textForm = utf8 ? textUtf8 : textBytes;
     document->firstLine = document->currentLine = createLine(nullptr, 0);
     showPosition(0, 0);
     showInWindow(window, document, false);
@@ -174,12 +221,13 @@ int32_t openDocument(EditWindow* window, char* name) {
     }
     Document* document = addDocument(shortNameOf(longNames ? path : name));
     document->path = path;
-    DosFile* file = dosOpenRead(path);
-    loadLines(window, document, file);
-    if (file) dosClose(file);
+    bool lackedBytes = false;
+    DosFile* file = loadFile(window, document, &lackedBytes);
     showPosition(0, 0);
     showInWindow(window, document, false);
     if (!file && unreadableName(path)) showFileFailure("Not read: ", document);
+    if (file) showTextFormNote(document, file, lackedBytes);
+    if (file) dosClose(file);
     if (file) noteDiskStamp(document);
     return -1;
 }
@@ -211,6 +259,7 @@ uint8_t saveDocument(Document* document) {
     noteDiskStamp(document);
     forgetGivenName(document);  // the file exists now
     clearSaveFailure();
+    if (holdsGivenBytes(document)) showFileFailure("Mixed: ", document);
     showMemory();
     document->modified = 0;
     undoNoteSaved(document);

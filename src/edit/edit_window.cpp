@@ -34,6 +34,22 @@ const char* fileNameOf(const char* path) {
     return backslash ? backslash + 1 : name;
 }
 
+// utf8: how a file of the table was read ("UTF-8" or "CP437"); none for the
+// paste buffer and the help text.
+const char* textFormMark(const Document* document) {
+    if (!utf8 || documentIndex(document) < 0) return nullptr;
+    return document->textForm == textUtf8 ? "[UTF-8]" : "[CP437]";
+}
+constexpr int textFormMarkWidth = 7;
+
+// Without the border the mark takes the title's field of the status row.
+void showTextFormInStatus(const char* mark) {
+    if (!mark || keyCode) return;
+    char field[] = "                ";  // as wide as the title
+    std::memcpy(field, mark + 1, textFormMarkWidth - 2);
+    putStatus(statusTitleColumn, pageColorBot, field);
+}
+
 }  // namespace
 
 void putLineText(EditWindow* window, int column, int row, uint8_t attr, const char* text) {
@@ -97,15 +113,17 @@ void redrawRows(EditWindow* window, int firstRow, int lastRow) {
 }
 
 void drawTitle(EditWindow* window) {
-    if (!borderON) return;
     const Document* d = window->document;
+    const char* form = textFormMark(d);
+    if (!borderON) return showTextFormInStatus(form);
     uint8_t marked = modifiedMark && d->modified ? 0xFF : 0;
     titleState = TitleState{d, marked};
     const char* name = fileNameOf(d->path);
     // A name wider than the window is cut so that both brackets, and the
-    // mark after them, stay on the border.
+    // mark after them, stay on the border, clear of the text form's mark
+    // at its right end.
     int len = static_cast<int>(std::strlen(name));
-    int room = window->width - 2 - (marked ? 1 : 0);
+    int room = window->width - 2 - (marked ? 1 : 0) - (form ? 2 * (textFormMarkWidth + 1) : 0);
     if (len > room) len = room > 0 ? room : 0;
 
     hideMouse();
@@ -118,6 +136,10 @@ void drawTitle(EditWindow* window) {
     for (int k = 0; k < len; ++k) border[s + k] = Cell{static_cast<uint8_t>(name[k]), pageColor};
     border[s + len] = Cell{']', pageColor};
     if (marked) border[s + len + 1] = Cell{'*', pageColor};
+    if (form && window->width > textFormMarkWidth + 1) {
+        for (int k = 0; k < textFormMarkWidth; ++k)
+            border[window->width - textFormMarkWidth - 1 + k] = Cell{static_cast<uint8_t>(form[k]), pageColor};
+    }
     videoNoteDrawing();
     showMouse();
 }

@@ -4,6 +4,7 @@
 #include "edit/selection.h"
 #include "screen/screen.h"
 #include "screen/status_line.h"
+#include "text/line_index.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ int32_t walkLines(Document* d, int32_t dy) {
         d->currentLine = d->currentLine->prev;
         --i;
     }
+    lineLinkSteps += static_cast<uint64_t>(i < 0 ? -int64_t{i} : i);
     return i;
 }
 
@@ -129,13 +131,14 @@ void fileStart(EditWindow* window) {
 void fileEnd(EditWindow* window) {
     Document* d = window->document;
     if (!d->pastEnd) {
-        int32_t lastIndex = 0, here = currentLineIndex(d);
-        LineNode* last = knownListEnd(d->firstLine, &lastIndex);
-        if (last && lastIndex >= here) {
-            moveDownBy(d, lastIndex - here);
+        int32_t lineCount = 0, here = currentLineIndex(d);
+        LineNode* last = nullptr;
+        if (indexedListEnd(d->firstLine, &last, &lineCount) && lineCount - 1 >= here) {
+            moveDownBy(d, lineCount - 1 - here);
             d->currentLine = last;
         }
         for (; d->currentLine->next; d->currentLine = d->currentLine->next) {
+            ++lineLinkSteps;
             if (d->cursorRow == 0) d->cursorRow = 1;
             else ++d->topLine;
         }
@@ -154,6 +157,7 @@ void movePage(EditWindow* window, int direction) {
     if (leavesPastEnd) --links;
     LineNode* line = d->currentLine;
     for (; links > 0; --links) {
+        ++lineLinkSteps;
         line = direction < 0 ? line->prev : line->next;
         if (!line) {
             // Nothing moves; a marking this key began still shows what it holds.

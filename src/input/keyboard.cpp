@@ -5,10 +5,13 @@
 
 #include "config/key_bindings.h"
 #include "config/settings.h"
+#include "heap/heap.h"
 #include "platform/keyboard.h"
+#include "platform/paste.h"
 #include "screen/status_line.h"
 
 KeyboardState keyboardState;
+PastedText pastedText;
 
 namespace {
 
@@ -24,7 +27,39 @@ void showKeyCodeField(const char* text) {
     putStatus(column, keyCodeAttribute, text);
 }
 
+// The pasted text comes between the keys before and after it: its key is
+// read only once the bytes before it are used, and nothing is read after it
+// until readCommand has given it.
+bool pasteIsNext() {
+    uint16_t key;
+    return biosPeekKey(&key) && key == pastedTextKey;
+}
+
+// The text of the pasted-text key just read, into the heap; 0 when there is
+// none or no room for it.
+CommandCode takePastedText() {
+    releasePastedText();
+    size_t length = 0;
+    const char* text = pasteText(&length);
+    if (text && length > 0 && length < UINT32_MAX) {
+        pastedText.text = static_cast<char*>(memAlloc(static_cast<uint32_t>(length)));
+        if (pastedText.text) {
+            std::memcpy(pastedText.text, text, length);
+            pastedText.length = static_cast<uint32_t>(length);
+        }
+    }
+    pasteDrop();
+    return pastedText.text ? cmdPasteText : 0;
+}
+
 }  // namespace
+
+void releasePastedText() {
+    memFree(pastedText.text);
+    pastedText = PastedText{};
+}
+
+void resetPastedText() { pastedText = PastedText{}; }
 
 void resetKeyboardState() { keyboardState = KeyboardState{}; }
 
@@ -36,7 +71,15 @@ uint8_t modifierByte(uint8_t shiftState) {
 // A key is read only when all its bytes fit: an extended key whose scan code
 // found no room would leave its modifier byte to pair with the next key's byte.
 uint8_t pollKeyboard() {
+    if (keyboardState.pasteWaiting) return 0xFF;
     if (keyboardState.queueCount <= keyQueueSize - 2 && dosKeyWaiting()) {
+        if (pasteIsNext()) {
+            if (keyboardState.queueCount == 0) {
+                biosReadKey();
+                keyboardState.pasteWaiting = 0xFF;
+            }
+            return 0xFF;
+        }
         uint16_t key = biosReadKey();
         uint8_t character = key & 0xFF;
         uint8_t scan = key >> 8;
@@ -62,6 +105,10 @@ uint8_t nextKeyByte() {
 
 CommandCode readCommand() {
     if (!pollKeyboard()) return 0;
+    if (keyboardState.pasteWaiting) {
+        keyboardState.pasteWaiting = 0;
+        return takePastedText();
+    }
     uint8_t byte = nextKeyByte();
     char text[8];
     if (keyCode) {

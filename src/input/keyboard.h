@@ -11,6 +11,7 @@ struct KeyboardState {
     uint8_t keyQueue[keyQueueSize];
     int32_t queueCount;
     int32_t keyByteCount;
+    uint8_t pasteWaiting;  // the pasted-text key was read: readCommand gives it before any further key
 };
 extern KeyboardState keyboardState;
 // The queue empty, as at start (for the tests).
@@ -20,4 +21,17 @@ void resetKeyboardState();
 uint8_t modifierByte(uint8_t shiftState);
 uint8_t pollKeyboard();
 uint8_t nextKeyByte();
+// A command, cmdPasteText for a pasted text, or 0.
 CommandCode readCommand();
+
+// The text of the last cmdPasteText in the editor's heap, its bytes as the
+// terminal sent them (line breaks CR, LF or CR LF, TABs); until the next one
+// or releasePastedText.
+struct PastedText {
+    char* text;
+    uint32_t length;
+};
+extern PastedText pastedText;
+void releasePastedText();
+// Nothing pasted, as at start (for the tests); the block is forgotten.
+void resetPastedText();

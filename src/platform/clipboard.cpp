@@ -1,7 +1,8 @@
 #include "platform/clipboard.h"
 
 #include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/session_table.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -10,23 +11,12 @@ struct Clipboard {
 };
 Clipboard clipboard;
 
-void appendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 void appendTextAsUtf8(std::string& out, const char* bytes, size_t length) {
-    for (size_t i = 0; i < length; ++i) appendUtf8(out, cp437Unicode[static_cast<uint8_t>(bytes[i])]);
+    char character[4];
+    for (size_t i = 0; i < length; ++i)
+        out.append(character, static_cast<size_t>(encodeUtf8(sessionGlyphOf(static_cast<uint8_t>(bytes[i])), character)));
 }
 
 void clipboardBegin() { clipboard.text.clear(); }

@@ -17,6 +17,7 @@ void clipboardEnd();
 void clipboardReset();
 
 // The editor's bytes as the host's text, UTF-8: each byte the character the
-// screen shows for it (code page 437). The one place that says which
-// character a byte of the text is, for whatever leaves the editor as text.
+// screen shows for it (code page 437's, or the one the session gave it,
+// platform/session_table.h). The one place that says which character a byte
+// of the text is, for whatever leaves the editor as text.
 void appendTextAsUtf8(std::string& out, const char* bytes, size_t length);

@@ -58,6 +58,36 @@ char* dosReadLine(DosFile* file, char* buffer, int size);  // null at end or on 
 const char* dosPeekAhead(DosFile* file, int* count);
 void dosSkipAhead(DosFile* file, int count);
 bool dosWrite(DosFile* file, const char* text, int length);
+
+// A file's text as UTF-8 (the utf8 setting; platform/session_table.h). Read
+// that way, the bytes the read-ahead holds are the session's byte of each
+// character. A file is read as bytes unless told otherwise.
+enum class DosTextForm : uint8_t {
+    bytes,
+    watched,  // nothing beyond ASCII met yet; the first such byte settles it
+    asUtf8,
+    notedBytes,  // bytes, each from 0x80 up noted as used by the session table
+};
+// Read as UTF-8 from the first byte beyond ASCII on, when the text is UTF-8
+// and the session has a byte for each of its characters; as noted bytes
+// otherwise. A byte-order mark at the start is no part of the text.
+void dosReadTextAsUtf8(DosFile* file);
+void dosReadTextAsNotedBytes(DosFile* file);
+DosTextForm dosTextForm(const DosFile* file);
+// A watched file's first byte beyond ASCII is at the read position: the
+// form is settled there, and what the read-ahead holds from it on may change.
+void dosSettleText(DosFile* file);
+// What reading the text as UTF-8 met: the text stopped being UTF-8 (or the
+// session had no byte left for one of its characters) after part of it was
+// read as UTF-8; that part is then no good, and the read ends there.
+bool dosTextStopped(const DosFile* file);
+// The session had no byte left for a character (at the start or later on).
+bool dosTextLackedBytes(const DosFile* file);
+bool dosTextHadByteOrderMark(const DosFile* file);
+// Noted bytes: some of them are bytes the session gave to characters.
+bool dosTextMetGivenBytes(const DosFile* file);
+// What is written goes out as UTF-8, after a byte-order mark when asked.
+bool dosWriteTextAsUtf8(DosFile* file, bool byteOrderMark);
 // Binary mode (as setmode does): the file's writes go out as they are, LF
 // not turned into CR LF.
 void dosBinaryMode(DosFile* file);

@@ -2,6 +2,7 @@
 
 #include "platform/dos.h"
 #include "platform/letter_case.h"
+#include "platform/session_table.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -419,6 +420,36 @@ std::string dosNameOf(const std::string& hostDir, const std::string& hostName) {
         if (shownName(table, hostName, dosName)) return dosName;
     }
     return upperCase(hostName);
+}
+
+namespace {
+
+bool beyondAscii(const std::string& text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string dosSpellingOf(const std::string& hostName) {
+    if (!sessionTableInUse() || !beyondAscii(hostName)) return hostName;
+    SessionMark mark = sessionTableMark();
+    std::string spelled(hostName.size(), '\0');
+    Utf8Decoded decoded = decodeToSessionBytes(hostName.data(), hostName.size(), spelled.data());
+    if (decoded.stop == Utf8Stop::done) return spelled.substr(0, decoded.written);
+    sessionTableUndo(mark);
+    ByteSet bytes{};
+    addHighBytes(hostName.data(), hostName.size(), &bytes);
+    sessionUseBytes(bytes);
+    return hostName;
+}
+
+std::string hostSpellingOf(const std::string& dosName) {
+    if (!sessionTableInUse() || !beyondAscii(dosName)) return dosName;
+    std::string spelled(4 * dosName.size(), '\0');
+    spelled.resize(encodeSessionBytes(dosName.data(), dosName.size(), spelled.data()));
+    return spelled;
 }
 
 std::string hostChild(const std::string& hostDir, const std::string& name) {

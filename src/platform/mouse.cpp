@@ -23,6 +23,7 @@ struct MouseDriver {
     MouseReport queue[queueSize];
     int head = 0;
     int count = 0;
+    bool statusRead = false;  // since the last look of mouseDriverReadAgain
 };
 MouseDriver driver;
 
@@ -75,6 +76,7 @@ void mouseDriverShow() { ++driver.showCount; }
 void mouseDriverHide() { --driver.showCount; }
 
 void mouseDriverStatus(uint16_t* buttons, uint16_t* x, uint16_t* y) {
+    driver.statusRead = true;
     while (driver.count > 0) {
         MouseReport report = driver.queue[driver.head];
         driver.head = (driver.head + 1) % queueSize;
@@ -87,6 +89,12 @@ void mouseDriverStatus(uint16_t* buttons, uint16_t* x, uint16_t* y) {
     *buttons = driver.buttons;
     *x = static_cast<uint16_t>(driver.column * 8);
     *y = static_cast<uint16_t>(driver.row * 8);
+}
+
+bool mouseDriverReadAgain() {
+    bool again = driver.statusRead && driver.count > 0;
+    driver.statusRead = false;
+    return again;
 }
 
 int8_t mouseDriverWheel() {

@@ -15,6 +15,10 @@ void mouseDriverStatus(uint16_t* buttons, uint16_t* x, uint16_t* y);
 // was asked last, towards the user (down the text) positive.
 int8_t mouseDriverWheel();
 void mouseDriverSetPosition(uint16_t x, uint16_t y);  // 04h
+// Reports are queued that the program, which reads the status, has still to
+// read: a status read takes them up to the next button change. A program
+// that has not read the status since the last call gets false.
+bool mouseDriverReadAgain();
 
 // For the backends.
 enum : uint8_t { mouseLeft = 1, mouseRight = 2, mouseMiddle = 4 };

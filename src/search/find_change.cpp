@@ -7,6 +7,8 @@
 #include "edit/motion.h"
 #include "edit/selection.h"
 #include "platform/letter_case.h"
+#include "platform/session_table.h"
+#include "platform/utf8.h"
 #include "screen/status_line.h"
 #include "text/document.h"
 #include "text/recovery.h"
@@ -27,16 +29,43 @@ struct Match {
     int32_t column, line;
 };
 
+// The letters a case-blind search takes as one: A to Z as a to z; with the
+// session table in use also every capital whose small letter has a byte
+// (code page 437's É and é, Ñ and ñ, Σ and σ; the session's Ş and ş).
+struct CaseFolding {
+    uint8_t folded[256];
+    uint32_t version;
+    bool built, forTable;
+};
+CaseFolding caseFolding;
+
+const uint8_t* foldingTable() {
+    CaseFolding& f = caseFolding;
+    if (f.built && f.version == sessionTableVersion() && f.forTable == sessionTableInUse()) return f.folded;
+    for (int byte = 0; byte < 256; ++byte)
+        f.folded[byte] = static_cast<uint8_t>(lowerLetter(static_cast<char>(byte)));
+    for (int byte = 0x80; byte < 256 && sessionTableInUse(); ++byte) {
+        int small = sessionByteOf(unicodeLowerCase(sessionCharOf(static_cast<uint8_t>(byte))));
+        if (small >= 0x80) f.folded[byte] = static_cast<uint8_t>(small);
+    }
+    f.version = sessionTableVersion();
+    f.forTable = sessionTableInUse();
+    f.built = true;
+    return f.folded;
+}
+
 // As strstr on copies of both texts in lower case, without the copies: a
 // search runs over every line of a document.
 int32_t firstFoldedOccurrence(const char* text, const char* pattern) {
     if (!*pattern) return 0;
-    char first = lowerLetter(*pattern);
+    const uint8_t* folded = foldingTable();
+    auto foldedChar = [folded](char c) { return folded[static_cast<uint8_t>(c)]; };
+    uint8_t first = foldedChar(*pattern);
     for (const char* start = text; *start; ++start) {
-        if (lowerLetter(*start) != first) continue;
+        if (foldedChar(*start) != first) continue;
         const char* t = start + 1;
         const char* p = pattern + 1;
-        while (*p && lowerLetter(*t) == lowerLetter(*p)) ++t, ++p;
+        while (*p && foldedChar(*t) == foldedChar(*p)) ++t, ++p;
         if (!*p) return static_cast<int32_t>(start - text);
         if (!*t) break;  // the text ran out: no later start can hold the pattern
     }
@@ -127,6 +156,7 @@ void resetFindChange() {
     std::memset(changeFindText, 0, sizeof changeFindText);
     std::memset(changeToText, 0, sizeof changeToText);
     matchCase = 0;
+    caseFolding = CaseFolding{};
 }
 
 int32_t searchText(const char* text, const char* pattern) {

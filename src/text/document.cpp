@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "heap/heap.h"
+#include "text/line_index.h"
 
 DocumentTable documentTable;
 
@@ -41,17 +42,23 @@ int32_t currentLineIndex(const Document* document) {
     return document->topLine + document->cursorRow - (document->pastEnd ? 1 : 0);
 }
 
+// A far line comes from the index: the same line as the walk, found
+// without it.
 LineNode* lineAtClamped(Document* document, int32_t* index) {
     LineNode* line = document->currentLine;
     int32_t reached = currentLineIndex(document);
-    while (reached > *index && line->prev) {
-        line = line->prev;
-        --reached;
+    int64_t distance = int64_t{*index} - reached;
+    if (distance < 0) distance = -distance;
+    LineNode* last;
+    int32_t lineCount;
+    if (distance > sectionLines && indexedListEnd(document->firstLine, &last, &lineCount)) {
+        *index = *index < 0 ? 0 : *index >= lineCount ? lineCount - 1 : *index;
+        return *index == lineCount - 1 ? last : indexedLine(document->firstLine, *index);
     }
-    while (reached < *index && line->next) {
-        line = line->next;
-        ++reached;
-    }
+    int32_t steps = 0;
+    for (; reached > *index && line->prev; ++steps, --reached) line = line->prev;
+    for (; reached < *index && line->next; ++steps, ++reached) line = line->next;
+    lineLinkSteps += static_cast<uint64_t>(steps);
     *index = reached;
     return line;
 }

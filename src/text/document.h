@@ -21,7 +21,16 @@ struct Document {
     // the file's last line ended.
     uint8_t lineEnd;
     uint8_t lastLineEnd;
+    // utf8: how the file's text is read and written (textBytes or textUtf8),
+    // and whether a byte-order mark comes before it.
+    uint8_t textForm;
+    uint8_t byteOrderMark;
 };
+
+// Bytes: each byte is its own character, written as it is (the only form
+// without utf8). UTF-8: each byte is the session's character
+// (platform/session_table.h), written in UTF-8.
+enum : uint8_t { textBytes, textUtf8 };
 
 // A document that comes from no line at all (a new or empty file) writes its
 // lone empty line as nothing.

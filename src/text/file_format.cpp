@@ -323,6 +323,7 @@ void settleLineEnds(Document* document, int32_t lineCount, const LineEndCounts& 
 }
 
 bool writeDocumentLines(DosFile* file, const Document* document) {
+    if (document->textForm == textUtf8 && !dosWriteTextAsUtf8(file, document->byteOrderMark)) return false;
     if (keepFormat) return writeKeptForm(file, document);
     bool written = true;
     for (const LineNode* line = document->firstLine; line && written; line = line->next)

@@ -59,6 +59,6 @@ void keepLoadedLines(Document* document, const TextLine* texts, const int32_t* l
 void chooseUsualLineEnd(Document* document, const TextLine* texts, int32_t count);
 void settleLineEnds(Document* document, int32_t lineCount, const LineEndCounts& counts);
 
-// The document's lines into a file opened for writing, in its form; false
-// when a write failed. Takes nothing from the heap.
+// The document's lines into a file opened for writing, in its form and its
+// text form; false when a write failed. Takes nothing from the heap.
 bool writeDocumentLines(DosFile* file, const Document* document);

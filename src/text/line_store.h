@@ -1,6 +1,8 @@
 #pragma once
 // Lines: doubly linked, each with its own zero-terminated text block whose
-// capacity is a multiple of 8.
+// capacity is a multiple of 8. Lines made and deleted here keep the line
+// index of their list (line_index.h) in step, so only these functions link,
+// unlink and free lines.
 #include <cstdint>
 
 struct LineNode {
@@ -29,6 +31,8 @@ void joinLines(LineNode* line, LineNode* following);
 // Unlinks and frees the line and returns the line now in its place (null
 // after the last). The first node of a list is never freed.
 LineNode* deleteLine(LineNode* line);
+// Frees every line of the list whose first line this is.
+void freeLines(LineNode* first);
 void appendChar(LineNode* line, char ch);
 void appendText(LineNode* line, const char* text);
 void insertChar(LineNode* line, int32_t position, char ch);
@@ -44,23 +48,14 @@ void exchangeTexts(LineNode* a, LineNode* b);
 void reverseLines(LineNode* first);
 
 // Runs of whole lines out of a list and back into one, nodes and all, for
-// the undo history. unlinkLines takes count lines from line on out of the
-// list that *first heads (never all of them) and makes them a chain of their
-// own, its outer links null; *last is its last line. linkLines puts a chain
-// from head to tail into the list below after, or at its head when after is
-// null. Neither takes memory.
-void unlinkLines(LineNode** first, LineNode* line, int32_t count, LineNode** last);
-void linkLines(LineNode** first, LineNode* after, LineNode* head, LineNode* tail);
-// Frees the lines from line to the end of its list or chain, and what the
-// file had of them.
-void freeLines(LineNode* line);
-
-// The last line of a list and its index, as the code that built the list
-// noted them; good until a line is next created or deleted anywhere. Spares
-// the walk to the end of a file just loaded.
-void noteListEnd(const LineNode* first, LineNode* last, int32_t lastIndex);
-// The noted last line, and its index in *lastIndex, while still good; else null.
-LineNode* knownListEnd(const LineNode* first, int32_t* lastIndex);
+// the undo history; neither takes memory, and the line index follows. A
+// list's first line stays (its text may move, by exchangeTexts): unlinkLines
+// takes the count lines below after out of its list as a chain of their own,
+// outer links null, from *head to *tail; linkLines puts such a chain, from
+// head on, in below after. freeUnlinkedLines frees a chain no list holds.
+void unlinkLines(LineNode* after, int32_t count, LineNode** head, LineNode** tail);
+void linkLines(LineNode* after, LineNode* head);
+void freeUnlinkedLines(LineNode* head);
 
 // One line of a text file, read into lineBuffer: the characters kept (at most
 // 255, TAB as nine blanks), or -1 at the end of the file or on an error. A
@@ -95,6 +90,8 @@ int32_t takeHostLines(DosFile* file, TextLine* lines, int32_t most);
 // The tab stop after a column that a TAB in a file goes to: the next stop of
 // tabpos (up to the longest line read in pieces), then every 8 columns.
 int32_t nextTabStop(int32_t column);
+// The blanks a TAB becomes when a file is read in the DOS form.
+constexpr int tabBlanks = 9;
 
 // No file being read and no list end noted, as at start (for the tests); the
 // host line's blocks are forgotten, not freed.

@@ -186,7 +186,7 @@ void freeStep(UndoHistory* h, UndoStep* s) {
     h->bytes -= stepBytes(s);
     for (uint32_t at = s->last; at != noRecord;) {
         Record* r = recordAt(s, at);
-        if (r->type == recordLines) freeLines(static_cast<LinesRecord*>(r)->head);
+        if (r->type == recordLines) freeUnlinkedLines(static_cast<LinesRecord*>(r)->head);
         at = r->previous;
     }
     giveBackBlock(s);
@@ -606,24 +606,72 @@ uint8_t applyText(Applying& a, TextRecord* r) {
     return applied;
 }
 
+// The chain from head to tail with one line more at its front.
+void putInFront(LineNode* line, LineNode** head, LineNode** tail) {
+    line->prev = nullptr;
+    line->next = *head;
+    if (*head) (*head)->prev = line;
+    else *tail = line;
+    *head = line;
+}
+
+// At the start of the list its first line stays, as the line index knows the
+// list by it: its text trades places with the text that is to stand first,
+// and the runs go in and out below it. The live run goes out as *out, in its
+// order.
+void spliceAtFirst(LineNode* first, LinesRecord* r, LineNode** outHead, LineNode** outTail) {
+    LineNode* head = r->head;
+    if (r->saved > 0) {
+        LineNode* rest = head->next;  // the held lines after the one that goes first
+        LineNode* restTail = rest ? r->tail : nullptr;
+        if (rest) rest->prev = nullptr;
+        head->next = nullptr;
+        exchangeTexts(first, head);  // head holds the first line's text now
+        if (r->live > 0) {
+            if (r->live > 1) unlinkLines(first, r->live - 1, outHead, outTail);
+            putInFront(head, outHead, outTail);
+            if (rest) linkLines(first, rest);
+        } else {  // below the first line: the rest of the held lines, then its old text
+            if (rest) {
+                restTail->next = head;
+                head->prev = restTail;
+            }
+            linkLines(first, rest ? rest : head);
+        }
+        return;
+    }
+    LineNode* survivor = first;
+    for (int32_t k = 0; k < r->live; ++k) survivor = survivor->next;
+    exchangeTexts(first, survivor);  // the survivor holds the first line's text now
+    unlinkLines(first, r->live, outHead, outTail);
+    if (r->live > 1) {  // the survivor, last of the run, goes to its front
+        LineNode* before = survivor->prev;
+        before->next = nullptr;
+        *outTail = before;
+        putInFront(survivor, outHead, outTail);
+    }
+}
+
 // The live lines out into the record, its held lines in their place.
 uint8_t applyLines(Applying& a, LinesRecord* r) {
     Document* d = a.walk.document;
     LineNode* before = nullptr;
     if (r->at > 0 && !(before = walkTo(a.walk, r->at - 1))) return inconsistent;
-    LineNode* head = before ? before->next : d->firstLine;
-    LineNode* tail = nullptr;
-    LineNode* after = head;
-    for (int32_t k = 0; k < r->live; ++k, after = after->next) {
+    LineNode* after = before ? before->next : d->firstLine;
+    for (int32_t k = 0; k < r->live; ++k, after = after->next)
         if (!after) return inconsistent;
-        tail = after;
-    }
     if (r->saved == 0 && !before && !after) return inconsistent;  // no line would be left
-    if (r->live > 0) unlinkLines(&d->firstLine, head, r->live, &tail);
-    if (r->saved > 0) linkLines(&d->firstLine, before, r->head, r->tail);
+    LineNode* outHead = nullptr;
+    LineNode* outTail = nullptr;
+    if (!before) {
+        spliceAtFirst(d->firstLine, r, &outHead, &outTail);
+    } else {
+        if (r->live > 0) unlinkLines(before, r->live, &outHead, &outTail);
+        if (r->saved > 0) linkLines(before, r->head);
+    }
     std::swap(r->saved, r->live);
-    r->head = r->saved > 0 ? head : nullptr;
-    r->tail = r->saved > 0 ? tail : nullptr;
+    r->head = outHead;
+    r->tail = outTail;
     uint64_t held = chainBytes(r->head);
     a.step->held = a.step->held - r->held + held;
     a.history->bytes = a.history->bytes - r->held + held;
@@ -855,32 +903,33 @@ LineNode* undoRemoveLine(Document* d, LineNode* line, int32_t index) {
     }
     UndoHistory* h = recordingFor(d, sizeof(LinesRecord));
     if (!h) return deleteLine(line);
-    LineNode* next = line->next;
-    LineNode* tail = nullptr;
     LinesRecord* lines = lastLinesRecord(h->last);
     if (lines && index >= lines->at && index < lines->at + lines->live) {  // put in by this record
         --lines->live;
-        unlinkLines(&d->firstLine, line, 1, &tail);
-        freeLines(line);
-        return next;
+        return deleteLine(line);
     }
     if (!lines || index != lines->at + lines->live) {
         lines = static_cast<LinesRecord*>(appendRecord(h, recordLines, sizeof(LinesRecord)));
         if (!lines) return deleteLine(line);
         lines->at = index;
     }
-    unlinkLines(&d->firstLine, line, 1, &tail);
+    // The first line of a list stays: the text below moves into it and that line goes.
+    LineNode* inPlace = line->prev ? line->next : line;
+    if (!line->prev) exchangeTexts(line, line->next);
+    LineNode* going = nullptr;
+    LineNode* tail = nullptr;
+    unlinkLines(line->prev ? line->prev : line, 1, &going, &tail);
     if (lines->tail) {
-        lines->tail->next = line;
-        line->prev = lines->tail;
+        lines->tail->next = going;
+        going->prev = lines->tail;
     } else {
-        lines->head = line;
+        lines->head = going;
     }
-    lines->tail = line;
+    lines->tail = going;
     ++lines->saved;
-    holdLines(h, lines, lineBytes(line));
+    holdLines(h, lines, lineBytes(going));
     keepWithinLimit(h);
-    return next;
+    return inPlace;
 }
 
 void undoNoteReversed(Document* d, Document* reversed) {

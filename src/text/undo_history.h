@@ -56,7 +56,8 @@ inline void undoNoteChange(Document* document, LineNode* line, int32_t index);
 // line, where the line's other bytes stay as they are.
 void undoNoteReplace(Document* document, LineNode* line, int32_t index, int32_t column, int32_t removed,
                      int32_t inserted);
-// count lines go in at index, which the first of them will have.
+// count lines go in at index, which the first of them will have: noted just
+// before, or just after where no line that was there moved meanwhile.
 void undoNoteInserted(Document* document, int32_t index, int32_t count);
 // As deleteLine for the document's line at index: the line now in its place,
 // or null after the last. The line goes into the history.

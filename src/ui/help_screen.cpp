@@ -139,12 +139,6 @@ int32_t countLines(const LineNode* line) {
     return count;
 }
 
-void freeHelpText(LineNode* first) {
-    while (first->next) deleteLine(first);
-    memFree(first->text);
-    memFree(first);
-}
-
 Document* newHelpDocument() {
     auto* document = static_cast<Document*>(memAlloc(sizeof(Document)));
     *document = Document{};
@@ -156,7 +150,7 @@ Document* newHelpDocument() {
 
 void freeHelpDocument(Document* document) {
     memFree(document->path);
-    freeHelpText(document->firstLine);
+    freeLines(document->firstLine);
     memFree(document);
 }
 

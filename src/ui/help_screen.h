@@ -4,6 +4,9 @@
 // edit window's rectangle.
 #include "text/line_store.h"
 
+// The glyph of the rule under the title (beside the frames the help text draws with).
+constexpr unsigned char helpRuleGlyph = 0xCD;
+
 // A new list of lines; the caller owns it.
 LineNode* buildHelpText();
 // The " Help " action of the menu bar: the argument is the EditWindow, the

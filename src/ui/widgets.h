@@ -86,6 +86,10 @@ void selectAllText(const ItemGrid* grid);
 void dropTextMarking();
 void deleteMarkedText(ItemGrid* grid);
 
+// Glyphs the widgets draw beside the configured frames: the scroll bars'
+// track and the mark of a list entry cut at its cell's end.
+constexpr uint8_t widgetShade = 0xB0, widgetContinues = 0xAF;
+
 // Builders for the constant widget records.
 constexpr Widget labelWidget(const char* text, int x, int y, int width, uint8_t keepOpen) {
     return {.content = text, .x = x, .y = y, .width = width, .draw = drawLabel, .keepOpen = keepOpen};

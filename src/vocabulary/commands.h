@@ -30,6 +30,9 @@ enum : CommandCode {
     cmdHelp = 0x1008, cmdSave = 0x1009, cmdOpen = 0x100A, cmdSaveAs = 0x100B,
     cmdMouseColumn = 0xD100, cmdMouseRow = 0xD200, cmdMouseDragX = 0xD300, cmdMouseDragY = 0xD400,
     cmdMouseScroll = 0xD500,
+    // A text pasted into the terminal, taken as text (pasteLiteral); the
+    // text is input/keyboard.h's pastedText.
+    cmdPasteText = 0x1100,
     cmdMenu1 = 0xE000, cmdMenu2 = 0xE001, cmdMenu3 = 0xE002, cmdMenu4 = 0xE003,
     cmdConfExit = 0xFFFD, cmdSaveExit = 0xFFFE, cmdExit = 0xFFFF,
 };

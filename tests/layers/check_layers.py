@@ -3,9 +3,10 @@
 
     check_layers.py [--graph] SRC_DIR [LAYERS_FILE]
 
-Every #include "..." of a .h or .cpp file under SRC_DIR must name a file of
-its own folder or of a folder below it in the order; a backend folder includes
-only itself and the folder it is a backend of, and nothing includes a backend.
+Every #include "..." of a .h or .cpp file under SRC_DIR (and every <...>
+that names a file of SRC_DIR) must name a file of its own folder or of a
+folder below it in the order; a backend folder includes only itself and the
+folder it is a backend of, and nothing includes a backend.
 Within an editor folder (above the lowest), files that include each other in a
 ring must be listed together as one concept. Each offence is printed as
 FILE:LINE with the reason; the exit status is 1 when there is one. --graph
@@ -15,7 +16,7 @@ import os
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 
 
 class Layers:
@@ -78,7 +79,9 @@ def read_includes(src):
                     match = INCLUDE.match(line)
                     if not match:
                         continue
-                    target = match.group(1)
+                    target = match.group(1) or match.group(2)
+                    if match.group(2) and not os.path.exists(os.path.join(src, target)):
+                        continue  # a system header; <...> of a file of src/ counts as "..." does
                     beside = os.path.normpath(os.path.join(os.path.dirname(path), target))
                     if not os.path.exists(os.path.join(src, target)) and os.path.exists(os.path.join(src, beside)):
                         target = beside

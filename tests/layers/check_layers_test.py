@@ -60,6 +60,8 @@ class CheckLayers(unittest.TestCase):
         cases = [
             ("an upward include", {"low/other.h": '#pragma once\n#include "high/b.h"\n'},
              'src/low/other.h:2: includes "high/b.h": low may include only platform'),
+            ("an upward include in angle brackets", {"low/other.h": '#include <high/b.h>\n'},
+             'src/low/other.h:1: includes "high/b.h": low may include only platform'),
             ("the platform includes the editor", {"platform/pc.h": '#include "low/low.h"\n'},
              'src/platform/pc.h:1: includes "low/low.h": platform may include no other folder'),
             ("the editor includes a backend", {"high/b.h": '#include "platform/fake/fake.h"\n'},

@@ -398,5 +398,6 @@ TEST(FileDialogSession, AShortTitleAfterALongOneLeavesOnlyTheBorder) {
     size_t at = title.find("[A.TXT]");
     ASSERT_NE(at, std::string::npos) << title;
     title.erase(at, 7);
-    EXPECT_EQ(title, "\xC9" + std::string(78 - 7, '\xCD') + "\xBB");
+    // The border and, at its right end, how the file was read (utf8).
+    EXPECT_EQ(title, "\xC9" + std::string(78 - 7 - 8, '\xCD') + "[UTF-8]\xCD\xBB");
 }

@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "edit/selection.h"
 #include "input/mouse.h"
+#include "platform/headless/headless.h"
 #include "platform/timer.h"
 #include "scenario/ui_scenario.h"
 #include "ui/menus.h"
@@ -105,6 +106,29 @@ TEST(UiMouse, RestingJustOutsideTheWindowExtendsAndScrollsOneStepPerTick) {
     harness::queueStep([=] { *stopped = shownLine(); });
     idle(3);
     harness::queueStep([=] { EXPECT_EQ(shownLine(), *stopped) << "the release ends the drag"; });
+    EXPECT_TRUE(harness::runScript());
+}
+
+TEST(UiMouse, OnlyADragWaitsForTheTimerTickAnIdleEditorWaitsForInput) {
+    // While the pointer rests outside the window in a drag, the next step is
+    // due at the next tick; at rest, and once the drag has ended, nothing is
+    // due until input comes.
+    startWith({{"a.txt", numbered(100)}}, "a.txt");
+    int bottom = editWindow->y + editWindow->height;
+    auto waitIs = [](InputWait expected, const char* what) {
+        harness::queueStep([=] { EXPECT_EQ(headlessWaitKind(), expected) << what; });
+    };
+    idle(2);
+    waitIs(InputWait::input, "at rest");
+    harness::queueMouse(mouseLeft, 5, windowTop + 10);
+    harness::queueMouse(mouseLeft, 5, bottom + 1);
+    idle(2);
+    for (int k = 0; k < 3; ++k) waitIs(InputWait::tick, "resting outside the window");
+    harness::queueMouse(0, 5, bottom);
+    idle(2);
+    waitIs(InputWait::input, "after the release");
+    harness::queueKey(keys::key(keys::Key::Down));  // an extended key: its second byte taken without a wait
+    waitIs(InputWait::input, "after the key");
     EXPECT_TRUE(harness::runScript());
 }
 

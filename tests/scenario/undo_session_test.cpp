@@ -154,6 +154,8 @@ TEST(UndoSession, EachKindOfChangeIsOneStepUndoneAndRedone) {
              enter();
          }},
         {"a macro replayed", [] { press(Key::F7), text("12"), enter(), press(Key::F7); }, [] { press(Key::F8); }},
+        {"a text pasted into the terminal", [] { down(), right(); },
+         [] { harness::queueStep([] { headlessPushBytes("\x1b[200~one\n\ttwo\nthree\x1b[201~", 26); }); }},
     };
     for (const Case& c : cases) expectUndoneAndRedone(c);
 }

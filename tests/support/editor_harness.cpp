@@ -12,6 +12,7 @@
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/session_table.h"
 #include "platform/video.h"
 #include "support/scratch_dir.h"
 #include "ui/message_boxes.h"
@@ -50,7 +51,7 @@ std::string readFile(const std::string& path) {
 // terminal, start from their defaults with each configuration: a run before
 // may have turned them on.
 void resetFileSettings() {
-    keepFormat = longNames = 0;
+    keepFormat = longNames = utf8 = 0;
     screenFit = mouseWheel = pasteLiteral = escapeCloses = clipboard = modifiedMark = 0;
 }
 
@@ -77,6 +78,7 @@ void startEditor(const std::vector<std::string>& args) {
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     headlessSetIdleHook(runNextStep);
+    sessionTableReset();  // a session's characters start afresh
     startUp(static_cast<int>(arguments.size()), argv.data());
     beginMainLoop();
 }

@@ -32,12 +32,16 @@
 #include "platform/key_strings.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/paste.h"
+#include "platform/session_table.h"
+#include "platform/timer.h"
 #include "platform/video.h"
 #include "screen/screen.h"
 #include "search/find_change.h"
 #include "support/editor_harness.h"
 #include "text/document.h"
 #include "text/file_format.h"
+#include "text/line_index.h"
 #include "text/line_store.h"
 #include "text/recovery.h"
 #include "text/undo_history.h"
@@ -89,6 +93,7 @@ void resetEditor() {
     resetCommandLine();
     resetDispatcher();
     resetKeyboardState();
+    resetPastedText();
     resetMouseState();
     resetMainLoop();
     resetFindChange();
@@ -101,6 +106,7 @@ void resetEditor() {
     resetUndoHistory();
     resetKeptLines();
     resetLineStore();
+    resetLineIndex();
     resetRecovery();
     resetScreen();
     resetKeyBindings();
@@ -119,8 +125,11 @@ void resetPlatform() {
     dosResetDrives();
     resetDosNames();
     biosKeyboardReset();
+    biosTickReset();
     mouseDriverResetState();
     clipboardReset();
+    pasteReset();
+    sessionTableReset();
     videoReset();
     keyStringsClear();
     headlessReset();  // stops the key decoder too: its start clears the rest

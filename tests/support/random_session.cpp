@@ -13,6 +13,7 @@
 #include "support/bindable_commands.h"
 #include "text/document.h"
 #include "text/file_format.h"
+#include "text/line_index.h"
 #include "text/undo_history.h"
 #include "vocabulary/commands.h"
 
@@ -63,6 +64,17 @@ std::string documentFailure(const Document* document, const char* which) {
         if (line->next && line->next->prev != line) return name + ": broken link at " + std::to_string(index);
     }
     if (currentIndex < 0) return name + ": current line not in the document";
+    // The line index, where it knows the list, has every line where it stands.
+    LineNode* indexedLast = nullptr;
+    int32_t indexedCount = 0;
+    if (indexedListEnd(document->firstLine, &indexedLast, &indexedCount)) {
+        if (indexedCount != index) return name + ": the line index counts " + std::to_string(indexedCount) + " lines";
+        int32_t k = 0;
+        for (const LineNode* at = document->firstLine; at; at = at->next, ++k) {
+            if (indexedLine(document->firstLine, k) != at) return name + ": the line index misplaces line " + std::to_string(k);
+            if (!at->next && indexedLast != at) return name + ": the line index has another last line";
+        }
+    }
     int32_t expected = document->topLine + document->cursorRow - (document->pastEnd ? 1 : 0);
     if (currentIndex != expected)
         return name + ": current line " + std::to_string(currentIndex) + " but topLine + cursorRow gives " +

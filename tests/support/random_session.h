@@ -26,7 +26,8 @@ void pushInput(std::mt19937& random, const Options& options);
 int below(std::mt19937& random, int n);
 
 // What is wrong with the editor's state, or nothing: every document (and the
-// shown one) keeps its position invariant and well-formed lines, every block
+// shown one) keeps its position invariant and well-formed lines, the line
+// index where it knows a document has each of its lines in place, every block
 // a line kept of its file belongs to a line still there, in a document or
 // set aside by an undo history, and the heap walk reports nothing.
 std::string soundnessFailure();

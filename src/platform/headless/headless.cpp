@@ -21,6 +21,7 @@ struct Headless {
     bool scriptDone = false;
     uint32_t idleAfterScript = 0;
     uint32_t tick = 0;
+    InputWait wait = InputWait::none;  // of the wait under way, or the last one
     uint32_t flushes = 0;
     int suspends = 0;
     std::string stdoutText;
@@ -67,6 +68,7 @@ void headlessSetIdleHook(std::function<bool()> hook) {
 bool headlessScriptDone() { return headless.scriptDone; }
 void headlessSetTick(uint32_t tick) { headless.tick = tick; }
 uint32_t headlessFlushCount() { return headless.flushes; }
+InputWait headlessWaitKind() { return headless.wait; }
 const std::string& headlessStdout() { return headless.stdoutText; }
 const std::string& headlessClipboard() { return headless.clipboard; }
 int headlessClipboardCount() { return headless.clipboardCount; }
@@ -74,9 +76,10 @@ int headlessSuspendCount() { return headless.suspends; }
 
 void consoleStart() {}
 
-void consolePollInput(bool mayWait) {
+void consolePollInput(InputWait wait) {
     if (consoleEndRequested) consoleEndAsRequested();
-    if (!mayWait) return;
+    if (wait == InputWait::none) return;
+    headless.wait = wait;
     ++headless.flushes;
     ++headless.tick;  // the wait for input lasts one tick, longer than an escape sequence may pause
     keyDecoderForce();
@@ -94,6 +97,8 @@ void consolePollInput(bool mayWait) {
 void consoleSuspend() { ++headless.suspends; }
 void consoleResume() {}
 void consoleWriteStdout(const char* text) { headless.stdoutText += text; }
+
+void consoleSetBracketedPaste(bool) {}
 
 void consoleSetClipboard(const char* text, size_t length) {
     headless.clipboard.assign(text, length);
@@ -117,6 +122,6 @@ void headlessRequestEnd(int signalNumber) { consoleEndRequested = signalNumber; 
 // As a shell reports a process ended by a signal.
 void consoleEndAsRequested() { consoleEndSession("", 128 + consoleEndRequested); }
 
-uint32_t biosTickCount() { return headless.tick; }
+uint32_t timerTickCount() { return headless.tick; }
 void videoFlush() { ++headless.flushes; }
 void videoFlushIfDue() {}

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/console.h"
+
 // As at start: no script, the clock at 0, nothing kept for the standard
 // output, no end action or request, the key buffer empty, the decoder stopped.
 void headlessReset();
@@ -25,6 +27,8 @@ bool headlessScriptDone();
 
 void headlessSetTick(uint32_t tick);
 uint32_t headlessFlushCount();
+// How the editor waits at this moment (from the idle hook), or waited last.
+InputWait headlessWaitKind();
 // What the backend kept for the standard output.
 const std::string& headlessStdout();
 // What the editor last put on the host's clipboard, as UTF-8; how often it did.

@@ -1,6 +1,7 @@
 // kob as a user gets it: installed with cmake --install, or unpacked from the
 // Debian package, run with no EPATH and an empty HOME. It finds the
 // configuration installed beside it and runs on the shipped key map.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,19 @@ namespace {
 bool exists(const std::string& path) {
     struct stat status;
     return stat(path.c_str(), &status) == 0;
+}
+
+// The names in a directory, "." and ".." left out, each followed by a blank.
+std::string namesIn(const std::string& dir) {
+    std::string names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* entry = readdir(d)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") names += name + " ";
+        }
+        closedir(d);
+    }
+    return names;
 }
 
 // The command's standard output; status its exit status.
@@ -62,7 +76,7 @@ void expectShippedKeyMap(const std::string& binary) {
     int status = -1;
     ASSERT_TRUE(t.waitForExit(&status)) << t.screenText();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_FALSE(exists(dir + "untitled"));
+    EXPECT_EQ(namesIn(dir), "");  // "No" leaves the typed text unsaved
 }
 
 }  // namespace

@@ -53,11 +53,11 @@ struct Unprivileged {
 
 }  // namespace
 
-TEST(OpenDocument, TheLoadedListsLastLineIsNotedForTheJumpToTheEnd) {
+TEST(OpenDocument, TheLoadedListsLastLineAndLineCountAreKnown) {
     struct Case {
         const char* bytes;
-        int32_t lastIndex;
-    } cases[] = {{"a\r\nb\r\nc\r\n", 2}, {"only", 0}, {"", 0}};
+        int32_t lineCount;
+    } cases[] = {{"a\r\nb\r\nc\r\n", 3}, {"only", 1}, {"", 1}};
     editfix::layOutScreen(true);
     for (const Case& c : cases) {
         useDirectory({{"f.txt", c.bytes}});
@@ -65,9 +65,11 @@ TEST(OpenDocument, TheLoadedListsLastLineIsNotedForTheJumpToTheEnd) {
         else createEditWindow("f.txt");
         LineNode* last = shown()->firstLine;
         while (last->next) last = last->next;
-        int32_t index = -1;
-        EXPECT_EQ(knownListEnd(shown()->firstLine, &index), last) << c.bytes;
-        EXPECT_EQ(index, c.lastIndex) << c.bytes;
+        LineNode* known = nullptr;
+        int32_t count = -1;
+        EXPECT_TRUE(indexedListEnd(shown()->firstLine, &known, &count)) << c.bytes;
+        EXPECT_EQ(known, last) << c.bytes;
+        EXPECT_EQ(count, c.lineCount) << c.bytes;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "screen/status_line.h"
 #include "support/editor_harness.h"
 #include "text/document.h"
+#include "text/line_index.h"
 
 namespace editfix {
 
@@ -67,6 +68,17 @@ inline Document* makeDocument(const std::vector<std::string>& lines, const char*
     d->currentLine = d->firstLine;
     return d;
 }
+
+// While it lives the line index knows nothing and keeps nothing: lookups
+// walk from the current line, as once the heap has had no room for it.
+struct WithoutLineIndex {
+    LineIndex saved = lineIndexState;
+    WithoutLineIndex() {
+        lineIndexState = LineIndex();
+        lineIndexState.givenUp = 0xFF;
+    }
+    ~WithoutLineIndex() { lineIndexState = saved; }
+};
 
 inline EditWindow makeWindow(Document* d, int width = 80, int height = 24) {
     return EditWindow{textArea.x, textArea.y, width, height, d};

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "edit/motion.h"
 #include "edit_fixture.h"
+#include "text/line_index.h"
 
 using editfix::expectPositionInvariant;
 using editfix::expectScreenShowsDocument;
@@ -167,35 +169,50 @@ TEST(Motion, LineStartAndLineEnd) {
     EXPECT_EQ(textColumn(d), 0);
 }
 
-TEST(Motion, FileEndByTheNotedLastLineMatchesTheWalk) {
-    // A file just loaded has its last line noted; the jump to it must leave
-    // the view exactly as walking there does, and a note gone stale (a line
-    // created or deleted since) must not be used.
+TEST(Motion, FileEndByTheLineIndexMatchesTheWalk) {
+    // The jump to the end takes the last line from the line index; it must
+    // leave the view exactly as walking there does, also after lines were
+    // created and deleted, in lists of one section and of many.
     editfix::layOutScreen();
     struct Case {
-        int line;
+        int lines, line;
         void (*change)(Document*);
     } cases[] = {
-        {0, nullptr}, {1, nullptr}, {7, nullptr}, {25, nullptr}, {39, nullptr},
-        {3, [](Document* d) { createLine(d->firstLine, 0); }},
-        {3, [](Document* d) { deleteLine(d->firstLine->next); }},
+        {40, 0, nullptr}, {40, 1, nullptr}, {40, 7, nullptr}, {40, 25, nullptr}, {40, 39, nullptr},
+        {40, 3, [](Document* d) { createLine(d->firstLine, 0); }},
+        {40, 3, [](Document* d) { deleteLine(d->firstLine->next); }},
+        {40, 3, [](Document* d) { deleteLine(d->firstLine); }},
+        {40, 3, [](Document* d) { createLine(editfix::nthLine(d, 39), 0); }},
+        {40, 3, [](Document* d) { deleteLine(editfix::nthLine(d, 39)); }},
+        {2000, 0, [](Document* d) { createLine(d->firstLine, 0); }},
+        {2000, 900, [](Document* d) {
+             for (int i = 0; i < 700; ++i) deleteLine(editfix::nthLine(d, 600));
+         }},
+        {2000, 1999, [](Document* d) {
+             for (int i = 0; i < 900; ++i) createLine(editfix::nthLine(d, 1000), 0);
+         }},
     };
     for (const Case& c : cases) {
         View views[2];
-        for (int noted = 0; noted < 2; ++noted) {
-            Document* d = makeDocument(numberedLines(40));
+        for (int indexed = 0; indexed < 2; ++indexed) {
+            std::optional<editfix::WithoutLineIndex> walking;
+            if (!indexed) walking.emplace();
+            Document* d = makeDocument(numberedLines(c.lines));
             EditWindow w = makeWindow(d, 40, 20);
-            LineNode* last = d->firstLine;
-            while (last->next) last = last->next;
-            if (noted) noteListEnd(d->firstLine, last, 39);
             if (c.change) c.change(d);
             placeCursor(&w, c.line, 2);
+            uint64_t before = lineLinkSteps;
             fileEnd(&w);
+            uint64_t steps = lineLinkSteps - before;
             EXPECT_EQ(d->currentLine->next, nullptr) << c.line;
             expectPositionInvariant(w);
-            views[noted] = viewOf(d);
+            views[indexed] = viewOf(d);
+            if (indexed) {
+                EXPECT_LE(steps, 20u) << "no walk to the end, only the repaint's";
+            }
         }
-        std::string what = "from line " + std::to_string(c.line) + (c.change ? " after a change" : "");
+        std::string what = "from line " + std::to_string(c.line) + " of " + std::to_string(c.lines) +
+                           (c.change ? " after a change" : "");
         EXPECT_EQ(views[1].line, views[0].line) << what;
         EXPECT_EQ(views[1].topLine, views[0].topLine) << what;
         EXPECT_EQ(views[1].cursorRow, views[0].cursorRow) << what;

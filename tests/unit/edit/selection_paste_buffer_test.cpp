@@ -6,6 +6,7 @@
 #include "edit/selection.h"
 #include "edit_fixture.h"
 #include "platform/headless/headless.h"
+#include "platform/session_table.h"
 
 using editfix::expectPositionInvariant;
 using editfix::expectScreenShowsDocument;
@@ -381,5 +382,22 @@ TEST(PasteBuffer, CopyAndCutPutTheTextOnTheClipboardWithTheSetting) {
             EXPECT_EQ(headlessClipboardCount(), 0);
         }
     }
+    clipboard = 0;
+}
+
+// A character the session gave a byte to goes to the clipboard as itself,
+// of whatever length its UTF-8 is.
+TEST(PasteBuffer, TheClipboardGetsTheSessionsCharacters) {
+    editfix::layOutScreen();
+    resetBlocks();
+    headlessReset();
+    sessionTableUse(true);
+    std::string euro(1, static_cast<char>(sessionGiveByte(0x20AC)));
+    std::string smile(1, static_cast<char>(sessionGiveByte(0x1F600)));
+    clipboard = 0xFF;
+    Document* d = makeDocument({"5 " + euro + " " + smile + " \x82"});
+    EditWindow w = makeWindow(d);
+    send(&w, {cmdSelDown, cmdCopy});
+    EXPECT_EQ(headlessClipboard(), "5 \xE2\x82\xAC \xF0\x9F\x98\x80 \xC3\xA9\n");
     clipboard = 0;
 }

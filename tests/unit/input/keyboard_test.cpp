@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "config/key_bindings.h"
 #include "config/settings.h"
 #include "input/keyboard.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
+#include "platform/paste.h"
 #include "screen/screen.h"
 #include "support/editor_harness.h"
 #include "ui/menus.h"
@@ -94,6 +97,28 @@ TEST(ReadCommand, ExtendedKeysFasterThanTheEditorReadsKeepTheirBytesTogether) {
     EXPECT_EQ(rights, 60);
 }
 
+TEST(ReadCommand, KeysThatCameAtOnceAreAllTakenBeforeTheIdleWait) {
+    // Once the BIOS buffer is empty, the extended keys' bytes are still in
+    // the editor's own queue: no ask may wait before they are all taken.
+    compileBindings([] {
+        bind("lineEnd", {"0", "0x4F"});
+        bind("curDown", {"0", "0x50"});
+        bind("Enter", {"13"});
+    });
+    headlessPushKey(0, 0x4F, 0);
+    headlessPushKey('!', 0x02, shiftLeft);
+    headlessPushKey(0, 0x50, 0);
+    headlessPushKey(13, 0x1C, 0);
+    uint32_t waits = headlessFlushCount();
+    std::vector<uint32_t> codes;
+    for (int call = 0; call < 20 && codes.size() < 4; ++call)
+        if (uint32_t code = readCommand()) codes.push_back(code);
+    EXPECT_EQ(codes, (std::vector<uint32_t>{0x0108, 0x0021, 0x0104, 0x0401}));
+    EXPECT_EQ(headlessFlushCount(), waits) << "a wait with a key still queued";
+    for (int call = 0; call < 3; ++call) readCommand();
+    EXPECT_GT(headlessFlushCount(), waits) << "then the editor waits";
+}
+
 TEST(ReadCommand, MultiByteBindingNeedsOneCallPerByte) {
     compileBindings([] { bind("Find", {"0", "0x3B", "65"}); });
     headlessPushKey(0, 0x3B, 0);
@@ -144,4 +169,37 @@ TEST(ReadCommand, NothingIsShownWithTheStatusLineOff) {
     headlessPushKey('a', 0x1E, 0);
     EXPECT_EQ(readUntilCommand(), uint32_t('a'));
     EXPECT_EQ(harness::screenRow(24), std::string(80, ' '));
+}
+
+// A pasted text is one command, cmdPasteText, in its place among the keys:
+// after every byte of the keys before it, before any key after it, and not
+// fed to the key bindings. Its text is in the editor's heap until the next.
+TEST(KeySequence, APastedTextComesAsOneCommandInItsPlace) {
+    compileBindings([] { bind("curLeft", {"0", "0x4B"}); });
+    pasteSetLiteral(true);
+    const char bytes[] = "a\x1b[D\x1b[200~pasted\r\x1b[201~\x1b[200~again\x1b[201~b";
+    headlessPushBytes(bytes, sizeof bytes - 1);
+    std::vector<uint32_t> codes;
+    std::vector<std::string> texts;
+    for (int call = 0; call < 20; ++call) {
+        uint32_t code = readCommand();
+        if (!code) continue;
+        codes.push_back(code);
+        if (code == cmdPasteText) texts.emplace_back(pastedText.text, pastedText.length);
+    }
+    EXPECT_EQ(codes, (std::vector<uint32_t>{'a', cmdCurLeft, cmdPasteText, cmdPasteText, 'b'}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"pasted\r", "again"}));
+    EXPECT_EQ(keyboardState.queueCount, 0);
+    releasePastedText();
+    EXPECT_EQ(pastedText.text, nullptr);
+    pasteSetLiteral(false);
+}
+
+TEST(KeySequence, AnEmptyPasteGivesNoCommand) {
+    compileBindings([] {});
+    pasteSetLiteral(true);
+    const char bytes[] = "\x1b[200~\x1b[201~x";
+    headlessPushBytes(bytes, sizeof bytes - 1);
+    EXPECT_EQ(readUntilCommand(), 'x');
+    pasteSetLiteral(false);
 }

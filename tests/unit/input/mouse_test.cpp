@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "input/mouse.h"
 #include "platform/headless/headless.h"
+#include "platform/keyboard.h"
 #include "platform/mouse.h"
 
 namespace {
@@ -96,6 +99,28 @@ TEST(Mouse, SetPositionMovesThePointerCell) {
     readMouseStatus();
     EXPECT_EQ(mouseState.pointerColumn, 30);
     EXPECT_EQ(mouseState.pointerRow, 10);
+}
+
+TEST(Mouse, ReportsThatCameAtOnceAreAllReadBeforeTheIdleWait) {
+    // Each read takes the reports up to a button change; the rest are input
+    // the editor has still to take, as queued key bytes are: no wait first.
+    startMouse();
+    for (int buttons : {int(mouseLeft), 0, int(mouseRight), 0}) headlessPushMouse(uint8_t(buttons), 4, 4);
+    std::vector<int> changes;
+    uint32_t waits = 0;
+    for (int pass = 0; pass < 8 && changes.size() < 4; ++pass) {
+        dosKeyWaiting();  // a pass of the main loop: the keyboard, then the mouse
+        Events e = eventsAfterUpdate();
+        if (e.leftDown || e.leftUp || e.rightDown || e.rightUp) changes.push_back(mouseState.buttons);
+        if (pass == 0) waits = headlessFlushCount();  // the wait in which the reports came
+    }
+    EXPECT_EQ(changes, (std::vector<int>{1, 0, 2, 0}));
+    EXPECT_EQ(headlessFlushCount(), waits) << "a wait with reports still queued";
+    for (int pass = 0; pass < 3; ++pass) {
+        dosKeyWaiting();
+        updateMouse();
+    }
+    EXPECT_GT(headlessFlushCount(), waits) << "then the editor waits";
 }
 
 // The wheel's notches come with the update that takes their report, and go

@@ -5,6 +5,7 @@
 
 #include "config/settings.h"
 #include "platform/headless/headless.h"
+#include "platform/paste.h"
 #include "search/find_change.h"
 #include "ui/file_dialogs.h"
 #include "ui/find_dialogs.h"
@@ -403,4 +404,29 @@ TEST_F(DialogLoop, TabBakMovesTheFocusBackAndWraps) {
     step([=] { EXPECT_TRUE(highlightedAt(cancel) && !highlightedAt(help)); });
     queueKey(key(Key::Enter));
     EXPECT_EQ(runDialog(&findDialog, 0, 0), 0);
+}
+
+// pasteLiteral: a paste goes into the focused field as typed text up to its
+// first line break (a TAB a blank) and up to the field's 79 characters; the
+// marked text is replaced first, as by a typed character.
+TEST_F(DialogLoop, APasteGoesIntoTheFocusedFieldUpToItsFirstLineAndItsLimit) {
+    pasteSetLiteral(true);
+    struct Case {
+        std::string pasted;
+        std::string field;
+    } cases[] = {
+        {"find me\tnow\r\nsecond line", "find me now"},
+        {std::string(100, 'x'), std::string(79, 'x')},
+        {"\nonly a break first", "old"},  // nothing typed: the field keeps its text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::strcpy(findText, "old");
+        std::string bytes = "\x1b[200~" + c.pasted + "\x1b[201~";
+        step([bytes] { headlessPushBytes(bytes.data(), bytes.size()); });
+        step([&] { EXPECT_EQ(std::string(findText), c.field); });
+        click(36, 13);  // Cancel
+        EXPECT_EQ(runDialog(&findDialog, 0, 0), 0);
+    }
+    pasteSetLiteral(false);
 }
