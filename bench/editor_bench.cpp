@@ -362,6 +362,7 @@ void BM_UndoChangeAll(benchmark::State& state) {
     double history = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        if (std::strstr(d->firstLine->text, "thang")) changeAllOnce(d, false);  // as BM_ChangeAll left it
         undoForget(d);  // the history of this Change All alone
         changeAllOnce(d, true);
         history = static_cast<double>(undoHistoryBytes(d));

@@ -26,6 +26,7 @@ constexpr uint32_t slackKept = 4096;  // a step keeps less room than this, or th
 constexpr int spareBlocks = 16;       // small step blocks kept for the next steps
 constexpr uint32_t largestSpare = 4096;
 constexpr uint32_t largestStep = 0x7FFF0000u;
+constexpr uint32_t chunkBytes = 65536;
 // For the command-line field of the status row, free while no command line is open.
 constexpr char droppedText[] = "undo history dropped    ";
 constexpr char noMemoryText[] = "no memory to undo       ";
@@ -76,6 +77,9 @@ struct ToggledRecord : Record {
     uint8_t* flag;
 };
 
+// A step's records fill a block; those of a large step (a Change All) a run
+// of blocks of at most chunkBytes each, the later ones marked continues, so
+// that none is ever copied whole as it grows. Undo and Redo take the run.
 struct UndoStep {
     UndoStep* prev;
     UndoStep* next;
@@ -88,6 +92,7 @@ struct UndoStep {
     UndoPlace after;
     uint8_t kind;
     uint8_t changesText;
+    uint8_t continues;  // the block goes on with the step of the one before
 };
 
 struct UndoHistory {
@@ -192,16 +197,24 @@ void freeStep(UndoHistory* h, UndoStep* s) {
     giveBackBlock(s);
 }
 
-// The oldest step, applied, goes: the state after it becomes the oldest kept.
+UndoStep* stepStart(UndoStep* s) {
+    while (s->continues) s = s->prev;
+    return s;
+}
+
+// The oldest step, applied, goes, all its blocks: the state after it
+// becomes the oldest kept.
 void dropFirstStep(UndoHistory* h) {
-    UndoStep* s = h->first;
-    h->first = s->next;
-    if (h->first) h->first->prev = nullptr;
-    else h->last = nullptr;
-    if (h->current == s) h->current = nullptr;
-    h->baseSeq = s->seq;
+    do {
+        UndoStep* s = h->first;
+        h->first = s->next;
+        if (h->first) h->first->prev = nullptr;
+        else h->last = nullptr;
+        if (h->current == s) h->current = nullptr;
+        h->baseSeq = s->seq;
+        freeStep(h, s);
+    } while (h->first && h->first->continues);
     if (h->savedSeq < h->baseSeq) h->savedReachable = 0;
-    freeStep(h, s);
 }
 
 // The steps undone go when a new one is made.
@@ -268,7 +281,7 @@ void dropHistory(UndoHistory* h) {
 // recorded, over it alone, takes the whole history with it.
 bool keepWithinLimit(UndoHistory* h) {
     uint64_t limit = limitBytes();
-    while (h->bytes > limit && h->first != h->last) dropFirstStep(h);
+    while (h->bytes > limit && h->first != stepStart(h->last)) dropFirstStep(h);
     if (h->bytes <= limit) return true;
     dropHistory(h);
     return false;
@@ -297,38 +310,56 @@ bool resizeStep(UndoHistory* h, UndoStep* s, uint32_t capacity) {
     return true;
 }
 
-// Room in the step being recorded for its records to reach end. False when
-// the heap has none or undoLimit is passed: the history is gone then.
-bool growStep(UndoHistory* h, uint64_t end);
-
-inline bool reserve(UndoHistory* h, uint64_t end) { return end <= h->last->capacity || growStep(h, end); }
-
-bool growStep(UndoHistory* h, uint64_t end) {
+// The last block grown to hold records up to end. False when the heap has
+// no room or undoLimit is passed: the history is gone then.
+bool growLastBlock(UndoHistory* h, uint64_t end) {
     UndoStep* s = h->last;
-    uint64_t limit = limitBytes();
-    uint64_t alone = sizeof(UndoStep) + s->held;
-    uint64_t spare = limit > alone ? limit - alone : 0;
-    uint64_t grown = std::max<uint64_t>(end, std::min<uint64_t>(uint64_t(s->capacity) * 2, spare));
+    uint64_t grown = std::max<uint64_t>(end, std::min<uint64_t>(uint64_t(s->capacity) * 2, chunkBytes));
     if (grown <= largestStep && resizeStep(h, s, static_cast<uint32_t>(grown))) return keepWithinLimit(h);
     dropHistory(h);
     return false;
+}
+
+inline bool reserve(UndoHistory* h, uint64_t end) { return end <= h->last->capacity || growLastBlock(h, end); }
+
+UndoStep* openBlock(UndoHistory* h, uint32_t capacity, UndoPlace before, uint8_t kind, uint8_t continues) {
+    UndoStep* s = takeBlock(&capacity);
+    if (!s) return nullptr;
+    *s = UndoStep{h->last, nullptr, 0, 0, capacity, noRecord, h->nextSeq++, before, UndoPlace{}, kind, 0, continues};
+    if (h->last) h->last->next = s;
+    else h->first = s;
+    h->last = h->current = s;
+    h->bytes += stepBytes(s);
+    return s;
+}
+
+enum : uint8_t { noRoom, roomHere, roomInNextBlock };
+
+// Room for size bytes more at the end of the step being recorded (a record
+// starts on a multiple of 8): in its last block, grown up to a chunk, or
+// else in a block that continues it.
+uint8_t roomAtEnd(UndoHistory* h, uint32_t size, bool record) {
+    UndoStep* s = h->last;
+    uint64_t end = uint64_t(record ? roundUp8(s->used) : s->used) + size;
+    if (end <= s->capacity) return roomHere;
+    if (s->capacity < chunkBytes || s->last == noRecord) return growLastBlock(h, end) ? roomHere : noRoom;
+    uint32_t capacity = std::max(chunkBytes, std::bit_ceil(size));
+    if (!openBlock(h, capacity, s->before, s->kind, 0xFF)) {
+        dropHistory(h);
+        return noRoom;
+    }
+    return keepWithinLimit(h) ? roomInNextBlock : noRoom;
 }
 
 // Room from the start for the record that opens it: most steps (a run of
 // typing) never grow.
 UndoStep* openStep(UndoHistory* h, const Document* d, uint32_t firstRecord) {
     discardRedoSteps(h);
-    uint32_t capacity = std::max(firstCapacity, std::bit_ceil(firstRecord));  // sizes a spare block fits again
-    UndoStep* s = takeBlock(&capacity);
-    if (!s) return nullptr;
+    uint32_t capacity = std::max(firstCapacity, std::bit_ceil(std::min(firstRecord, chunkBytes)));
     bool scopeStart = recorder.depth > 0 && !recorder.stepMadeInScope && recorder.scopeDocument == d;
     uint8_t kind = recorder.depth > 0 ? recorder.scopeKind : uint8_t{undoOther};
-    *s = UndoStep{h->last, nullptr, 0, 0, capacity, noRecord, h->nextSeq++,
-                  scopeStart ? recorder.scopeStart : placeOf(d), UndoPlace{}, kind, 0};
-    if (h->last) h->last->next = s;
-    else h->first = s;
-    h->last = h->current = s;
-    h->bytes += stepBytes(s);
+    UndoStep* s = openBlock(h, std::max(capacity, firstRecord), scopeStart ? recorder.scopeStart : placeOf(d), kind, 0);
+    if (!s) return nullptr;
     recorder.open = h;
     recorder.openKind = kind;
     if (recorder.depth > 0) recorder.stepMadeInScope = 0xFF;
@@ -342,12 +373,13 @@ void removeLastRecord(UndoStep* s) {
     s->used = s->last == noRecord ? 0 : s->last + recordAt(s, s->last)->size;
 }
 
-// A new record of size bytes at the end of the step being recorded; null
-// when there is no room for it (the history is gone).
-Record* appendRecord(UndoHistory* h, uint8_t type, uint32_t size) {
-    uint32_t at = roundUp8(h->last->used);
-    if (!reserve(h, uint64_t(at) + size)) return nullptr;
+// A new record of size bytes at the end of the step being recorded, with
+// room for more bytes after it; null when there is no room (the history is
+// gone).
+Record* appendRecord(UndoHistory* h, uint8_t type, uint32_t size, uint32_t more = 0) {
+    if (roomAtEnd(h, size + more, true) == noRoom) return nullptr;
     UndoStep* s = h->last;
+    uint32_t at = roundUp8(s->used);
     Record* r = recordAt(s, at);
     std::memset(r, 0, size);
     r->size = size;
@@ -499,20 +531,17 @@ bool putInByLastRecord(UndoHistory* h, int32_t index) {
 // one's lines); its offset in *offset. Null when there is no room for it
 // (the history is gone).
 TextEntry* newEntry(UndoHistory* h, int32_t index, int32_t room, uint32_t* offset) {
-    UndoStep* s = h->last;
-    auto* t = static_cast<TextRecord*>(lastRecord(s));
+    auto* t = static_cast<TextRecord*>(lastRecord(h->last));
     uint32_t size = entrySize(room);
-    if (!t || t->type != recordText || index != t->at + t->count) {
-        if (!(t = static_cast<TextRecord*>(appendRecord(h, recordText, sizeof(TextRecord))))) return nullptr;
+    uint8_t where = t && t->type == recordText && index == t->at + t->count ? roomAtEnd(h, size, false) : uint8_t{roomInNextBlock};
+    if (where == noRoom) return nullptr;
+    if (where == roomInNextBlock) {  // a record of its own
+        if (!(t = static_cast<TextRecord*>(appendRecord(h, recordText, sizeof(TextRecord), size)))) return nullptr;
         t->at = index;
-        s = h->last;
     }
+    UndoStep* s = h->last;
+    t = static_cast<TextRecord*>(lastRecord(s));
     *offset = s->used;
-    if (*offset + size > s->capacity) {
-        if (!growStep(h, uint64_t(*offset) + size)) return nullptr;
-        s = h->last;
-        t = static_cast<TextRecord*>(lastRecord(s));
-    }
     s->used = *offset + size;
     ++t->count;
     t->size = s->used - s->last;
@@ -817,15 +846,20 @@ void undoCloseStep() {
     }
     recorder.open = nullptr;
     UndoStep* s = h->last;
-    if (s->last == noRecord) {  // nothing changed after all: no step
+    while (s->last == noRecord) {  // nothing changed in it after all: no block
+        bool continued = s->continues;
         h->last = h->current = s->prev;
         if (h->last) h->last->next = nullptr;
         else h->first = nullptr;
         freeStep(h, s);
-        return;
+        if (!continued) return;
+        s = h->last;
     }
     s->after = placeOf(h->document);
-    s->changesText = stepChangesText(s, h->document) ? 0xFF : 0;
+    for (UndoStep* b = s;; b = b->prev) {
+        b->changesText = stepChangesText(b, h->document) ? 0xFF : 0;
+        if (!b->continues) break;
+    }
     if (s->capacity - s->used >= std::max(slackKept, s->used / 4)) resizeStep(h, s, s->used);
     keepWithinLimit(h);
 }
@@ -970,11 +1004,29 @@ uint8_t undoApply(Document* d, int direction, UndoOutcome* outcome) {
     undoCloseStep();
     UndoHistory* h = findHistory(d);
     if (!h) return undoNothing;
-    UndoStep* s = direction < 0 ? h->current : h->current ? h->current->next : h->first;
-    if (!s) return undoNothing;
+    // The step's blocks, undone from its last, redone from its first.
+    UndoStep* first = direction < 0 ? h->current : h->current ? h->current->next : h->first;
+    if (!first) return undoNothing;
+    UndoStep* last = first;
+    if (direction < 0) first = stepStart(last);
+    else
+        while (last->next && last->next->continues) last = last->next;
     recorder.applying = 0xFF;
-    Applying a{h, s, Walk{d, d->currentLine, currentLineIndex(d)}, INT32_MAX, -1, 0};
-    uint8_t result = applyStep(a, direction);
+    Applying a{h, nullptr, Walk{d, d->currentLine, currentLineIndex(d)}, INT32_MAX, -1, 0};
+    uint8_t result = applied;
+    UndoStep* b = direction < 0 ? last : first;
+    for (;; b = direction < 0 ? b->prev : b->next) {
+        a.step = b;
+        if ((result = applyStep(a, direction)) != applied) break;
+        if (b == (direction < 0 ? first : last)) break;
+    }
+    if (result != applied) {  // the blocks applied go back
+        for (UndoStep* back = b; back != (direction < 0 ? last : first);) {
+            back = direction < 0 ? back->next : back->prev;
+            a.step = back;
+            applyStep(a, -direction);
+        }
+    }
     recorder.applying = 0;
     if (result == inconsistent) {
         dropHistory(h);
@@ -984,8 +1036,8 @@ uint8_t undoApply(Document* d, int direction, UndoOutcome* outcome) {
         showMessage(noMemoryText);
         return undoNoMemory;
     }
-    h->current = direction < 0 ? s->prev : s;
-    UndoPlace place = direction < 0 ? s->before : s->after;
+    h->current = direction < 0 ? first->prev : last;
+    UndoPlace place = direction < 0 ? first->before : last->after;
     putCursor(a.walk, &place);
     *outcome = UndoOutcome{place, a.first == INT32_MAX ? -1 : a.first, a.last, a.moved, differsFromSaved(h)};
     return undoDone;

@@ -181,3 +181,26 @@ TEST(UndoMemory, AnUndoWithoutMemoryLeavesEverythingAsItWas) {
     EXPECT_EQ(editfix::linesOf(shown()), (Lines{std::string(300, 'x'), "yy"}));
     EXPECT_EQ(shown()->modified, 0);
 }
+
+// A step that fills more than one block of the history (a Change All of
+// many lines) is undone and redone whole.
+TEST(UndoMemory, AStepOfManyBlocksIsUndoneAndRedoneWhole) {
+    const std::string file = numberedLines(20000, 30);
+    startOn(file, "");
+    const Lines original = editfix::linesOf(shown());
+    std::strcpy(changeFindText, "line");
+    std::strcpy(changeToText, "LINE!");
+    headlessPushKey(0x0D, 0x1C, 0);  // Enter for " Change complete ! "
+    dispatchCommand(cmdChangeAll, editWindow);
+    const Lines changed = editfix::linesOf(shown());
+    ASSERT_EQ(changed.back().compare(0, 5, "LINE!"), 0);
+    ASSERT_GT(undoHistoryBytes(shown()), 300000u) << "the step fills several blocks";
+    send({cmdUndo});
+    EXPECT_EQ(editfix::linesOf(shown()), original);
+    EXPECT_EQ(shown()->modified, 0);
+    send({cmdRedo});
+    EXPECT_EQ(editfix::linesOf(shown()), changed);
+    send({cmdUndo, cmdUndo});
+    EXPECT_EQ(editfix::linesOf(shown()), original) << "nothing more to undo";
+    EXPECT_EQ(randomsession::soundnessFailure(), "");
+}
