@@ -100,6 +100,8 @@ bool dosFileStamp(const char* path, uint64_t* stamp);
 // is there, whatever it is (a file, a directory, a device, a pipe, a link
 // that loops); a link that leads nowhere names nothing yet.
 bool dosNameExists(const char* path);
+// The same service's directory bit (0x10): the name is a directory.
+bool dosIsDirectory(const char* path);
 // Create New File (INT 21h 5Bh): a file of that name that did not exist
 // before, written directly; null when the name exists or cannot be made. It
 // gets the permissions of the file permissionsOf names, and its owner where

@@ -514,6 +514,12 @@ bool dosNameExists(const char* path) {
     return resolveHostPath(path, hostPath) && (stat(hostPath.c_str(), &status) == 0 || errno == ELOOP);
 }
 
+bool dosIsDirectory(const char* path) {
+    std::string hostPath;
+    struct stat status;
+    return resolveHostPath(path, hostPath) && stat(hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 bool dosFileStamp(const char* path, uint64_t* stamp) {
     std::string hostPath;
     struct stat status;

@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "screen/screen.h"
 #include "text/document.h"
+#include "text/document_paths.h"
 #include "ui/message_boxes.h"
 #include "vocabulary/commands.h"
 
@@ -260,6 +261,20 @@ bool isAcceptableName(const char* name) {
     return before <= 8 && length - before - 1 <= 3;
 }
 
+// The path the name is opened or saved under: ".." in a root directory is
+// that root.
+bool namesDirectory(const char* name) {
+    char* path = resolvePath(name);
+    bool directory = dosIsDirectory(path);
+    memFree(path);
+    return directory;
+}
+
+// An empty name is refused too, and so is any name of a directory ("." or
+// "..", a subdirectory, "C:"): it would open as a document that can never be
+// read or written, or save into nothing.
+bool namesFile(const char* name) { return name[0] && isAcceptableName(name) && !namesDirectory(name); }
+
 bool fileExists(const char* name) {
     DosFindData found;
     bool exists = dosFindFirst(name, 0, &found);
@@ -461,17 +476,14 @@ void sortEntries(ItemGrid* grid, int first, int last) {
     }
 }
 
-// An empty name is refused too: it names the current directory, which would
-// open as a document that can never be read or written.
 int checkOpenName(const void*, int, int) {
-    if (fileNameText[0] && isAcceptableName(fileNameText)) return cmdFileOpen;
+    if (namesFile(fileNameText)) return cmdFileOpen;
     messageBox(boxInvalidName);
     return 0;
 }
 
-// An empty name is refused, as in the open dialog.
 int checkSaveName(const void*, int, int) {
-    if (!fileNameText[0] || !isAcceptableName(fileNameText)) {
+    if (!namesFile(fileNameText)) {
         messageBox(boxInvalidName);
         return 0;
     }

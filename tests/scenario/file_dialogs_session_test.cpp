@@ -303,21 +303,40 @@ TEST(FileDialogSession, TheFirstClickInAFreshDialogOrARebuiltListOnlySelects) {
     EXPECT_EQ(firstTextRow(), "sub asm             ");
 }
 
-// An empty name would open the current directory as a document.
-TEST(FileDialogSession, OkWithAnEmptyNameIsRefusedLikeAWildcard) {
-    TestDirectory scratch;
-    harness::writeFile(scratch.path + "a.txt", "a\r\n");
-    startIn(scratch.path, {"a.txt"});
-    chooseFromFileMenu(openEntry);
-    harness::queueKey(key(Key::Delete));  // the marked name goes
-    clickAt({12, 20});           // OK
-    expectDialog(&messageBoxTable[boxInvalidName]);
-    harness::queueKey(key(Key::Enter));
-    expectDialog(&openDialog);
-    clickAt({33, 20});  // Cancel
-    ASSERT_TRUE(harness::runScript());
-    EXPECT_EQ(documentTable.documentCount, 1);
-    EXPECT_NE(titleRow().find("[A.TXT]"), std::string::npos);
+// An empty name, or one of a directory, would open that directory as a
+// document, or save into nothing: refused like a wildcard, in both dialogs.
+TEST(FileDialogSession, OkWithAnEmptyNameOrADirectorysIsRefusedLikeAWildcard) {
+    struct Case {
+        const char* name;
+        int entry;
+        Spot ok, cancel;
+    } cases[] = {
+        {"", openEntry, {12, 20}, {33, 20}},    {".", openEntry, {12, 20}, {33, 20}},
+        {"..", openEntry, {12, 20}, {33, 20}},  {"SUB", openEntry, {12, 20}, {33, 20}},
+        {"..", saveAsEntry, saveAsOk, {35, 20}}, {"sub", saveAsEntry, saveAsOk, {35, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.entry == openEntry ? " open" : " save as"));
+        TestDirectory scratch;
+        harness::writeFile(scratch.path + "a.txt", "a\r\n");
+        ASSERT_EQ(mkdir((scratch.path + "sub").c_str(), 0755), 0);
+        startIn(scratch.path, {"a.txt"});
+        harness::queueText("x");
+        chooseFromFileMenu(c.entry);
+        harness::queueKey(key(Key::Delete));  // the marked name goes
+        harness::queueText(c.name);
+        clickAt(c.ok);
+        expectDialog(&messageBoxTable[boxInvalidName]);
+        harness::queueKey(key(Key::Enter));
+        expectDialog(c.entry == openEntry ? &openDialog : &saveAsDialog);
+        clickAt(c.cancel);
+        ASSERT_TRUE(harness::runScript());
+        EXPECT_EQ(documentTable.documentCount, 1);
+        EXPECT_NE(titleRow().find("[A.TXT]*"), std::string::npos) << titleRow();
+        EXPECT_EQ(harness::readFile(scratch.path + "a.txt"), "a\r\n");
+        EXPECT_EQ(hostNames(scratch.path), (Names{"a.txt", "sub"}));
+        harness::shutDownEditor();
+    }
 }
 
 namespace {

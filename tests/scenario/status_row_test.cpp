@@ -73,6 +73,30 @@ TEST(StatusRow, ThePositionFieldAfterASixDigitLineNumberKeepsNoStaleDigit) {
     harness::shutDownEditor();
 }
 
+// A line of ten thousand characters kept whole: at its end the position
+// "00001:10001" takes the cell before its column, the memory figure (ten
+// characters here) stays whole beside it, and Home brings the field back.
+TEST(StatusRow, APositionPastColumnNineThousandNineHundredNinetyNineIsShownWhole) {
+    setenv("KOB_DPMI_LIMIT", "50000000", 1);
+    startOn("statusON = 1\nkeepFormat = 1\nlineStrt = 0 0x47\nlineEnd = 0 0x4F\n", "long.txt",
+            std::string(10000, 'x') + "\n");
+    harness::queueKey(key(Key::End));
+    harness::queueStep([] {
+        std::string memory = "Mem:" + std::to_string(largestFreeBlock() / 1000) + "k";
+        ASSERT_EQ(memory.size(), 10u);
+        EXPECT_EQ(harness::screenText(statusMemoryColumn, statusRow, 22), memory + " 00001:10001");
+    });
+    harness::queueKey(key(Key::Home));
+    harness::queueStep([] {
+        std::string memory = "Mem:" + std::to_string(largestFreeBlock() / 1000) + "k";
+        EXPECT_EQ(memoryField(), padded(memory, memoryWidth));
+        EXPECT_EQ(positionField(), "00001:001 ");
+    });
+    harness::runScript();
+    unsetenv("KOB_DPMI_LIMIT");
+    harness::shutDownEditor();
+}
+
 // Key bytes that begin a binding and then break off it keep the display
 // growing to the right; it stops before the memory field.
 TEST(StatusRow, TheKeyCodeDisplayStopsBeforeTheMemoryField) {

@@ -37,6 +37,7 @@
 #include "platform/timer.h"
 #include "platform/video.h"
 #include "screen/screen.h"
+#include "screen/status_line.h"
 #include "search/find_change.h"
 #include "support/editor_harness.h"
 #include "text/document.h"
@@ -109,6 +110,7 @@ void resetEditor() {
     resetLineIndex();
     resetRecovery();
     resetScreen();
+    resetStatusLine();
     resetKeyBindings();
     resetConfigFile();
     resetSettings();

@@ -45,11 +45,20 @@ std::string run(const std::string& command, int* status) {
     return output;
 }
 
-void expectInstalledFiles(const std::string& prefix) {
-    for (const char* file : {"bin/kob", "share/kob/e_config.dat", "share/man/man1/kob.1",
-                             "share/doc/kob/README.md", "share/doc/kob/LICENSE", "share/doc/kob/keys.md",
-                             "share/doc/kob/configuration.md"})
+// The package has the manual page gzipped and the licence as its copyright
+// file, where the install has them as they are in the sources.
+void expectInstalledFiles(const std::string& prefix, bool package = false) {
+    for (const char* file : {"bin/kob", "share/kob/e_config.dat", "share/doc/kob/README.md",
+                             "share/doc/kob/keys.md", "share/doc/kob/configuration.md"})
         EXPECT_TRUE(exists(prefix + file)) << prefix + file;
+    const std::string manual = prefix + "share/man/man1/kob.1", licence = prefix + "share/doc/kob/LICENSE";
+    const std::string gzipped = manual + ".gz", copyright = prefix + "share/doc/kob/copyright";
+    for (const std::string& file : {manual, licence}) EXPECT_EQ(exists(file), !package) << file;
+    for (const std::string& file : {gzipped, copyright}) EXPECT_EQ(exists(file), package) << file;
+    std::string source = e2e::readFile(KOB_SOURCE_DIR "/docs/kob.1");
+    int status = -1;
+    EXPECT_EQ(package ? run("gzip -dc '" + gzipped + "'", &status) : e2e::readFile(manual), source);
+    EXPECT_EQ(e2e::readFile(package ? copyright : licence), e2e::readFile(KOB_SOURCE_DIR "/LICENSE"));
 }
 
 // Keys only the shipped configuration binds: on the built-in defaults F1,
@@ -107,7 +116,7 @@ TEST(Install, TheDebianPackageUnpackedRunsOnItsShippedConfiguration) {
     std::string root = dir + "root/";
     output = run("dpkg-deb -x '" + package + "' '" + root + "'", &status);
     ASSERT_EQ(status, 0) << output;
-    expectInstalledFiles(root + "usr/");
+    expectInstalledFiles(root + "usr/", true);
     std::string binary = root + "usr/bin/kob";
     // Position-independent, and stripped of its symbols and debugging information.
     EXPECT_NE(run("readelf -h '" + binary + "'", &status).find("DYN ("), std::string::npos);

@@ -1,6 +1,7 @@
 // The position field of the status row.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,13 +23,49 @@ TEST(StatusLine, ThePositionFieldCountsFromOne) {
         EXPECT_EQ(harness::screenText(statusPositionColumn, statusRow, static_cast<int>(std::strlen(c.shown))), c.shown);
     }
     showPosition(2147483000, 2147483000);
-    EXPECT_EQ(harness::screenText(statusPositionColumn, statusRow, 10), "2147483001") << "cut at the row's end";
+    EXPECT_EQ(harness::screenText(59, statusRow, 21), "2147483001:2147483001") << "whole, to the row's end";
     EXPECT_EQ(harness::screenRow(0), std::string(80, ' ')) << "nothing wrapped around";
 
     statusON = 0;
     std::string row = harness::screenRow(statusRow);
     showPosition(5, 5);
     EXPECT_EQ(harness::screenRow(statusRow), row);
+}
+
+// A position too long for the ten cells to the row's end starts further
+// left, over the end of the memory field, and is never cut; the memory
+// figure is shown only whole, and comes back once the position is short
+// again. The cells from the memory field to the row's end, step by step.
+TEST(StatusLine, APositionTooLongForTheFieldStartsFurtherLeftAndIsNeverCut) {
+    editfix::layOutScreen();
+    setenv("KOB_DPMI_LIMIT", "50000000", 1);  // a figure of ten characters
+    showMemory();
+    std::string memory = "Mem:" + std::to_string(largestFreeBlock() / 1000) + "k";
+    ASSERT_EQ(memory.size(), 10u) << memory;
+    struct Case {
+        int32_t column, line;
+        std::string cells;  // columns 58 to 79
+    } cases[] = {
+        {0, 0, memory + "  00001:001 "},
+        {999, 0, memory + "  00001:1000"},
+        {10000, 0, memory + " 00001:10001"},
+        {10000, 12344, memory + " 12345:10001"},
+        {0, 123455, memory + "  123456:001"},
+        {99999, 99998, memory + "99999:100000"},  // the figure just fits
+        {5000000, 0, "         00001:5000001"},  // the figure would be cut: not shown
+        {2147483000, 2147483000, " 2147483001:2147483001"},
+        {5000000, 0, "         00001:5000001"},
+        {10000, 0, memory + " 00001:10001"},
+        {0, 0, memory + "  00001:001 "},
+    };
+    for (const Case& c : cases) {
+        showPosition(c.column, c.line);
+        EXPECT_EQ(harness::screenText(statusMemoryColumn, statusRow, 80 - statusMemoryColumn), c.cells)
+            << c.column << " " << c.line;
+    }
+    showMemory();  // while the position is short, the figure has its whole field
+    EXPECT_EQ(harness::screenText(statusMemoryColumn, statusRow, 12), memory + "  ");
+    unsetenv("KOB_DPMI_LIMIT");
 }
 
 // Line after line, through carries and a digit more, the field reads as if

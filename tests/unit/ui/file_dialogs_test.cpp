@@ -234,6 +234,7 @@ TEST_F(FileDialog, EachDialogShowsItsRecordsAndGivesBackTheCellsItCovered) {
 }
 
 TEST_F(FileDialog, CheckOpenNameTakesDosNamesAndRefusesTheRestWithBoxFive) {
+    directories({"SUB"});
     struct Case {
         const char* name;
         bool accepted;
@@ -242,6 +243,9 @@ TEST_F(FileDialog, CheckOpenNameTakesDosNamesAndRefusesTheRestWithBoxFive) {
         {"A:X.C", true},     {"LONGNA~1.TXT", true},
         {"LONGNAME9.TXT", false}, {"A.TEXT", false}, {"ABCDEFGHI", false}, {"*.C", false},
         {"A?.C", false},     {"A;B", false},     {"SRC\\A.C", false}, {"SRC/A.C", false},
+        // Names of a directory: it would open as a document never read nor written.
+        {".", false},        {"..", false},      {"SUB", false},         {"sub", false},
+        {"C:", false},       {"C:..", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,10 +259,22 @@ TEST_F(FileDialog, CheckOpenNameTakesDosNamesAndRefusesTheRestWithBoxFive) {
         EXPECT_EQ(boxShown, !c.accepted);
         EXPECT_STREQ(fileNameText, c.name);
     }
+    // In a root directory ".." would open that root.
+    ASSERT_TRUE(dosChangeDirectory("C:\\"));
+    for (const char* name : {"..", "C:.."}) {
+        SCOPED_TRACE(name);
+        std::snprintf(fileNameText, sizeof fileNameText, "%s", name);
+        bool boxShown = false;
+        step([&] { boxShown = dialogLoop.currentDialog == &messageBoxTable[boxInvalidName]; });
+        queueKey(key(Key::Enter));
+        EXPECT_EQ(checkOpenName(nullptr, 0, 0), 0);
+        EXPECT_TRUE(boxShown);
+    }
 }
 
 TEST_F(FileDialog, CheckSaveNameAsksBeforeOverwritingAndHonoursTheAnswer) {
     files({"old.txt"});
+    directories({"SUB"});
     enum class Box { none, invalid, exists };
     struct Case {
         const char* name;
@@ -272,6 +288,8 @@ TEST_F(FileDialog, CheckSaveNameAsksBeforeOverwritingAndHonoursTheAnswer) {
         {"OLD.TXT", Box::exists, fileExistsText, 0},        // the text: like Cancel
         {"A.TEXT", Box::invalid, {32, 14}, 0},
         {"", Box::invalid, {32, 14}, 0},  // no name to save under
+        {"..", Box::invalid, {32, 14}, 0},  // a directory: no file to save as
+        {"SUB", Box::invalid, {32, 14}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.answer.column));
@@ -497,6 +515,7 @@ struct LongNames {
 // With long names the name checks refuse only what the host or the dialog
 // cannot take: no name, patterns, directories.
 TEST_F(FileDialog, WithLongNamesAnyNameTheHostTakesPasses) {
+    directories({"Sub Dir"});
     LongNames on;
     struct Case {
         const char* name;
@@ -505,6 +524,7 @@ TEST_F(FileDialog, WithLongNamesAnyNameTheHostTakesPasses) {
         {"my-long-name.cpp", true}, {"Makefile", true}, {".hidden", true}, {"two.dots.tar.gz", true},
         {"a name with blanks", true}, {"A.TEXT", true}, {"LONGNAME9.TXT", true},
         {"", false}, {"*.cpp", false}, {"a?.c", false}, {"a;b", false}, {"src\\a.c", false}, {"src/a.c", false},
+        {".", false}, {"..", false}, {"Sub Dir", false}, {"sub dir", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
