@@ -144,6 +144,31 @@ void drawTitle(EditWindow* window) {
     showMouse();
 }
 
+namespace {
+
+void keepCursorInside(int32_t* cursor, int32_t* origin, int32_t size) {
+    if (*cursor < size) return;
+    *origin += *cursor - (size - 1);
+    *cursor = size - 1;
+}
+
+void fitView(Document* d, const EditWindow& window) {
+    keepCursorInside(&d->cursorRow, &d->topLine, window.height);
+    keepCursorInside(&d->cursorColumn, &d->leftColumn, window.width);
+}
+
+}  // namespace
+
+void fitWindowToTextArea(EditWindow* window) {
+    window->x = textArea.x;
+    window->y = textArea.y;
+    window->width = textArea.width;
+    window->height = textArea.height;
+    if (editingPasteBuffer) savedWindow = EditWindow{window->x, window->y, window->width, window->height, savedWindow.document};
+    for (int32_t i = 0; i < documentTable.documentCount; ++i) fitView(documentTable.documents[i], *window);
+    if (pasteBuffer) fitView(pasteBuffer, *window);
+}
+
 void resetTitleState() { titleState = TitleState{}; }
 
 void refreshModifiedMark(EditWindow* window) {

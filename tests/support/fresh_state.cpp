@@ -48,6 +48,7 @@
 #include "text/undo_history.h"
 #include "ui/dialog.h"
 #include "ui/file_dialogs.h"
+#include "ui/help_screen.h"
 #include "ui/find_dialogs.h"
 #include "ui/menus.h"
 #include "ui/message_boxes.h"
@@ -90,6 +91,7 @@ void resetEditor() {
     resetMenus();
     resetMessageBoxes();
     resetDialogLoop();
+    resetHelpScreen();
     resetWidgets();
     resetCommandLine();
     resetDispatcher();
