@@ -90,13 +90,17 @@ void paintSelection(EditWindow* window, uint8_t normalAttr, uint8_t tagAttr) {
     showMouse();
 }
 
-void redrawWindow(EditWindow* window) {
+void redrawWindow(EditWindow* window) { redrawRows(window, 0, window->height - 1); }
+
+void redrawRows(EditWindow* window, int firstRow, int lastRow) {
     Document* d = window->document;
-    int32_t first = d->topLine;
+    if (firstRow < 0) firstRow = 0;
+    if (lastRow >= window->height) lastRow = window->height - 1;
+    int32_t first = d->topLine + firstRow;
     LineNode* line = lineAtClamped(d, &first);
-    if (first != d->topLine) line = nullptr;
+    if (first != d->topLine + firstRow) line = nullptr;
     hideMouse();
-    for (int r = 0; r < window->height; ++r, line = line ? line->next : nullptr) {
+    for (int r = firstRow; r <= lastRow; ++r, line = line ? line->next : nullptr) {
         const char* text = textFrom(line, d->leftColumn);
         if (selectionActive && insideSelectedLines(d->topLine + r)) {
             if (selectionIsBox) putLineTextBlock(window, 0, r, d->leftColumn, pageColor, pageColorTag, text);

@@ -45,6 +45,7 @@
 #include "text/line_index.h"
 #include "text/line_store.h"
 #include "text/recovery.h"
+#include "text/undo_history.h"
 #include "ui/dialog.h"
 #include "ui/file_dialogs.h"
 #include "ui/help_screen.h"
@@ -105,6 +106,7 @@ void resetEditor() {
     resetInsertMode();
     resetDocumentTable();
     resetDocumentFiles();
+    resetUndoHistory();
     resetKeptLines();
     resetLineStore();
     resetLineIndex();
