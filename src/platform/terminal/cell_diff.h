@@ -5,9 +5,14 @@
 // cell. A cell is two bytes (character, attribute), rows follow each other,
 // `width` cells to a row and `height` rows. Nothing here knows the terminal.
 #include <cstdint>
+#include <cstring>
 
+// Both bytes in one compare, which also lets the counting loops vectorize.
 inline bool sameCell(const uint8_t* a, int indexA, const uint8_t* b, int indexB) {
-    return a[2 * indexA] == b[2 * indexB] && a[2 * indexA + 1] == b[2 * indexB + 1];
+    uint16_t cellA, cellB;
+    std::memcpy(&cellA, a + 2 * indexA, sizeof cellA);
+    std::memcpy(&cellB, b + 2 * indexB, sizeof cellB);
+    return cellA == cellB;
 }
 
 bool sameCellRow(const uint8_t* a, int rowA, const uint8_t* b, int rowB, int width);
