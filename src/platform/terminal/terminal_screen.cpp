@@ -40,6 +40,7 @@ struct TerminalScreen {
     std::vector<uint8_t> shown;   // the cells as last sent
     bool shownValid = false;
     bool staleRow[videoMostRows] = {};  // rows the terminal no longer shows as `shown` says
+    bool changedRow[videoMostRows] = {};  // rows the update sends: stale, or changed since sent
     // The row being sent: cells brought up to date, cells the terminal shows otherwise than `shown` says.
     bool sentInRow[videoMostColumns] = {}, staleInRow[videoMostColumns] = {};
     int sentVisibility = -1;       // curs_set value last sent
@@ -248,8 +249,8 @@ void sendRowsInRenditionOutside(int top, int bottom) {
 // scroll region, and only the row that came in is sent. The row comes in
 // erased in the rendition in force where the terminal erases so (bce): the
 // one of its longest blank run is put in force first.
-void scrollIfMoved() {
-    if (LINES != videoRows) return;
+bool scrollIfMoved() {
+    if (LINES != videoRows) return false;
     for (int pass = 0; pass < 2; ++pass) {
         bool up = pass == 0;
         if (!terminalCanScroll(up)) continue;
@@ -264,18 +265,34 @@ void scrollIfMoved() {
         scrollCellRows(display.shown.data(), videoColumns, region);
         if (fill < 0) display.staleRow[entering] = true;
         else fillCellRow(display.shown.data(), videoColumns, entering, ' ', static_cast<uint8_t>(fill));
-        return;
+        return true;
     }
+    return false;
 }
 
-void sendChangedCellsDirectly() {
-    terminalOutputBegin();
-    scrollIfMoved();
+// Returns how many rows are marked.
+int markChangedRows() {
+    int count = 0;
     for (int row = 0; row < videoRows; ++row) {
-        if (!display.staleRow[row] && sameCellRow(videoMemory, row, display.shown.data(), row, videoColumns)) continue;
-        sendRow(row);
+        display.changedRow[row] =
+            display.staleRow[row] || !sameCellRow(videoMemory, row, display.shown.data(), row, videoColumns);
+        count += display.changedRow[row];
     }
-    std::memcpy(display.shown.data(), videoMemory, display.shown.size());
+    return count;
+}
+
+// Every row of a band that moved shows another text now: with fewer rows
+// changed there is no scroll to look for. Rows that did not change are
+// already shown as they are.
+void sendChangedCellsDirectly(int changedRows) {
+    terminalOutputBegin();
+    if (changedRows >= minScrolledRows && scrollIfMoved()) markChangedRows();
+    size_t rowBytes = 2 * static_cast<size_t>(videoColumns);
+    for (int row = 0; row < videoRows; ++row) {
+        if (!display.changedRow[row]) continue;
+        sendRow(row);
+        std::memcpy(display.shown.data() + row * rowBytes, videoMemory + row * rowBytes, rowBytes);
+    }
     std::memset(display.staleRow, 0, sizeof display.staleRow);
 }
 
@@ -388,12 +405,11 @@ void videoFlush() {
     if (awaitingTheEditor()) return;
     int style;
     if (terminalOutputUsable() && !tooSmall()) {
-        bool cleared = !display.shownValid;
-        if (cleared) clearForDirectPaint();
-        bool cellsChanged = cleared || std::memcmp(display.shown.data(), videoMemory, display.shown.size()) != 0;
-        if (cellsChanged) sendChangedCellsDirectly();
+        if (!display.shownValid) clearForDirectPaint();
+        int changedRows = markChangedRows();
+        if (changedRows) sendChangedCellsDirectly(changedRows);
         bool cursorChanged = updateCursor(&style);
-        if (cellsChanged || cursorChanged) finishDirectOutput();
+        if (changedRows || cursorChanged) finishDirectOutput();
         if (style >= 0) cursesWriteCursorStyle(style);
         display.lastFlush = monotonicMilliseconds();
         return;
