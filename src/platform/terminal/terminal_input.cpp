@@ -82,6 +82,7 @@ void consolePollInput(InputWait wait) {
     if (wait != InputWait::none && biosKeyBufferEmpty()) {
         videoFlush();
         readInput(waitTimeout(wait));
+        terminalScreenWaitEnded();
     }
     if (keyDecoderPending() && sinceLastBytes() >= keyDecoderWaitTime()) keyDecoderForce();
     terminalActOnSignals();  // a signal may have ended the wait

@@ -426,6 +426,8 @@ void videoFlush() {
     display.lastFlush = monotonicMilliseconds();
 }
 
+void terminalScreenWaitEnded() { display.lastFlush = monotonicMilliseconds(); }
+
 void videoFlushIfDue() {
     if (monotonicMilliseconds() - display.lastFlush >= flushInterval) videoFlush();
 }

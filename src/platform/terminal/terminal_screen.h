@@ -15,3 +15,7 @@ const char* terminalCursorStyleReset();
 // The terminal's own rendition back, before something else writes to it:
 // the backend keeps its colours in force from one update to the next.
 void terminalScreenNormalRendition();
+// The wait for input has ended: the flushes during long work count their
+// interval from now, so that the work of a key that comes after a pause is
+// not sent in two parts.
+void terminalScreenWaitEnded();

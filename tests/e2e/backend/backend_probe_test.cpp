@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vterm.h>
 
 #include <cstdio>
@@ -311,7 +312,9 @@ TEST_F(BackendProbe, OneChangedCellIsSentAlone) {
 
 // A key read alone costs one poll and one read, and its update one write;
 // a key that changes nothing, no write. Each key is sent once the one before
-// was read ('.', which shows nothing) or shown ('#').
+// was read ('.', which shows nothing) or shown ('#', '%'). '%' comes after a
+// pause longer than the interval of the flushes during long work, and draws
+// in as many calls as make the backend look at the clock: still one write.
 TEST_F(BackendProbe, AKeyCostsOnePollOneReadAndTheUpdatesOneWrite) {
     std::string calls = testing::TempDir() + "probe_calls.txt";
     startProbe({"--calls=" + calls});
@@ -323,11 +326,15 @@ TEST_F(BackendProbe, AKeyCostsOnePollOneReadAndTheUpdatesOneWrite) {
         while (std::getline(in, line)) ++lines;
         return lines;
     };
-    const std::string typed = "##.#..##";
+    const std::string typed = "##.#..#%##";
     char digit = '0';
     for (size_t i = 0; i < typed.size(); ++i) {
+        if (typed[i] == '%') usleep(100 * 1000);
         terminal.send(std::string(1, typed[i]));
         ASSERT_TRUE(terminal.waitFor([&] { return linesWritten() == static_cast<int>(i) + 1; }));
+        if (typed[i] == '%') {
+            ASSERT_TRUE(terminal.waitFor([&] { return terminal.cell(71, 23).text == "n"; }));
+        }
         if (typed[i] != '#') continue;
         digit = digit == '9' ? '0' : static_cast<char>(digit + 1);
         ASSERT_TRUE(terminal.waitFor([&] { return terminal.cell(70, 23).text == std::string(1, digit); }));
@@ -345,7 +352,7 @@ TEST_F(BackendProbe, AKeyCostsOnePollOneReadAndTheUpdatesOneWrite) {
         SCOPED_TRACE(testing::Message() << "after key " << i << " '" << typed[i] << "'");
         EXPECT_EQ(counts[0][i + 1] - counts[0][i], 1u);
         EXPECT_EQ(counts[1][i + 1] - counts[1][i], 1u);
-        EXPECT_EQ(counts[2][i + 1] - counts[2][i], typed[i] == '#' ? 1u : 0u);
+        EXPECT_EQ(counts[2][i + 1] - counts[2][i], typed[i] == '.' ? 0u : 1u);
     }
     terminal.send("\x11");
     EXPECT_EQ(exitStatus(), 0);

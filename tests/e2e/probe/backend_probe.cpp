@@ -14,7 +14,8 @@
 //
 // With --calls=FILE each key read adds a line to FILE: the polls, reads and
 // writes the backend has made on the terminal so far. A '.' then changes
-// nothing.
+// nothing; a '%' draws column 71 of row 23 in 300 drawing calls, as an
+// editor's key does, ending with an 'n'.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -237,6 +238,13 @@ bool handleKey(uint16_t code, uint8_t shift) {
     if (probe.calls) {
         writeCalls();
         if (character == '.') return true;
+        if (character == '%') {
+            for (int i = 0; i < 300; ++i) {
+                putByte(71, 23, 0x07, static_cast<uint8_t>('a' + i % 26));
+                videoNoteDrawing();
+            }
+            return true;
+        }
     }
     if (probe.edits) {
         if (character == 0x11) return false;
