@@ -5,17 +5,21 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "heap/heap_diagnostics.h"
 #include "heap/mini_heap.h"
 
 namespace {
 
-void (*failureAction)() = nullptr;
+MemFailureAction failureAction = nullptr;
+uint32_t failureCount = 0;
 
 // The action runs once: what it does must not come back here.
 void* failedUnlessServed(void* result, uint32_t size) {
-    if (result || size == 0 || size > largestRequest || !failureAction) return result;
+    if (result || size == 0) return result;
+    ++failureCount;
+    if (size > largestRequest || !failureAction) return nullptr;
     void (*action)() = failureAction;
     failureAction = nullptr;
     action();
@@ -138,9 +142,12 @@ void* memRealloc(void* address, uint32_t size) {
     return failedUnlessServed(result, size);
 }
 
-void memSetFailureAction(void (*action)()) { failureAction = action; }
+MemFailureAction memSetFailureAction(MemFailureAction action) { return std::exchange(failureAction, action); }
+
+uint32_t memFailureCount() { return failureCount; }
 
 void resetHeap() {
     failureAction = nullptr;
+    failureCount = 0;
     heap = Heap();
 }

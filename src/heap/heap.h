@@ -14,8 +14,13 @@ int32_t memAllocRun(const uint32_t* sizes, void** blocks, int32_t count);
 
 // Called instead of returning null when memory runs out for a request of a
 // size the heap can serve; the editor's callers do not test for null, so the
-// action ends the run. Without one the entry points return null.
-void memSetFailureAction(void (*action)());
+// action ends the run. Without one the entry points return null. Returns the
+// action it replaces, so that work that copes with null (loading a file) can
+// set the action aside and put it back.
+using MemFailureAction = void (*)();
+MemFailureAction memSetFailureAction(MemFailureAction action);
+// Requests that found no memory so far, with or without an action.
+uint32_t memFailureCount();
 
 // Forgets every block and every Mini-Heap, and the failure action, as at
 // start (for the tests). Whoever held a block must have forgotten it first;
