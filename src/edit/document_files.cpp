@@ -12,6 +12,7 @@
 #include "text/document_paths.h"
 #include "text/file_format.h"
 #include "text/recovery.h"
+#include "text/undo_history.h"
 #include "vocabulary/questions.h"
 
 namespace {
@@ -61,9 +62,10 @@ int32_t takeLines(DosFile* file, TextLine* batch) {
 // The screen and the position field follow the loading; the field is painted
 // in full only for the rows of the window, when the screen may be sent, and
 // for the last line. An end requested meanwhile comes between two batches.
-// A batch is read and its lines made with the heap's failure action set
-// aside: false when any of its requests found no memory, the lines made so
-// far left for the caller to free.
+// A batch is read and its lines made as memTryAlloc makes requests (no
+// other document's memory is reclaimed for a file that may not fit): false
+// when any request found no memory, the lines made so far left for the
+// caller to free.
 bool loadLines(EditWindow* window, Document* document, DosFile* file) {
     LineNode* last = nullptr;
     int32_t i = 0;
@@ -74,10 +76,10 @@ bool loadLines(EditWindow* window, Document* document, DosFile* file) {
     uint32_t failures = memFailureCount();
     for (bool more = file != nullptr; more;) {
         endIfRequested();
-        MemFailureAction action = memSetFailureAction(nullptr);
+        uint8_t trying = memSetTrying(0xFF);
         int32_t taken = takeLines(file, batch);
         int32_t made = appendLoadedLines(document, last, batch, taken, lines, &ends);
-        memSetFailureAction(action);
+        memSetTrying(trying);
         more = taken > 0 && made == taken;
         for (int32_t k = 0; k < made; ++k, ++i) {
             if (!last) document->firstLine = lines[k];
@@ -216,6 +218,7 @@ DosFile* loadFile(EditWindow* window, Document* document, bool* lackedBytes, boo
 // shows again what it showed (or a new document when it showed none), and
 // the user is told.
 void dropUnheldDocument(EditWindow* window, Document* document, int32_t shownIndex) {
+    undoForget(document);
     memFree(document->path);
     removeDocument(documentIndex(document));
     memFree(document);
@@ -307,6 +310,7 @@ uint8_t saveDocument(Document* document) {
     if (holdsGivenBytes(document)) showFileFailure("Mixed: ", document);
     showMemory();
     document->modified = 0;
+    undoNoteSaved(document);
     return 0xFF;
 }
 
@@ -342,6 +346,7 @@ void closeDocument(EditWindow* window) {
     Document* document = window->document;
     int32_t index = documentIndex(document);
     freeLines(document->firstLine);
+    undoForget(document);
     memFree(document->path);
     memFree(document->givenName);
     removeBookmarksOf(document);

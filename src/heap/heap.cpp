@@ -12,16 +12,30 @@
 
 namespace {
 
-MemFailureAction failureAction = nullptr;
+struct FailureActions {
+    void (*fail)();
+    uint8_t (*reclaim)();
+    uint8_t trying;  // a memTry call: neither runs
+};
+FailureActions failure;
 uint32_t failureCount = 0;
 
-// The action runs once: what it does must not come back here.
+// Memory given back by the reclaim action: the request is worth a second try.
+bool reclaimed(void* result, uint32_t size) {
+    if (result || size == 0 || size > largestRequest || failure.trying || !failure.reclaim) return false;
+    failure.trying = 0xFF;  // what the action frees must not reclaim in turn
+    uint8_t freed = failure.reclaim();
+    failure.trying = 0;
+    return freed != 0;
+}
+
+// The failure action runs once: what it does must not come back here.
 void* failedUnlessServed(void* result, uint32_t size) {
     if (result || size == 0) return result;
     ++failureCount;
-    if (size > largestRequest || !failureAction) return nullptr;
-    void (*action)() = failureAction;
-    failureAction = nullptr;
+    if (size > largestRequest || failure.trying || !failure.fail) return nullptr;
+    void (*action)() = failure.fail;
+    failure.fail = nullptr;
     action();
     return nullptr;
 }
@@ -73,6 +87,7 @@ void* copyingRealloc(void* address, uint32_t size) {
         result = hostAddress(allocateBlock(blockSizeFor(size)));
         if (heap.holesDirty) rebuildAfterCarve();  // the list was clean before this request
     }
+    if (reclaimed(result, size)) return memAlloc(size);
     if (heapOptions.walk) checkHeap(heapList(), result);
     if (heapOptions.log) traceResult(result);
     return failedUnlessServed(result, size);
@@ -137,17 +152,37 @@ void* memRealloc(void* address, uint32_t size) {
         }
         rebuildIfDirty();
     }
+    if (size && reclaimed(result, size)) return memRealloc(address, size);
     if (heapOptions.walk) checkHeap(heapList(), result);
     if (heapOptions.log) traceResult(result);
     return failedUnlessServed(result, size);
 }
 
-MemFailureAction memSetFailureAction(MemFailureAction action) { return std::exchange(failureAction, action); }
+void memSetFailureAction(void (*action)()) { failure.fail = action; }
+void memSetReclaimAction(uint8_t (*action)()) { failure.reclaim = action; }
+
+void* memTryAlloc(uint32_t size) {
+    uint8_t was = failure.trying;
+    failure.trying = 0xFF;
+    void* result = memAlloc(size);
+    failure.trying = was;
+    return result;
+}
+
+void* memTryRealloc(void* address, uint32_t size) {
+    uint8_t was = failure.trying;
+    failure.trying = 0xFF;
+    void* result = memRealloc(address, size);
+    failure.trying = was;
+    return result;
+}
+
+uint8_t memSetTrying(uint8_t trying) { return std::exchange(failure.trying, trying); }
 
 uint32_t memFailureCount() { return failureCount; }
 
 void resetHeap() {
-    failureAction = nullptr;
+    failure = FailureActions{};
     failureCount = 0;
     heap = Heap();
 }

@@ -284,10 +284,10 @@ std::vector<TooLarge> tooLargeFiles() {
     std::string lines;
     for (int i = 0; i < 100000; ++i) lines += "line " + std::to_string(i) + "\t \r\n";
     return {
-        {"lines, read until memory ran out", "statusON = 1\n", lines, true},
-        {"the same kept in the file's form, as UTF-8", "statusON = 1\nkeepFormat = 1\nutf8 = 1\n", lines, true},
-        {"one long line, kept in the file's form", "statusON = 1\nkeepFormat = 1\n", std::string(1500000, 'x'), true},
-        {"a file far larger than the memory", "statusON = 1\n", std::string(8 << 20, 'x'), false},
+        {"lines, read until memory ran out", "statusON = 1\nundoLimit = 64\n", lines, true},
+        {"the same kept in the file's form, as UTF-8", "statusON = 1\nkeepFormat = 1\nutf8 = 1\nundoLimit = 64\n", lines, true},
+        {"one long line, kept in the file's form", "statusON = 1\nkeepFormat = 1\nundoLimit = 64\n", std::string(1500000, 'x'), true},
+        {"a file far larger than the memory", "statusON = 1\nundoLimit = 64\n", std::string(8 << 20, 'x'), false},
     };
 }
 
@@ -340,6 +340,10 @@ TEST(FileFaults, AFileTheMemoryCannotHoldOpensNothingAndSaysSo) {
         EXPECT_TRUE(heapWalksClean());
         type("more ");
         EXPECT_EQ(std::string(shown()->firstLine->text), "typed more first file");
+        // Its undo history was kept too: the typing undoes.
+        dispatchCommand(cmdUndo, editWindow);
+        dispatchCommand(cmdUndo, editWindow);
+        EXPECT_EQ(std::string(shown()->firstLine->text), "first file");
         harness::shutDownEditor();
 
         // From the shell, alone: a new document instead.
