@@ -642,7 +642,7 @@ def idle(session):
 # --- the measurements ---------------------------------------------------------
 
 
-def measure(plan, runs, setups, place):
+def measure(plan, setups, place):
     """Runs each workload of the plan interleaved: (figures, errors) by (editor, workload)."""
     samples, errors = {}, {}
     for name, editors, count in plan:
@@ -806,17 +806,21 @@ def w6_table(results, errors):
 
 def timed_cell(results, errors, editor, name, available):
     if not available:
-        return "not available"
+        return "not available: " + UNAVAILABLE[name]
     work, cpu = (timings(results, editor, name, name, part) for part in (1, 2))
     return f"{statistics.median(work):.3f} s (CPU {statistics.median(cpu):.3f} s)" if work else \
         errors.get((editor, name), "—")
 
 
+UNAVAILABLE = {"undo": "the shipped configuration binds no Undo",
+               "paste": "pasteLiteral is off in the shipped configuration"}
+
+
 def feature_table(results, errors, available):
-    lines = ["| workload | " + " | ".join(FOCUS) + " |", "|---|" + "---|" * len(FOCUS)]
-    for name in ("undo", "paste"):
+    lines = ["| from the key to the end of its work | " + " | ".join(FOCUS) + " |", "|---|" + "---|" * len(FOCUS)]
+    for name, what in (("undo", "the undo of W2's Change All"), ("paste", "a 1 MB bracketed paste")):
         cells = [timed_cell(results, errors, e, name, e != "kob" or available[name]) for e in FOCUS]
-        lines.append(f"| {WORKLOADS[name].title}: key to the end of its work | " + " | ".join(cells) + " |")
+        lines.append(f"| {what} | " + " | ".join(cells) + " |")
     return "\n".join(lines)
 
 
@@ -876,7 +880,7 @@ def overlimit_outcome(r):
             + str(os.waitstatus_to_exitcode(r["status"])) + (f", saying “{said}”" if said else ""))
 
 
-def targets(results, errors, editors, sizes, available, overlimit_result):
+def targets(results, errors, sizes, available, overlimit_result):
     rows = []
 
     def check(name, value, limit, shown):
@@ -909,10 +913,11 @@ def targets(results, errors, editors, sizes, available, overlimit_result):
         ratio = on / off if on and off and available["undo"] else None
         check(f"{name.upper()} with undo recording ≤ 1.1× without", ratio, 1.1,
               "—" if ratio is None else f"{fmt_s(on)} s against {fmt_s(off)} s: {ratio:.2f}×")
-    for name, limit in (("undo", 0.2), ("paste", 0.3)):
+    for name, what, limit in (("undo", "the undo of W2's Change All", 0.2), ("paste", "a 1 MB bracketed paste", 0.3)):
         work = timings(results, "kob", name, name, 1)
         work = statistics.median(work) if work else None
-        check(f"{WORKLOADS[name].title} ≤ {limit} s", work, limit, "—" if work is None else f"{work:.3f} s")
+        check(f"{what} ≤ {limit} s", work, limit,
+              UNAVAILABLE[name] if not available[name] else "—" if work is None else f"{work:.3f} s")
     ascii_, utf8 = kob("w1"), kob("w1u")
     ratio = utf8 / ascii_ if ascii_ and utf8 else None
     check("W1 on UTF-8 ≤ 1.2× the ASCII W1", ratio, 1.2,
@@ -922,11 +927,12 @@ def targets(results, errors, editors, sizes, available, overlimit_result):
         check(f"bytes per typed character at {'80×25' if size == '80' else '200×60'} ≤ 40", value, 40,
               "—" if value is None else f"{value:.1f}")
     fit_ = scale_fits(results, ["kob"], sizes).get("kob")
-    missed = [f"{s}: {errors.get(('kob', 'scale' + s), 'not run')}" for s in SCALE_SIZES
-              if ("kob", "scale" + s) not in results]
+    failed = [f"{s}: {errors[('kob', 'scale' + s)]}" for s in SCALE_SIZES if ("kob", "scale" + s) in errors]
+    unrun = [s for s in SCALE_SIZES if ("kob", "scale" + s) not in results and ("kob", "scale" + s) not in errors]
     check("open + end of 1 MB to 3 GB linear (every size opened, R² ≥ 0.99)",
-          None if not fit_ else 1 if missed else 1 - fit_[2], 0.01,
-          "—" if not fit_ else f"{fit_[0]:.2f} ms per MB, R² {fit_[2]:.4f}" + "".join(f"; {m}" for m in missed))
+          1 if failed else None if unrun or not fit_ else 1 - fit_[2], 0.01,
+          ("—" if not fit_ else f"{fit_[0]:.2f} ms per MB, R² {fit_[2]:.4f}")
+          + "".join(f"; {m}" for m in failed) + (f"; not run: {', '.join(unrun)}" if unrun else ""))
     alive = overlimit_result and overlimit_result.get("alive") and "error" not in overlimit_result
     rows.append(f"| a file larger than the memory space opens nothing, the editor stays usable (the message box "
                 f"is not checked here) | {overlimit_outcome(overlimit_result) if overlimit_result else '—'} "
@@ -1035,7 +1041,6 @@ def main():
         skipped = prepare(wanted, place[0], sizes)
         wanted = [n for n in wanted if WORKLOADS[n].file not in skipped]
         setups = editor_table(kob_binary, tmp)
-        kob = [e for e in editors if e == "kob"]
         variants = {"w3": ["kob keepFormat=0"], "w2": ["kob undoLimit=0"] * available["undo"],
                     "w4": ["kob undoLimit=0"] * available["undo"]}
         plan = []
@@ -1043,19 +1048,20 @@ def main():
             if name == "overlimit":
                 continue
             group = [e for e in editors if e in FOCUS or name not in ("w6", "undo", "paste")]
-            group += [v for v in variants.get(name, []) if kob]
+            group += [v for v in variants.get(name, []) if "kob" in editors]
             group = [e for e in group if not (e == "kob" and name in available and not available[name])]
             plan.append((name, group, 1 if name in GROUPS["bytes"] else args.runs))
-        results, errors = measure(plan, args.runs, setups, place)
+        results, errors = measure(plan, setups, place)
         overlimit = None
-        if "overlimit" in wanted and kob:
+        if "overlimit" in wanted and "kob" in editors:
             overlimit = run(setups["kob"], "overlimit", place, {"KOB_DPMI_LIMIT": str(DPMI_LIMIT)})
             print(f"overlimit kob: {overlimit_outcome(overlimit)}", file=sys.stderr)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     minutes = (time.monotonic() - started) / 60
 
-    shown = editors + [v for v in ("kob keepFormat=0", "kob undoLimit=0") if any(v == e for e, _ in results)]
+    ran = {e for e, _ in {**results, **errors}}
+    shown = editors + [v for v in ("kob keepFormat=0", "kob undoLimit=0") if v in ran]
     report = [
         main_table(results, errors, shown), "",
         "Bytes to the terminal (one run each):", "", output_table(results, errors, editors), "",
@@ -1066,7 +1072,7 @@ def main():
         "Open + go to end, CPU and peak memory (medians):", "",
         scale_table(results, errors, editors, [s for s in sizes if s in SCALE_SIZES], skipped,
                     overlimit and overlimit_outcome(overlimit)), "",
-        targets(results, errors, editors, [s for s in sizes if s in SCALE_SIZES], available, overlimit),
+        targets(results, errors, [s for s in sizes if s in SCALE_SIZES], available, overlimit),
     ]
     print("\n".join(report))
     print(f"took {minutes:.0f} minutes", file=sys.stderr)
@@ -1077,7 +1083,8 @@ RESULTS_END = "<!-- end of the generated results -->\n"
 
 
 def write_document(path, report, setups, editors, runs, results, minutes):
-    png = os.path.join(os.path.dirname(path), "performance.png")
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    png = os.path.join(os.path.dirname(os.path.abspath(path)), "performance.png")
     has_chart = chart(results, editors, png)
     lines = [
         "# Performance",
@@ -1086,9 +1093,11 @@ def write_document(path, report, setups, editors, runs, results, minutes):
         "pseudo-terminal of 80×25 (200×60 where said) with `TERM=xterm-256color` and `LC_ALL=C.UTF-8`,",
         "with a fresh home holding its settings: no syntax highlighting, no backup, swap or autosave files",
         "(see the table of editors). The keys of a workload are typed one key press at a time as xterm",
-        "sends them, each once the editor is idle: for a moment (0.1 s after the start, 1 ms after a key)",
-        "it has written nothing, read all its input, used no CPU beyond timer ticks and none of its",
-        "threads is running (`/proc/PID/task/*/stat` and `schedstat`). A workload that changes the file",
+        "sends them, each once the editor is idle: for a moment (0.1 s after the start, 0.3 ms after a key,",
+        "5 ms before and after a timed key) it has written nothing, read all its input (`rchar` in",
+        "`/proc/PID/io`: a pty hands bytes on a moment after they are written), used no CPU beyond timer",
+        "ticks, and none of its threads is running (`/proc/PID/task/*/stat` and `schedstat`). The queries",
+        "editors send to the terminal are answered as xterm answers them. A workload that changes the file",
         "saves it, and the saved file is checked: the replacements counted, the typed characters, the",
         "pasted text; a run that fails the check counts as failed.",
         "",
@@ -1100,8 +1109,9 @@ def write_document(path, report, setups, editors, runs, results, minutes):
         "each round led by the next editor; they begin once the workload files are on disk. A run over its",
         "workload's time limit is cut and said so; one failed or cut run ends that editor's runs of it.",
         "",
-        "Run it (builds kob in `build-bench/`, installs missing editors with apt-get, needs about 9 GB",
-        f"of disk in the temporary directory and 8 GB of memory; this run took {minutes:.0f} minutes):",
+        "Run it (builds kob in `build-bench/`, installs missing editors with apt-get, needs about 8 GB",
+        "of disk in the temporary directory and, for the 3 GB file, up to 7 GB of memory for one editor;",
+        f"this run took {minutes:.0f} minutes):",
         "",
         "    python3 bench/compare.py",
         "",
