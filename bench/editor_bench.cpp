@@ -11,18 +11,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/commands.h"
 #include "app/dispatcher.h"
 #include "app/main_loop.h"
 #include "config/config_file.h"
 #include "config/key_bindings.h"
+#include "config/settings.h"
 #include "edit/edit_window.h"
 #include "platform/dos.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
+#include "platform/paste.h"
+#include "platform/session_table.h"
+#include "input/keyboard.h"
 #include "search/find_change.h"
-#include "text/document_files.h"
+#include "edit/document_files.h"
 #include "text/line_store.h"
+#include "vocabulary/commands.h"
 
 namespace {
 
@@ -31,6 +35,7 @@ constexpr int xmlLines = 100000;
 struct BenchFiles {
     std::string directory;  // host path, trailing "/"
     std::string xml;        // 100 000 lines, "thing" once on each
+    std::string xmlUtf8;    // the same in UTF-8 with a character beyond ASCII on each line
     std::string shortLines;  // 100 000 lines of 70 characters
     std::string longLines;   // 20 000 lines of 255 characters
 };
@@ -43,13 +48,17 @@ void writeText(const std::string& path, const std::string& text) {
     std::fclose(out);
 }
 
-std::string xmlText() {
+// With beyondAscii, in place of the comma one character beyond ASCII on each
+// line, in turn é and ß (which code page 437 has), — and € (which it lacks).
+std::string xmlText(bool beyondAscii = false) {
+    const char* const characters[] = {"\xC3\xA9", "\xE2\x80\x94", "\xC3\x9F", "\xE2\x82\xAC"};
     std::string text;
-    text.reserve(7500000);
+    text.reserve(7800000);
     char line[128];
     for (int i = 0; i < xmlLines; ++i) {
         std::snprintf(line, sizeof line,
-                      "  <item id=\"%06d\" kind=\"thing\">value %06d of the sample list, padded</item>\n", i, i);
+                      "  <item id=\"%06d\" kind=\"thing\">value %06d of the sample list%s padded</item>\n", i, i,
+                      beyondAscii ? characters[i % 4] : ",");
         text += line;
     }
     return text;
@@ -83,7 +92,8 @@ std::string configText() {
 
 // The files go when the program ends; nothing else is written there.
 void removeFiles() {
-    for (const std::string* path : {&files.xml, &files.shortLines, &files.longLines}) std::remove(path->c_str());
+    for (const std::string* path : {&files.xml, &files.xmlUtf8, &files.shortLines, &files.longLines})
+        std::remove(path->c_str());
     std::remove((files.directory + "e_config.dat").c_str());
     rmdir(files.directory.c_str());
 }
@@ -100,9 +110,11 @@ void setUpOnce() {
     files.directory = std::string(pattern) + "/";
     std::atexit(removeFiles);
     files.xml = files.directory + "items.xml";
+    files.xmlUtf8 = files.directory + "utf8.xml";
     files.shortLines = files.directory + "short.txt";
     files.longLines = files.directory + "long.txt";
     writeText(files.xml, xmlText());
+    writeText(files.xmlUtf8, xmlText(true));
     writeText(files.shortLines, linesOf(100000, 70));
     writeText(files.longLines, linesOf(20000, 255));
     writeText(files.directory + "e_config.dat", configText());
@@ -205,6 +217,25 @@ void BM_OpenXmlFile(benchmark::State& state) {
         closeDocument(editWindow);
         state.ResumeTiming();
     }
+    state.SetItemsProcessed(state.iterations() * xmlLines);
+}
+
+// Opening it with the files' own form and UTF-8 (keepFormat and utf8, as the
+// shipped configuration has them): the XML in ASCII (0) and in UTF-8 with a
+// character beyond ASCII on each line (1).
+void BM_OpenXmlFileAsShipped(benchmark::State& state) {
+    setUpOnce();
+    keepFormat = utf8 = 1;
+    sessionTableUse(true);
+    const std::string& file = state.range(0) ? files.xmlUtf8 : files.xml;
+    for (auto _ : state) {
+        openFile(file);
+        state.PauseTiming();
+        closeDocument(editWindow);
+        state.ResumeTiming();
+    }
+    keepFormat = utf8 = 0;
+    sessionTableUse(false);
     state.SetItemsProcessed(state.iterations() * xmlLines);
 }
 
@@ -319,6 +350,43 @@ void BM_TypeCharacter(benchmark::State& state) {
     }
 }
 
+// 1 MB pasted into the terminal with bracketed paste, from the bytes the
+// terminal sends to the text in a new document: the parser, the key
+// decoder, readCommand and the insertion. Lines of 64 bytes, indented with
+// TABs and blanks (arg 0), or the whole megabyte on one line (arg 1).
+std::string pastedMegabyte(bool oneLine) {
+    std::string text = "\x1b[200~";
+    const char* const lines[] = {"\tif (value > limit) {\r", "\t    value = limit;   // as it was clamped\r",
+                                 "\t}\r", "  return value + offset * scale - the_other_value;\r"};
+    for (int i = 0; text.size() < (1u << 20); ++i) {
+        std::string line = lines[i % 4];
+        if (oneLine) line.back() = ' ';
+        text += line;
+    }
+    return text + "\x1b[201~";
+}
+
+void BM_PasteMegabyte(benchmark::State& state) {
+    setUpOnce();
+    pasteSetLiteral(true);
+    std::string bytes = pastedMegabyte(state.range(0) != 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        newDocument(editWindow);
+        state.ResumeTiming();
+        headlessPushBytes(bytes.data(), bytes.size());
+        CommandCode code = 0;
+        while ((code = readCommand()) != cmdPasteText) {
+        }
+        dispatchCommand(code, editWindow);
+        state.PauseTiming();
+        closeDocument(editWindow);
+        state.ResumeTiming();
+    }
+    pasteSetLiteral(false);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
 void BM_RedrawWindow(benchmark::State& state) {
     Document* d = xmlDocument();
     moveToTop(d);
@@ -331,6 +399,7 @@ BENCHMARK(BM_ResolveDosPath)->ArgName("changed")->Arg(0)->Arg(1)->Unit(benchmark
 BENCHMARK(BM_ReadTextLine_70)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadTextLine_255)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenXmlFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenXmlFileAsShipped)->ArgName("utf8")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CloseXmlFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineAt)->Arg(1)->Arg(1000)->Arg(xmlLines - 1);
 BENCHMARK(BM_MatchKeyByte);
@@ -340,5 +409,6 @@ BENCHMARK(BM_SearchText)->ArgName("matchCase")->Arg(0)->Arg(1);
 BENCHMARK(BM_ChangeAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeCharacter);
 BENCHMARK(BM_RedrawWindow);
+BENCHMARK(BM_PasteMegabyte)->ArgName("oneLine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 

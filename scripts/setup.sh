@@ -2,12 +2,13 @@
 # Installs the Debian packages the build needs, when any is missing. The names
 # are the unversioned ones of Debian 12 and 13 and Ubuntu 24.04: the editor
 # needs only the compiler, cmake and ncurses; the tests googletest and
-# libvterm, and acl and attr (setfacl, setfattr) to give files what a save
-# must keep; the package test file and dpkg-dev (cpack's dpkg-shlibdeps); the
-# fuzz targets clang with its runtimes (libFuzzer and the sanitizers).
+# libvterm, python3 (the include-order check), and acl and attr (setfacl,
+# setfattr) to give files what a save must keep; the package test file and
+# dpkg-dev (cpack's dpkg-shlibdeps); the fuzz targets clang with its runtimes
+# (libFuzzer and the sanitizers).
 set -eu
 packages=(build-essential cmake ninja-build pkg-config libncurses-dev
-          libvterm-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+          python3 libvterm-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
           acl attr file dpkg-dev clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,24 +1,24 @@
 #include "app/command_line.h"
 
-#include <cctype>
 #include <cstring>
 
-#include "app/main_loop.h"
-#include "app/mouse.h"
 #include "edit/motion.h"
 #include "edit/selection.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
 #include "platform/dos.h"
-#include "search/find_change.h"
+#include "platform/letter_case.h"
 #include "screen/screen.h"
 #include "screen/status_line.h"
+#include "search/find_change.h"
 
+char startDirectory[dosPathSize];
 char commandLineText[commandLineSize];
 int32_t commandLineLength;
 uint8_t commandLineActive;
 
 namespace {
 
-constexpr char blank = ' ';
 static_assert(fieldTextSize >= commandLineSize, "a word of the command line fits the search texts");
 
 void showText() { showCommandLine(commandLineText, commandLineLength); }
@@ -29,6 +29,18 @@ void appendCharacter(uint8_t ch) {
     commandLineText[commandLineLength++] = static_cast<char>(ch);
     commandLineText[commandLineLength] = 0;
     showText();
+}
+
+// A pasted text up to its first line break, as typed characters: a TAB as a
+// blank, other controls left out; what finds no room is refused.
+void appendPastedLine() {
+    for (uint32_t i = 0; i < pastedText.length; ++i) {
+        uint8_t ch = static_cast<uint8_t>(pastedText.text[i]);
+        if (ch == '\r' || ch == '\n') break;
+        if (ch == '\t') ch = blank;
+        if (ch >= 0x20) appendCharacter(ch);
+    }
+    releasePastedText();
 }
 
 void eraseCharacter() {
@@ -54,14 +66,6 @@ bool nextWord(const char** rest, char* word) {
     word[n] = 0;
     *rest = p;
     return n > 0;
-}
-
-bool sameWord(const char* word, const char* name) {
-    for (; *word && *name; ++word, ++name) {
-        if (std::toupper(static_cast<unsigned char>(*word)) != std::toupper(static_cast<unsigned char>(*name)))
-            return false;
-    }
-    return *word == *name;
 }
 
 // An optional sign and the digits up to the first other character; anything
@@ -131,23 +135,30 @@ uint8_t runCommand(const char* text, EditWindow* window) {
     char argument[commandLineSize];
     const char* rest = text;
     if (!nextWord(&rest, word)) return 0;
-    if (sameWord(word, "goto")) {
+    if (equalsIgnoringCase(word, "goto")) {
         if (nextWord(&rest, argument)) gotoLine(window, decimalNumber(argument));
-    } else if (sameWord(word, "find")) {
+    } else if (equalsIgnoringCase(word, "find")) {
         findWord(&rest, window);
-    } else if (sameWord(word, "change")) {
+    } else if (equalsIgnoringCase(word, "change")) {
         return changeWord(&rest, window);
-    } else if (sameWord(word, "box")) {
+    } else if (equalsIgnoringCase(word, "box")) {
         togglePasteKind();
-    } else if (sameWord(word, "flip")) {
+    } else if (equalsIgnoringCase(word, "flip")) {
         flipPasteBuffer(window);
-    } else if (sameWord(word, "shell")) {
+    } else if (equalsIgnoringCase(word, "shell")) {
         runShell();
     }
     return 0;
 }
 
 }  // namespace
+
+void resetCommandLine() {
+    std::memset(startDirectory, 0, sizeof startDirectory);
+    std::memset(commandLineText, 0, sizeof commandLineText);
+    commandLineLength = 0;
+    commandLineActive = 0;
+}
 
 void gotoLine(EditWindow* window, int32_t number) {
     Document* d = window->document;
@@ -177,6 +188,10 @@ void openCommandLine(const char* text) {
 uint8_t commandLineKey(CommandCode code, EditWindow* window) {
     if (commandGroup(code) == 0x00) {
         appendCharacter(commandItem(code));
+        return 0;
+    }
+    if (code == cmdPasteText) {
+        appendPastedLine();
         return 0;
     }
     switch (code) {

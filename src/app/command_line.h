@@ -4,14 +4,21 @@
 // dispatched code.
 #include <cstdint>
 
-#include "app/commands.h"
 #include "edit/edit_window.h"
+#include "platform/dos.h"
+#include "vocabulary/commands.h"
 
 constexpr int commandLineSize = 80;  // at most 79 characters and the terminator
+
+// The drive and directory the editor started in (empty when unknown): the
+// shell runs there, and the editor goes back there when it ends.
+extern char startDirectory[dosPathSize];
 
 extern char commandLineText[commandLineSize];
 extern int32_t commandLineLength;
 extern uint8_t commandLineActive;
+// Closed and empty, and no start directory, as at start (for the tests).
+void resetCommandLine();
 
 // With a text the line opens with it already typed; null opens it empty.
 void openCommandLine(const char* text);

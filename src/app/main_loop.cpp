@@ -5,25 +5,31 @@
 
 #include "app/command_arguments.h"
 #include "app/command_line.h"
-#include "app/commands.h"
 #include "app/dispatcher.h"
 #include "app/emergency.h"
-#include "app/keyboard.h"
-#include "app/mouse.h"
+#include "app/file_commands.h"
+#include "app/mouse_commands.h"
 #include "config/config_file.h"
 #include "config/key_bindings.h"
 #include "config/settings.h"
+#include "edit/document_files.h"
 #include "edit/edit_window.h"
 #include "edit/selection.h"
 #include "heap/heap.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
+#include "platform/paste.h"
+#include "platform/session_table.h"
 #include "screen/screen.h"
 #include "text/document.h"
-#include "text/document_files.h"
+#include "text/document_paths.h"
 #include "ui/file_dialogs.h"
+#include "ui/help_screen.h"
 #include "ui/menus.h"
 #include "ui/message_boxes.h"
+#include "ui/widgets.h"
+#include "vocabulary/commands.h"
 
-char startDirectory[dosPathSize];
 MainLoopState mainLoopState;
 EditWindow* editWindow;
 
@@ -47,6 +53,15 @@ void restoreStartDirectory() {
 
 namespace {
 
+// The glyphs of the screen's own drawings keep their bytes: the session
+// table gives none of them to a character.
+void keepInterfaceGlyphs() {
+    const uint8_t glyphs[] = {topLeftCorner, topRightCorner, sideBorder,    topBorder,    menuTop,
+                              menuSide,      menuSideLint,   menuSideRint,  menuTopLeft,  menuTopRight,
+                              menuBotLeft,   menuBotRight,   widgetShade,   widgetContinues, helpRuleGlyph};
+    for (uint8_t glyph : glyphs) sessionUseByte(glyph);
+}
+
 void openAtLine(char** argv, int index) {
     int32_t line = lineOfFileArgument(argv, index);
     if (line >= 0) gotoLine(editWindow, line);
@@ -65,7 +80,7 @@ void openFurtherFile(char** argv, int index) {
     memFree(path);
     if (!open) {
         std::memcpy(name, dosName, size);  // as given again: made under that name when new
-        openNamedDocument(editWindow, name);
+        openNamedFileAsking(editWindow, name);
         openAtLine(argv, index);
     }
     memFree(name);
@@ -85,14 +100,37 @@ void openNamedFiles(int argc, char** argv) {
 
 }  // namespace
 
+void createEditWindow(const char* fileName) {
+    editWindow = static_cast<EditWindow*>(memAlloc(sizeof(EditWindow)));
+    *editWindow = EditWindow{textArea.x, textArea.y, textArea.width, textArea.height, nullptr};
+    if (!fileName) {
+        newDocument(editWindow);
+        return;
+    }
+    // The name is turned into capitals in place: work on a copy.
+    size_t size = std::strlen(fileName) + 1;
+    char* name = static_cast<char*>(memAlloc(static_cast<uint32_t>(size)));
+    std::memcpy(name, fileName, size);
+    openNamedFileAsking(editWindow, name);
+    memFree(name);
+}
+
+void connectLowerLayers() {
+    commandNames = CommandNames{commandTable, commandCount};
+    askUser = messageBox;
+}
+
 void startUp(int argc, char** argv) {
+    connectLowerLayers();
     installEmergencyExits();
     if (!dosGetCurrentDirectory(startDirectory, dosPathSize)) startDirectory[0] = 0;
     saveStartCursor();
     loadConfiguration();
+    keepInterfaceGlyphs();
     if (menuON) buildMenuBar();
-    setupScreen();
+    setupScreen(menuBarLine);
     resetMouse();
+    if (pasteLiteral) pasteSetLiteral(true);
     hideMouse();
     openNamedFiles(argc, argv);
 }
@@ -108,7 +146,7 @@ namespace {
 // the editor: it asks about modified documents first, as ConfExit does, so
 // that an Enter does not throw the typed text away.
 CommandCode keyCommand() {
-    CommandCode code = static_cast<CommandCode>(readCommand());
+    CommandCode code = readCommand();
     if (code == cmdExit && !configFileState.fileRead) return cmdConfExit;
     return code;
 }
@@ -121,13 +159,14 @@ CommandCode keyCommand() {
 bool mainLoopPass() {
     CommandCode code = keyCommand();
     if (code == 0 && editingPasteBuffer) updateMouse();
-    else if (code == 0) code = static_cast<CommandCode>(pollMouse(editWindow));
+    else if (code == 0) code = pollMouse(editWindow);
     if (code != 0) runLoopCode(code);
-    if (mainLoopState.pendingExit) {
-        CommandCode exit = mainLoopState.pendingExit;
-        mainLoopState.pendingExit = 0;
+    if (dispatchState.pendingExit) {
+        CommandCode exit = dispatchState.pendingExit;
+        dispatchState.pendingExit = 0;
         acceptExit(exit);
     }
+    if (code != 0) refreshModifiedMark(editWindow);
     return mainLoopState.running != 0;
 }
 
@@ -156,6 +195,11 @@ void shutDown() {
     releaseKeyBindings();
     restoreStartCursor();
     if (startDirectory[0]) restoreStartDirectory();
+}
+
+void resetMainLoop() {
+    mainLoopState = MainLoopState{};
+    editWindow = nullptr;
 }
 
 void beginMainLoop() {

@@ -2,17 +2,19 @@
 
 #include <cstring>
 
+#include "config/config_numbers.h"
 #include "config/key_bindings.h"
 #include "config/settings.h"
 #include "heap/heap.h"
+#include "platform/session_table.h"
 
 namespace {
 
 constexpr char configFile[] = "e_config.dat";
 // 79 characters and the terminator: longer lines are read in pieces.
 constexpr int linePieceSize = 80;
-// The longest line a file gives: a stop beyond it would send the cursor where
-// typing pads a line with blanks for ever.
+// The longest line of the DOS form: a stop beyond it would send the cursor
+// where typing pads a line with blanks for ever.
 constexpr int32_t lastTabStop = 255;
 
 struct ByteSetting {
@@ -33,7 +35,10 @@ const ByteSetting byteSettings[] = {
     {"menuSideRint", &menuSideRint},   {"menuTopLeft", &menuTopLeft},
     {"menuTopRight", &menuTopRight},   {"menuBotLeft", &menuBotLeft},
     {"menuBotRight", &menuBotRight},   {"keepFormat", &keepFormat},
-    {"longNames", &longNames},
+    {"longNames", &longNames},         {"screenFit", &screenFit},
+    {"mouseWheel", &mouseWheel},       {"pasteLiteral", &pasteLiteral},
+    {"escapeCloses", &escapeCloses},   {"clipboard", &clipboard},
+    {"modifiedMark", &modifiedMark},   {"utf8", &utf8},
 };
 
 struct FilterSetting {
@@ -49,31 +54,6 @@ const FilterSetting filterSettings[] = {
 
 // CR belongs to the line end as a text-mode read delivers it.
 bool isSeparator(char c) { return c == ' ' || c == '=' || c == '\n' || c == '\r'; }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexDigit(char c) {
-    if (isDigit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Arithmetic wraps: only the low bits of a number are ever used.
-int32_t parseDecimal(const char* text) {
-    bool negative = *text == '-';
-    if (*text == '-' || *text == '+') ++text;
-    uint32_t value = 0;
-    for (; isDigit(*text); ++text) value = value * 10 + static_cast<uint32_t>(*text - '0');
-    return static_cast<int32_t>(negative ? 0u - value : value);
-}
-
-int32_t parseHexadecimal(const char* digits) {
-    uint32_t value = 0;
-    for (; *digits; ++digits)
-        if (hexDigit(*digits) >= 0) value = value * 16 + static_cast<uint32_t>(hexDigit(*digits));
-    return static_cast<int32_t>(value);
-}
 
 // Splits the line in place: the name, then at most maxConfigValues values,
 // then a null entry. Returns false when the line holds no name.
@@ -143,6 +123,8 @@ bool epathFileName(char* buffer) {
     return true;
 }
 
+void resetConfigFile() { configFileState = ConfigFileState{}; }
+
 void loadConfiguration() {
     createBindingList();
     DosFile* file = openConfigFile();
@@ -152,6 +134,7 @@ void loadConfiguration() {
         dosClose(file);
     }
     dosUseLongNames(longNames != 0);
+    sessionTableUse(utf8 != 0);
     buildKeyTree();
     releaseBindingList();
 }
@@ -179,13 +162,6 @@ void applySetting(const char* name, const char* const* values) {
     }
     if (std::strcmp(name, "tabpos") == 0) parseTabStops(value);
     if (std::strcmp(name, "drives") == 0) parseDrives(value);
-}
-
-uint8_t parseNumber(const char* token, int32_t* result) {
-    if (!token) return 0;
-    *result = (token[0] == '0' && token[1] == 'x') ? parseHexadecimal(token + 2)
-                                                    : parseDecimal(token);
-    return 0xFF;
 }
 
 void parseTabStops(const char* value) {

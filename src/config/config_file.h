@@ -19,10 +19,11 @@ struct ConfigFileState {
     uint8_t fileRead;  // 0: the editor runs on the built-in defaults
 };
 extern ConfigFileState configFileState;
+// No file read, as at start (for the tests).
+void resetConfigFile();
 
 void loadConfiguration();
 void readConfigLines(DosFile* file);
 void applySetting(const char* name, const char* const* values);
-uint8_t parseNumber(const char* token, int32_t* result);
 void parseTabStops(const char* value);
 void parseDrives(const char* value);

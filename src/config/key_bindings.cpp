@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "config/config_file.h"
+#include "config/config_numbers.h"
 #include "heap/heap.h"
+#include "platform/letter_case.h"
 
 KeyBindingTable keyBindingTable = {nullptr, nullptr, 0, -1, -1};
 CommandCode matchedCommand = 0;
 BindingList bindingList = {nullptr, 0};
+CommandNames commandNames = {nullptr, 0};
 
 namespace {
 
@@ -24,18 +26,11 @@ constexpr int maxSplitSteps = 32;
 
 const KeyBinding& bindingAt(int32_t index) { return bindingList.bindings[index]; }
 
-bool equalsIgnoringCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a + 32) : *a;
-        char y = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b + 32) : *b;
-        if (x != y) return false;
+const Command* findCommandName(const char* name) {
+    for (int32_t i = 0; i < commandNames.count; ++i) {
+        const Command& entry = commandNames.rows[i];
+        if (entry.name && entry.name[0] == name[0] && std::strcmp(entry.name, name) == 0) return &entry;
     }
-    return *a == *b;
-}
-
-const CommandName* findCommandName(const char* name) {
-    for (const CommandName& entry : commandNameTable)
-        if (entry.name[0] == name[0] && std::strcmp(entry.name, name) == 0) return &entry;
     return nullptr;
 }
 
@@ -385,7 +380,7 @@ void releaseBindingList() {
 }
 
 uint8_t addBinding(const char* name, const char* const* values) {
-    const CommandName* entry = findCommandName(name);
+    const Command* entry = findCommandName(name);
     if (!entry) return 0;
     uint8_t keys[16] = {};
     int32_t length = 0;
@@ -400,7 +395,7 @@ uint8_t addBinding(const char* name, const char* const* values) {
     KeyBinding& binding = bindingList.bindings[index];
     binding.length = length;
     std::memcpy(binding.keys, keys, sizeof keys);
-    binding.command = static_cast<CommandCode>(entry->code);
+    binding.command = entry->code;
     enterRecord(index);
     return 0xFF;
 }
@@ -449,4 +444,13 @@ void releaseKeyBindings() {
     memFree(keyBindingTable.nodes);
     nodeRoom = 0;
     keyBindingTable = {nullptr, nullptr, 0, idle, idle};
+}
+
+void resetKeyBindings() {
+    commandNames = {nullptr, 0};
+    keyBindingTable = {nullptr, nullptr, 0, idle, idle};
+    matchedCommand = 0;
+    bindingList = {nullptr, 0};
+    listRoom = nodeRoom = 0;
+    bindingTrie = BindingTrie{};
 }

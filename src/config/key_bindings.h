@@ -3,7 +3,7 @@
 // compiled table that matches key bytes one at a time.
 #include <cstdint>
 
-#include "app/commands.h"
+#include "vocabulary/commands.h"
 
 constexpr int maxBindingKeys = 15;
 constexpr int maxConfigValues = 15;
@@ -49,5 +49,16 @@ void releaseBindingList();
 uint8_t addBinding(const char* name, const char* const* values);
 void buildKeyTree();
 uint8_t matchKeyByte(uint8_t byte);
+// The commands a configuration may bind, by name: the application's command
+// table (its rows without a name are not bindable), handed in before a
+// configuration is read.
+struct CommandNames {
+    const Command* rows;
+    int32_t count;
+};
+extern CommandNames commandNames;
 uint8_t isCommandName(const char* name);
 void releaseKeyBindings();
+// No table, no list, nothing matched and no command names, as at start (for
+// the tests); their blocks are forgotten, not freed.
+void resetKeyBindings();

@@ -1,8 +1,8 @@
 #include "edit/bookmarks.h"
 
+#include "edit/edit_window.h"
 #include "edit/selection.h"
 #include "heap/heap.h"
-#include "text/document_files.h"
 
 Bookmark* bookmarks;
 int32_t bookmarkCount;
@@ -108,4 +108,10 @@ void removeBookmarksOf(const Document* document) {
         if (i < currentBookmark) --currentBookmark;
     }
     keepCurrentInRange();
+}
+
+void resetBookmarks() {
+    bookmarks = nullptr;
+    bookmarkCount = 0;
+    currentBookmark = -1;
 }

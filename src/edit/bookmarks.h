@@ -25,3 +25,5 @@ void nextBookmark(EditWindow* window);
 void prevBookmark(EditWindow* window);
 void visitBookmark(EditWindow* window, int32_t index);
 void removeBookmarksOf(const Document* document);
+// No bookmarks, as at start (for the tests); the list is forgotten, not freed.
+void resetBookmarks();

@@ -2,13 +2,15 @@
 
 #include <cstring>
 
-#include "app/mouse.h"
 #include "config/settings.h"
 #include "edit/selection.h"
-#include "heap/heap.h"
+#include "input/mouse.h"
 #include "platform/video.h"
 #include "screen/screen.h"
-#include "text/document_files.h"
+#include "screen/status_line.h"
+#include "text/document_paths.h"
+
+TitleState titleState;
 
 namespace {
 
@@ -32,22 +34,23 @@ const char* fileNameOf(const char* path) {
     return backslash ? backslash + 1 : name;
 }
 
-}  // namespace
-
-void createEditWindow(const char* fileName) {
-    editWindow = static_cast<EditWindow*>(memAlloc(sizeof(EditWindow)));
-    *editWindow = EditWindow{textArea.x, textArea.y, textArea.width, textArea.height, nullptr};
-    if (!fileName) {
-        newDocument(editWindow);
-        return;
-    }
-    // The name is turned into capitals in place: work on a copy.
-    size_t size = std::strlen(fileName) + 1;
-    char* name = static_cast<char*>(memAlloc(static_cast<uint32_t>(size)));
-    std::memcpy(name, fileName, size);
-    openNamedDocument(editWindow, name);
-    memFree(name);
+// utf8: how a file of the table was read ("UTF-8" or "CP437"); none for the
+// paste buffer and the help text.
+const char* textFormMark(const Document* document) {
+    if (!utf8 || documentIndex(document) < 0) return nullptr;
+    return document->textForm == textUtf8 ? "[UTF-8]" : "[CP437]";
 }
+constexpr int textFormMarkWidth = 7;
+
+// Without the border the mark takes the title's field of the status row.
+void showTextFormInStatus(const char* mark) {
+    if (!mark || keyCode) return;
+    char field[] = "                ";  // as wide as the title
+    std::memcpy(field, mark + 1, textFormMarkWidth - 2);
+    putStatus(statusTitleColumn, pageColorBot, field);
+}
+
+}  // namespace
 
 void putLineText(EditWindow* window, int column, int row, uint8_t attr, const char* text) {
     if (row < 0 || row >= window->height || column < 0) return;
@@ -101,33 +104,64 @@ void redrawWindow(EditWindow* window) {
         }
     }
     setCursorPos(window->x + d->cursorColumn, window->y + d->cursorRow);
-    showPosition(d->leftColumn + d->cursorColumn, d->topLine + d->cursorRow);
+    showPosition(textColumn(d), d->topLine + d->cursorRow);
     showMouse();
 }
 
 void drawTitle(EditWindow* window) {
-    if (!borderON) return;
-    const char* name = fileNameOf(window->document->path);
-    // A name wider than the window is cut so that both brackets stay on the border.
+    const Document* d = window->document;
+    const char* form = textFormMark(d);
+    if (!borderON) return showTextFormInStatus(form);
+    uint8_t marked = modifiedMark && d->modified ? 0xFF : 0;
+    titleState = TitleState{d, marked};
+    const char* name = fileNameOf(d->path);
+    // A name wider than the window is cut so that both brackets, and the
+    // mark after them, stay on the border, clear of the text form's mark
+    // at its right end.
     int len = static_cast<int>(std::strlen(name));
-    int room = window->width - 2;
+    int room = window->width - 2 - (marked ? 1 : 0) - (form ? 2 * (textFormMarkWidth + 1) : 0);
     if (len > room) len = room > 0 ? room : 0;
-    char title[videoColumns + 1];
-    std::memcpy(title, name, static_cast<size_t>(len));
-    title[len] = 0;
 
     hideMouse();
-    int row = window->y - 1;
     // The whole border above the window is drawn again: a longer title than
     // the new one would leave its ends on it.
-    char border[videoColumns + 1];
-    int borderWidth = window->width < videoColumns ? window->width : videoColumns;
-    std::memset(border, topBorder, static_cast<size_t>(borderWidth));
-    border[borderWidth] = 0;
-    putText(window->x, row, pageColor, border);
-    int s = window->x + (window->width - len) / 2;
-    putText(s - 1, row, pageColor, "[");
-    putText(s, row, pageColor, title);
-    putText(s + len, row, pageColor, "]");
+    Cell* border = screenCell(window->x, window->y - 1);
+    for (int k = 0; k < window->width; ++k) border[k] = Cell{topBorder, pageColor};
+    int s = (window->width - len) / 2;
+    border[s - 1] = Cell{'[', pageColor};
+    for (int k = 0; k < len; ++k) border[s + k] = Cell{static_cast<uint8_t>(name[k]), pageColor};
+    border[s + len] = Cell{']', pageColor};
+    if (marked) border[s + len + 1] = Cell{'*', pageColor};
+    if (form && window->width > textFormMarkWidth + 1) {
+        for (int k = 0; k < textFormMarkWidth; ++k)
+            border[window->width - textFormMarkWidth - 1 + k] = Cell{static_cast<uint8_t>(form[k]), pageColor};
+    }
+    videoNoteDrawing();
     showMouse();
+}
+
+void resetTitleState() { titleState = TitleState{}; }
+
+void refreshModifiedMark(EditWindow* window) {
+    const Document* d = window->document;
+    uint8_t marked = modifiedMark && d->modified ? 0xFF : 0;
+    if (modifiedMark && (titleState.document != d || titleState.marked != marked)) drawTitle(window);
+}
+
+void showInWindow(EditWindow* window, Document* document, bool enterDirectory) {
+    window->document = document;
+    if (enterDirectory) enterFileDirectory(document->path);
+    redrawWindow(window);
+    drawTitle(window);
+    showMemory();
+}
+
+void showDocumentAt(EditWindow* window, int32_t index) {
+    documentTable.currentIndex = index;
+    showInWindow(window, documentTable.documents[index], true);
+}
+
+void showDocument(EditWindow* window, Document* document) {
+    int32_t index = documentIndex(document);
+    if (index >= 0) showDocumentAt(window, index);
 }

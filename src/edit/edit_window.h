@@ -1,5 +1,6 @@
 #pragma once
-// The one edit window and everything that paints document text.
+// The one edit window, the document it shows and everything that paints
+// document text.
 #include <cstdint>
 
 #include "text/document.h"
@@ -11,10 +12,15 @@ struct EditWindow {
     int32_t height;
     Document* document;
 };
-extern EditWindow* editWindow;
 
-// editWindow over the text area, showing the named file or a new document.
-void createEditWindow(const char* fileName);
+// The document in the window, painted with its title and the memory field;
+// with enterDirectory its directory becomes the current one.
+void showInWindow(EditWindow* window, Document* document, bool enterDirectory);
+// The document at that index of the document table becomes the current one
+// and is shown, its directory current.
+void showDocumentAt(EditWindow* window, int32_t index);
+// As showDocumentAt for a document of the table; any other does nothing.
+void showDocument(EditWindow* window, Document* document);
 // The text from window column `column` on, cut at the right edge, the rest of
 // the row blank; rows at or below the window's height are left alone.
 void putLineText(EditWindow* window, int column, int row, uint8_t attr, const char* text);
@@ -25,5 +31,18 @@ void putLineTextBlock(EditWindow* window, int column, int row, int32_t textColum
 // Rewrites the attributes of the whole window from the selection extents.
 void paintSelection(EditWindow* window, uint8_t normalAttr, uint8_t tagAttr);
 void redrawWindow(EditWindow* window);
-// The shown document's file name, centred in brackets on the top border.
+// The shown document's file name, centred in brackets on the top border;
+// with modifiedMark a "*" after the brackets while it has unsaved changes.
 void drawTitle(EditWindow* window);
+// The title drawn again when its mark no longer says whether the shown
+// document has unsaved changes: after every command.
+void refreshModifiedMark(EditWindow* window);
+
+// What the title shows: the document whose name it is, and its mark.
+struct TitleState {
+    const Document* document;
+    uint8_t marked;
+};
+extern TitleState titleState;
+// No title drawn yet, as at start (for the tests).
+void resetTitleState();

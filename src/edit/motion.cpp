@@ -3,12 +3,10 @@
 #include "config/settings.h"
 #include "edit/selection.h"
 #include "screen/screen.h"
+#include "screen/status_line.h"
+#include "text/line_index.h"
 
 namespace {
-
-constexpr char blank = ' ';
-
-int32_t textColumn(const Document* d) { return d->leftColumn + d->cursorColumn; }
 
 // Steps along the lines; returns the steps made, counting the step onto or
 // off the past-end row.
@@ -33,6 +31,7 @@ int32_t walkLines(Document* d, int32_t dy) {
         d->currentLine = d->currentLine->prev;
         --i;
     }
+    lineLinkSteps += static_cast<uint64_t>(i < 0 ? -int64_t{i} : i);
     return i;
 }
 
@@ -132,13 +131,14 @@ void fileStart(EditWindow* window) {
 void fileEnd(EditWindow* window) {
     Document* d = window->document;
     if (!d->pastEnd) {
-        int32_t lastIndex = 0, here = currentLineIndex(d);
-        LineNode* last = knownListEnd(d->firstLine, &lastIndex);
-        if (last && lastIndex >= here) {
-            moveDownBy(d, lastIndex - here);
+        int32_t lineCount = 0, here = currentLineIndex(d);
+        LineNode* last = nullptr;
+        if (indexedListEnd(d->firstLine, &last, &lineCount) && lineCount - 1 >= here) {
+            moveDownBy(d, lineCount - 1 - here);
             d->currentLine = last;
         }
         for (; d->currentLine->next; d->currentLine = d->currentLine->next) {
+            ++lineLinkSteps;
             if (d->cursorRow == 0) d->cursorRow = 1;
             else ++d->topLine;
         }
@@ -157,6 +157,7 @@ void movePage(EditWindow* window, int direction) {
     if (leavesPastEnd) --links;
     LineNode* line = d->currentLine;
     for (; links > 0; --links) {
+        ++lineLinkSteps;
         line = direction < 0 ? line->prev : line->next;
         if (!line) {
             // Nothing moves; a marking this key began still shows what it holds.
@@ -174,6 +175,27 @@ void movePage(EditWindow* window, int direction) {
         d->cursorRow += d->topLine;
         d->topLine = 0;
     }
+    finishJump(window);
+}
+
+void scrollView(EditWindow* window, int32_t lines) {
+    Document* d = window->document;
+    int32_t top = d->topLine, row = d->cursorRow, bottom = window->height - 1;
+    if (lines < 0) {
+        top = top + lines < 0 ? 0 : top + lines;
+    } else if (lines > 0) {
+        // How far the text goes below the cursor: the bottom row may come
+        // down to the past-end row, and the view never goes back up.
+        Document probe = *d;
+        int32_t furthest = top + row + walkLines(&probe, bottom - row + lines) - bottom;
+        top = furthest > top ? furthest : top;
+    }
+    if (top == d->topLine) return;
+    row -= top - d->topLine;
+    row = row < 0 ? 0 : row > bottom ? bottom : row;
+    walkLines(d, top + row - (d->topLine + d->cursorRow));
+    d->topLine = top;
+    d->cursorRow = row;
     finishJump(window);
 }
 

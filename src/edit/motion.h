@@ -14,6 +14,11 @@ void fileStart(EditWindow* window);
 void fileEnd(EditWindow* window);
 // direction -1 up, +1 down: exactly one window height, or nothing at all.
 void movePage(EditWindow* window, int direction);
+// The view by that many lines (down the text positive), as far as the text
+// goes: up to its first line at the top, down to the past-end row at the
+// bottom. The cursor stays on its line while the line stays in the window;
+// otherwise it goes to the row nearest to it, as a motion keeps it inside.
+void scrollView(EditWindow* window, int32_t lines);
 
 // Column deltas for moveCursor.
 int32_t tabForward(EditWindow* window);

@@ -5,6 +5,7 @@
 #include "config/settings.h"
 #include "edit/motion.h"
 #include "heap/heap.h"
+#include "platform/clipboard.h"
 #include "screen/status_line.h"
 #include "text/file_format.h"
 #include "text/recovery.h"
@@ -22,11 +23,7 @@ EditWindow savedWindow;
 
 namespace {
 
-constexpr char blank = ' ';
-
 bool startsBox(uint8_t item) { return item == 1 || item == 2 || item == 7 || item == 8; }
-
-int32_t textColumn(const Document* d) { return d->leftColumn + d->cursorColumn; }
 
 // The line with exactly that index, or null when the document has none.
 LineNode* existingLine(Document* document, int32_t index) {
@@ -214,9 +211,9 @@ uint8_t deleteSelection(EditWindow* window) {
     return removed ? 0xFF : 0;
 }
 
-void copySelection(EditWindow* window) {
+uint8_t copySelection(EditWindow* window) {
     // The paste buffer is never copied onto itself.
-    if (!selectionActive || window->document == pasteBuffer) return;
+    if (!selectionActive || window->document == pasteBuffer) return 0;
     pasteIsBox = selectionIsBox;
     if (!pasteBuffer) pasteBuffer = createPasteBuffer();
     const LineNode* from = existingLine(window->document, selFirstLine);
@@ -229,6 +226,17 @@ void copySelection(EditWindow* window) {
     }
     while (destination->next) deleteLine(destination->next);
     showSelectionMode(pasteIsBox);
+    return 0xFF;
+}
+
+void putPasteBufferOnClipboard() {
+    if (!pasteBuffer) return;
+    clipboardBegin();
+    for (const LineNode* line = pasteBuffer->firstLine; line; line = line->next) {
+        clipboardAddText(line->text, static_cast<size_t>(line->length));
+        if (line->next || !pasteIsBox) clipboardAddLineBreak();
+    }
+    clipboardEnd();
 }
 
 uint8_t pasteFromBuffer(EditWindow* window) {
@@ -277,4 +285,13 @@ void flipPasteBuffer(EditWindow* window) {
     LineNode* front = pasteBuffer->firstLine;
     for (int32_t i = 0; i < count / 2; ++i, front = front->next, back = back->prev) exchangeTexts(front, back);
     if (editingPasteBuffer) redrawWindow(window);
+}
+
+void resetSelection() {
+    selectionActive = selectionIsBox = 0;
+    anchorColumn = anchorLine = 0;
+    selFirstColumn = selLastColumn = selFirstLine = selLastLine = 0;
+    pasteBuffer = nullptr;
+    pasteIsBox = editingPasteBuffer = 0;
+    savedWindow = EditWindow{};
 }

@@ -29,8 +29,12 @@ void endSelection(EditWindow* window);
 // Deletes the marked text; the cursor goes to its start. 0xFF when text was
 // removed (a marking may hold nothing, or only the past-end row).
 uint8_t deleteSelection(EditWindow* window);
-// The marked text replaces the paste buffer's contents.
-void copySelection(EditWindow* window);
+// The marked text replaces the paste buffer's contents; 0 when nothing was
+// marked (or the paste buffer itself is shown) and nothing was copied.
+uint8_t copySelection(EditWindow* window);
+// The paste buffer's text on the host's clipboard: a line copy's lines each
+// with its line break, a box's rows with line breaks between them.
+void putPasteBufferOnClipboard();
 // The paste buffer's contents go in at the cursor: as a box at its column, or
 // as whole lines before its line. 0 when there was nothing to paste.
 uint8_t pasteFromBuffer(EditWindow* window);
@@ -39,3 +43,6 @@ void editPasteBuffer(EditWindow* window);
 void endPasteEdit(EditWindow* window);
 // Reverses the order of the paste buffer's lines.
 void flipPasteBuffer(EditWindow* window);
+// Nothing marked, no paste buffer and none being edited, as at start (for the
+// tests); the paste buffer is forgotten, not freed.
+void resetSelection();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "config/settings.h"
+#include "heap/heap.h"
 #include "edit/motion.h"
 #include "edit/selection.h"
 #include "screen/screen.h"
@@ -12,10 +13,6 @@
 uint8_t insertMode = 0xFF;
 
 namespace {
-
-constexpr char blank = ' ';
-
-int32_t textColumn(const Document* d) { return d->leftColumn + d->cursorColumn; }
 
 void padTo(LineNode* line, int32_t column) {
     while (line->length < column) {
@@ -84,7 +81,43 @@ void repaintRowFrom(EditWindow* window, int column, const LineNode* line, int32_
     putLineText(window, column, window->document->cursorRow, pageColor, text);
 }
 
+bool isLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+// The next line break in [p, end), or end; past it in *next (CR LF is one).
+const char* lineBreakFrom(const char* p, const char* end, const char** next) {
+    while (p < end && !isLineBreak(*p)) ++p;
+    *next = p < end && p[0] == '\r' && p + 1 < end && p[1] == '\n' ? p + 2 : p + 1;
+    return p;
+}
+
+// Where a pasted TAB at the column ends: as reading a file expands one.
+int32_t pastedTabEnd(int32_t column) { return keepFormat ? nextTabStop(column) : column + tabBlanks; }
+
+// The bytes [from, to) of one pasted line as a new line below `after`, its
+// TABs expanded as from the column; null when the heap has no room. Made at
+// its length at once: a block grown and given back costs the heap a rebuild.
+LineNode* pastedLine(LineNode* after, const char* from, const char* to, int32_t column) {
+    int64_t end = column;
+    for (const char* p = from; p < to; ++p) end = *p == '\t' ? pastedTabEnd(static_cast<int32_t>(end)) : end + 1;
+    if (end >= INT32_MAX / 2) return nullptr;
+    LineNode* line = createLine(after, static_cast<int32_t>(end - column));
+    if (!line) return nullptr;
+    char* out = line->text;
+    for (const char* p = from; p < to; ++p) {
+        int32_t next = *p == '\t' ? pastedTabEnd(column) : column + 1;
+        if (*p == '\t') std::memset(out, blank, static_cast<size_t>(next - column));
+        else *out = *p;
+        out += next - column;
+        column = next;
+    }
+    *out = 0;
+    line->length = static_cast<int32_t>(out - line->text);
+    return line;
+}
+
 }  // namespace
+
+void resetInsertMode() { insertMode = 0xFF; }
 
 void toggleInsert() {
     insertMode = insertMode ? 0 : 0xFF;
@@ -232,6 +265,58 @@ void tabCharCommand(EditWindow* window) {
     int32_t c = textColumn(d);
     int32_t stop = insertTab(d);
     if (moveCursor(window, stop - c, 0)) repaintRowFrom(window, d->cursorColumn - (stop - c), d->currentLine, c);
+}
+
+// The rest of the cursor's line waits on a line of its own below while the
+// text goes in, so that every character is in the document at every step
+// (a session ending meanwhile writes them all); it is joined to the text's
+// last line at the end. The first piece of the text joins the cursor's line.
+uint8_t insertPastedText(EditWindow* window, const char* text, uint32_t length) {
+    uint8_t removed = deleteSelection(window);
+    if (length == 0) return removed;
+    Document* d = window->document;
+    ChangeUnderWay change(d);
+    int32_t c = textColumn(d);
+    if (d->pastEnd && !materializePastEndRow(d)) return removed;
+    LineNode* line = d->currentLine;
+    padTo(line, c);
+    LineNode* rest = createLine(line, line->length - c);
+    if (!rest) return removed;
+    appendText(rest, line->text + c);
+    truncateLine(line, c);
+    LineNode* last = line;
+    int32_t breaks = 0;
+    const char* end = text + length;
+    for (const char* p = text;;) {
+        const char* next = nullptr;
+        const char* stop = lineBreakFrom(p, end, &next);
+        bool first = breaks == 0;
+        int32_t column = first ? c : 0;
+        LineNode* piece = pastedLine(last, p, stop, column);
+        if (!piece) break;
+        if (first) {
+            joinLines(line, piece);
+            deleteLine(piece);
+        } else {
+            last = piece;
+        }
+        // A line that begins with a TAB is indented with TABs in its file, as when it is read.
+        if (keepFormat && column == 0 && p < stop && *p == '\t') setLineTabbed(last, 0xFF);
+        if (stop == end) break;
+        endIfRequested();
+        ++breaks;
+        p = next;
+        if (p == end) {  // the text ends with a line break: the rest begins a line of its own
+            LineNode* added = createLine(last, 0);
+            if (added) last = added;
+            break;
+        }
+    }
+    int32_t column = last->length;
+    joinLines(last, rest);
+    deleteLine(rest);
+    if (moveCursor(window, column - c, breaks)) redrawWindow(window);  // else it has repainted
+    return 0xFF;
 }
 
 void enterCommand(EditWindow* window) {

@@ -10,6 +10,8 @@
 extern uint8_t insertMode;
 
 void toggleInsert();
+// Insert mode, as at start (for the tests).
+void resetInsertMode();
 
 // The text changes; each returns a text column as described with it.
 int32_t typeCharacter(char ch, Document* document);   // where the character went
@@ -29,3 +31,11 @@ void enterCommand(EditWindow* window);
 // TabChar: blanks to the next tab stop, inserted in either mode; in a line's
 // indentation they make it a line indented with TABs in its file.
 void tabCharCommand(EditWindow* window);
+
+// A text pasted into the terminal goes in at the cursor as text, in either
+// mode: each line break (CR LF, CR or LF) makes a new line, a TAB becomes
+// blanks as reading a file makes it, every other byte stays; no key binding
+// and no indentation is applied. A marked selection is replaced, as Paste
+// replaces it; the cursor ends after the text. One change of the document,
+// made by one call. 0xFF when the text changed.
+uint8_t insertPastedText(EditWindow* window, const char* text, uint32_t length);

@@ -139,3 +139,8 @@ void* memRealloc(void* address, uint32_t size) {
 }
 
 void memSetFailureAction(void (*action)()) { failureAction = action; }
+
+void resetHeap() {
+    failureAction = nullptr;
+    heap = Heap();
+}

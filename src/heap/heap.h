@@ -16,3 +16,8 @@ int32_t memAllocRun(const uint32_t* sizes, void** blocks, int32_t count);
 // size the heap can serve; the editor's callers do not test for null, so the
 // action ends the run. Without one the entry points return null.
 void memSetFailureAction(void (*action)());
+
+// Forgets every block and every Mini-Heap, and the failure action, as at
+// start (for the tests). Whoever held a block must have forgotten it first;
+// the Mini-Heaps' DPMI blocks are not given back (dpmiReset does that).
+void resetHeap();

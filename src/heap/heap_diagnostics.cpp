@@ -1,11 +1,11 @@
 #include "heap/heap_diagnostics.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdarg>
 
 #include "heap/mini_heap.h"
 #include "platform/console.h"
+#include "platform/letter_case.h"
 
 HeapOptions heapOptions;
 
@@ -20,13 +20,6 @@ const char notCircularForward[] = "Heap error : Hole structure is not circular (
 const char activeBackwards[] = "Heap error : Hole structure contains active partitions (Backwards)!\n";
 const char notCircularBackwards[] = "Heap error : Hole structure is not circular (Backwards)!\n";
 const char addressNotValid[] = "Heap error : Address is not valid!\n";
-
-bool sameWord(const char* word, const char* option) {
-    for (; *word && *option; ++word, ++option) {
-        if (std::tolower(static_cast<unsigned char>(*word)) != *option) return false;
-    }
-    return *word == *option;
-}
 
 // The walk and the dump trust nothing in a Mini-Heap: every word they read
 // lies inside the memory the Mini-Heap was made with.
@@ -145,21 +138,26 @@ void dumpMiniHeap(std::FILE* file, const MiniHeapBounds& bounds) {
 }  // namespace
 
 void heapOption(const char* word) {
-    if (sameWord(word, "walk")) {
+    if (equalsIgnoringCase(word, "walk")) {
         heapOptions.walk = 0xFF;
-    } else if (sameWord(word, "system")) {
+    } else if (equalsIgnoringCase(word, "system")) {
         if (!heap.firstMiniHeap) heapOptions.system = 0xFF;
-    } else if (sameWord(word, "altrealloc")) {
+    } else if (equalsIgnoringCase(word, "altrealloc")) {
         heapOptions.altrealloc = 0xFF;
-    } else if (sameWord(word, "log")) {
+    } else if (equalsIgnoringCase(word, "log")) {
         if (heapOptions.logFile) std::fclose(heapOptions.logFile);
         heapOptions.logFile = std::fopen("heap.log", "w");
         heapOptions.log = heapOptions.logFile ? 0xFF : 0;
-    } else if (sameWord(word, "exit") && heapOptions.log) {
+    } else if (equalsIgnoringCase(word, "exit") && heapOptions.log) {
         std::fclose(heapOptions.logFile);
         heapOptions.logFile = nullptr;
         heapOptions.log = 0;
     }
+}
+
+void resetHeapOptions() {
+    heapOption("exit");
+    heapOptions = HeapOptions();
 }
 
 uint32_t heapList() { return heapOptions.system ? 0 : heap.firstMiniHeap; }

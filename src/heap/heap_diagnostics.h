@@ -17,6 +17,8 @@ extern HeapOptions heapOptions;
 // words are ignored. "system" is ignored once the own heap holds memory, so
 // that no block of one heap reaches the other's release.
 void heapOption(const char* word);
+// Every option off and the trace closed, as at start (for the tests).
+void resetHeapOptions();
 
 // The list the walk and the dump work on: the Mini-Heap chain, or in system
 // mode the platform allocator's chain, which this platform does not expose

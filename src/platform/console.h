@@ -3,18 +3,28 @@
 // hand-over of the real terminal, and the standard output.
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 
 // Takes the terminal for the editor's screen on first use: called by the mode
 // set and the mouse reset; the backend's own services call it too.
 void consoleStart();
 
+// How long the input poll waits when no input has arrived: not at all; up
+// to the timer's next tick, while the program times something by the tick
+// count; or until input, a signal or a resize comes. An unfinished escape
+// sequence waits only for the rest of its own time.
+enum class InputWait : uint8_t { none, tick, input };
 // Takes whatever input has arrived into the keyboard buffer and the mouse
-// queue; with mayWait it first sends the screen and waits up to one tick.
-void consolePollInput(bool mayWait);
+// queue; before a wait it sends the screen.
+void consolePollInput(InputWait wait);
 // Around the command interpreter: give the terminal back in its own modes,
 // then take it again and repaint.
 void consoleSuspend();
 void consoleResume();
+// The terminal marks pasted text (bracketed paste), or stops (platform/paste.h).
+void consoleSetBracketedPaste(bool on);
+// UTF-8 text for the host's clipboard (platform/clipboard.h).
+void consoleSetClipboard(const char* text, size_t length);
 // Text for the standard output; while the editor's screen is up it is kept
 // and written once the terminal is restored.
 void consoleWriteStdout(const char* text);

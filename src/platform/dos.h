@@ -19,6 +19,9 @@ bool dosDriveReady(int drive);
 // directory.
 bool dosGetCurrentDirectory(char* buffer, int size);
 bool dosChangeDirectory(const char* path);         // may name a drive; changes that drive's directory only
+// Back to drive C: and no directory known for any drive, as at start: the
+// next use takes the host's working directory again (for the tests).
+void dosResetDrives();
 
 // The host path a DOS path resolves to, each component matched exact-case
 // first, then ignoring case (and through the aliases of directory search).
@@ -55,6 +58,36 @@ char* dosReadLine(DosFile* file, char* buffer, int size);  // null at end or on 
 const char* dosPeekAhead(DosFile* file, int* count);
 void dosSkipAhead(DosFile* file, int count);
 bool dosWrite(DosFile* file, const char* text, int length);
+
+// A file's text as UTF-8 (the utf8 setting; platform/session_table.h). Read
+// that way, the bytes the read-ahead holds are the session's byte of each
+// character. A file is read as bytes unless told otherwise.
+enum class DosTextForm : uint8_t {
+    bytes,
+    watched,  // nothing beyond ASCII met yet; the first such byte settles it
+    asUtf8,
+    notedBytes,  // bytes, each from 0x80 up noted as used by the session table
+};
+// Read as UTF-8 from the first byte beyond ASCII on, when the text is UTF-8
+// and the session has a byte for each of its characters; as noted bytes
+// otherwise. A byte-order mark at the start is no part of the text.
+void dosReadTextAsUtf8(DosFile* file);
+void dosReadTextAsNotedBytes(DosFile* file);
+DosTextForm dosTextForm(const DosFile* file);
+// A watched file's first byte beyond ASCII is at the read position: the
+// form is settled there, and what the read-ahead holds from it on may change.
+void dosSettleText(DosFile* file);
+// What reading the text as UTF-8 met: the text stopped being UTF-8 (or the
+// session had no byte left for one of its characters) after part of it was
+// read as UTF-8; that part is then no good, and the read ends there.
+bool dosTextStopped(const DosFile* file);
+// The session had no byte left for a character (at the start or later on).
+bool dosTextLackedBytes(const DosFile* file);
+bool dosTextHadByteOrderMark(const DosFile* file);
+// Noted bytes: some of them are bytes the session gave to characters.
+bool dosTextMetGivenBytes(const DosFile* file);
+// What is written goes out as UTF-8, after a byte-order mark when asked.
+bool dosWriteTextAsUtf8(DosFile* file, bool byteOrderMark);
 // Binary mode (as setmode does): the file's writes go out as they are, LF
 // not turned into CR LF.
 void dosBinaryMode(DosFile* file);
@@ -67,6 +100,8 @@ bool dosFileStamp(const char* path, uint64_t* stamp);
 // is there, whatever it is (a file, a directory, a device, a pipe, a link
 // that loops); a link that leads nowhere names nothing yet.
 bool dosNameExists(const char* path);
+// The same service's directory bit (0x10): the name is a directory.
+bool dosIsDirectory(const char* path);
 // Create New File (INT 21h 5Bh): a file of that name that did not exist
 // before, written directly; null when the name exists or cannot be made. It
 // gets the permissions of the file permissionsOf names, and its owner where
@@ -95,6 +130,8 @@ struct DosFindData {
 };
 bool dosFindFirst(const char* pattern, uint8_t attributes, DosFindData* data);
 bool dosFindNext(DosFindData* data);
+// Ends every search under way (for the tests).
+void dosResetSearches();
 
 // The environment is the host's.
 const char* dosGetEnv(const char* name);

@@ -16,6 +16,7 @@
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
+#include "platform/session_table.h"
 
 struct DosFile {
     FILE* stream;
@@ -29,6 +30,17 @@ struct DosFile {
     size_t aheadEnd;
     bool atEnd;
     bool binary;  // writing: LF stays LF
+    // The text form (dos.h). Read as UTF-8, `ahead` holds the decoded text
+    // and `raw` what the descriptor gave, less a character it cut, which
+    // waits in `carry` for the rest.
+    DosTextForm form = DosTextForm::bytes;
+    std::unique_ptr<char[]> raw;
+    char carry[4] = {};
+    int carryCount = 0;
+    uint64_t bytesRead = 0;
+    SessionMark mark{};  // the session table before the first character was decoded
+    bool stopped = false, lackedBytes = false, byteOrderMark = false, metGiven = false;
+    bool encode = false;  // writing: session bytes go out as UTF-8
 };
 
 namespace {
@@ -172,8 +184,19 @@ bool writeInPlace(const std::string& text, const std::string& target) {
     return written;
 }
 
-bool put(DosFile* file, const char* bytes, size_t length) {
+bool putBytes(DosFile* file, const char* bytes, size_t length) {
     if (length && std::fwrite(bytes, 1, length, file->stream) != length) file->failed = true;
+    return !file->failed;
+}
+
+bool put(DosFile* file, const char* bytes, size_t length) {
+    if (!file->encode) return putBytes(file, bytes, length);
+    char encoded[4096];
+    constexpr size_t step = sizeof encoded / 4;
+    for (size_t at = 0; at < length && !file->failed; at += step) {
+        size_t take = std::min(step, length - at);
+        putBytes(file, encoded, encodeSessionBytes(bytes + at, take, encoded));
+    }
     return !file->failed;
 }
 
@@ -257,22 +280,83 @@ namespace {
 
 constexpr size_t readAheadSize = 1 << 18;
 
-// False at the end of the file and on a read error (error set).
-bool readAhead(DosFile* file, bool* error) {
-    if (file->atEnd) return false;
-    if (!file->ahead) file->ahead.reset(new char[readAheadSize]);
+// Up to `room` bytes from the descriptor: their count, 0 at the end of the
+// file and -1 on a read error.
+ssize_t readBytes(DosFile* file, char* into, size_t room) {
     for (;;) {
-        ssize_t n = read(fileno(file->stream), file->ahead.get(), readAheadSize);
+        ssize_t n = read(fileno(file->stream), into, room);
         if (n < 0 && errno == EINTR) continue;
+        if (n > 0) file->bytesRead += static_cast<uint64_t>(n);
+        return n;
+    }
+}
+
+void noteBytes(DosFile* file, const char* bytes, size_t count) {
+    ByteSet found{};
+    addHighBytes(bytes, count, &found);
+    sessionUseBytes(found);
+    if (sessionAnyGiven(found)) file->metGiven = true;
+}
+
+// The text is no UTF-8 from here on, or the session has no byte for a
+// character: what was read as UTF-8 is taken back, the read ends.
+void stopUtf8(DosFile* file, Utf8Stop stop) {
+    file->stopped = true;
+    if (stop == Utf8Stop::noByte) file->lackedBytes = true;
+    sessionTableUndo(file->mark);
+}
+
+// Decoded from `in` into the read-ahead, a character cut at the end into
+// `carry`; false when the text is no UTF-8 there.
+bool decodeIntoAhead(DosFile* file, const char* in, size_t n, Utf8Stop* stop) {
+    Utf8Decoded decoded = decodeToSessionBytes(in, n, file->ahead.get());
+    *stop = decoded.stop;
+    if (decoded.stop != Utf8Stop::done && decoded.stop != Utf8Stop::incomplete) return false;
+    file->carryCount = static_cast<int>(n - decoded.read);
+    std::memcpy(file->carry, in + decoded.read, static_cast<size_t>(file->carryCount));
+    file->aheadStart = 0;
+    file->aheadEnd = decoded.written;
+    return true;
+}
+
+// The next bytes of a file read as UTF-8, decoded; a read that gives only
+// part of a character reads on.
+bool readDecoded(DosFile* file, bool* error) {
+    char* raw = file->raw.get();
+    for (;;) {
+        int carried = file->carryCount;
+        std::memcpy(raw, file->carry, static_cast<size_t>(carried));
+        ssize_t n = readBytes(file, raw + carried, readAheadSize - static_cast<size_t>(carried));
         if (n <= 0) {
             file->atEnd = true;
             *error = n < 0;
+            if (n == 0 && carried) stopUtf8(file, Utf8Stop::invalid);  // the file ends inside a character
             return false;
         }
-        file->aheadStart = 0;
-        file->aheadEnd = static_cast<size_t>(n);
-        return true;
+        Utf8Stop stop;
+        if (!decodeIntoAhead(file, raw, static_cast<size_t>(carried + n), &stop)) {
+            stopUtf8(file, stop);
+            return false;
+        }
+        if (file->aheadEnd > 0) return true;
     }
+}
+
+// False at the end of the file and on a read error (error set).
+bool readAhead(DosFile* file, bool* error) {
+    if (file->atEnd || file->stopped) return false;
+    if (!file->ahead) file->ahead.reset(new char[readAheadSize]);
+    if (file->form == DosTextForm::asUtf8) return readDecoded(file, error);
+    ssize_t n = readBytes(file, file->ahead.get(), readAheadSize);
+    if (n <= 0) {
+        file->atEnd = true;
+        *error = n < 0;
+        return false;
+    }
+    file->aheadStart = 0;
+    file->aheadEnd = static_cast<size_t>(n);
+    if (file->form == DosTextForm::notedBytes) noteBytes(file, file->ahead.get(), file->aheadEnd);
+    return true;
 }
 
 }  // namespace
@@ -327,6 +411,57 @@ bool dosWrite(DosFile* file, const char* text, int length) {
     return put(file, text + start, static_cast<size_t>(length - start));
 }
 
+void dosReadTextAsUtf8(DosFile* file) {
+    if (file && !file->writing) file->form = DosTextForm::watched;
+}
+
+void dosReadTextAsNotedBytes(DosFile* file) {
+    if (file && !file->writing) file->form = DosTextForm::notedBytes;
+}
+
+DosTextForm dosTextForm(const DosFile* file) { return file ? file->form : DosTextForm::bytes; }
+
+// The text from the read position on is decoded into the second buffer, which
+// then becomes the read-ahead: the first keeps the lines taken before it
+// until the next read. Not UTF-8 there, it stays as it is, as noted bytes.
+void dosSettleText(DosFile* file) {
+    if (!file || file->form != DosTextForm::watched) return;
+    file->mark = sessionTableMark();
+    const char* from = file->ahead.get() + file->aheadStart;
+    size_t count = file->aheadEnd - file->aheadStart;
+    bool atStart = file->aheadStart == 0 && file->bytesRead == file->aheadEnd;
+    if (atStart && count >= 3 && std::memcmp(from, "\xEF\xBB\xBF", 3) == 0) {
+        file->byteOrderMark = true;
+        from += 3;
+        count -= 3;
+    }
+    if (!file->raw) file->raw.reset(new char[readAheadSize]);
+    std::swap(file->ahead, file->raw);
+    Utf8Stop stop;
+    if (decodeIntoAhead(file, from, count, &stop)) {
+        file->form = DosTextForm::asUtf8;
+        return;
+    }
+    std::swap(file->ahead, file->raw);
+    sessionTableUndo(file->mark);
+    file->byteOrderMark = false;
+    if (stop == Utf8Stop::noByte) file->lackedBytes = true;
+    file->form = DosTextForm::notedBytes;
+    noteBytes(file, file->ahead.get() + file->aheadStart, file->aheadEnd - file->aheadStart);
+}
+
+bool dosTextStopped(const DosFile* file) { return file && file->stopped; }
+bool dosTextLackedBytes(const DosFile* file) { return file && file->lackedBytes; }
+bool dosTextHadByteOrderMark(const DosFile* file) { return file && file->byteOrderMark; }
+bool dosTextMetGivenBytes(const DosFile* file) { return file && file->metGiven; }
+
+bool dosWriteTextAsUtf8(DosFile* file, bool byteOrderMark) {
+    if (!file || !file->writing || file->failed) return false;
+    if (byteOrderMark) putBytes(file, "\xEF\xBB\xBF", 3);
+    file->encode = true;
+    return !file->failed;
+}
+
 void dosBinaryMode(DosFile* file) {
     if (file) file->binary = true;
 }
@@ -377,6 +512,12 @@ bool dosNameExists(const char* path) {
     std::string hostPath;
     struct stat status;
     return resolveHostPath(path, hostPath) && (stat(hostPath.c_str(), &status) == 0 || errno == ELOOP);
+}
+
+bool dosIsDirectory(const char* path) {
+    std::string hostPath;
+    struct stat status;
+    return resolveHostPath(path, hostPath) && stat(hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 bool dosFileStamp(const char* path, uint64_t* stamp) {

@@ -1,6 +1,8 @@
 #include "platform/dos_names.h"
 
 #include "platform/dos.h"
+#include "platform/letter_case.h"
+#include "platform/session_table.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -51,9 +53,6 @@ DosNames dosNames;
 
 constexpr int aliasNumberLimit = 999999;  // "~999999" still leaves one letter
 
-char upperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char lowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool isShortNameChar(char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
     return c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
@@ -72,7 +71,7 @@ std::string aliasPart(const std::string& text) {
     std::string part;
     for (char c : text) {
         if (c == ' ' || c == '.') continue;
-        part += isShortNameChar(c) ? upperChar(c) : '_';
+        part += isShortNameChar(c) ? upperLetter(c) : '_';
     }
     return part;
 }
@@ -110,7 +109,7 @@ void fillTemplateField(const std::string& part, char* field, size_t width) {
             while (i < width) field[i++] = '?';
             break;
         }
-        field[i++] = upperChar(c);
+        field[i++] = upperLetter(c);
     }
 }
 
@@ -277,7 +276,7 @@ bool shownWithoutNames(const DirectoryNames& table, const std::string& hostName,
     if (table.everNamed || !isShortName(hostName)) return false;
     bool listed = false;
     for (const std::string& name : table.names) {
-        if (!equalIgnoringCase(name, hostName)) continue;
+        if (!equalsIgnoringCase(name.c_str(), hostName.c_str())) continue;
         if (name != hostName) return false;
         listed = true;
     }
@@ -305,7 +304,7 @@ bool foundWithoutNames(const DirectoryNames& table, const std::string& component
     if (component.find('~') != std::string::npos) return false;
     const std::string* match = nullptr;
     for (const std::string& name : table.names) {
-        if (!equalIgnoringCase(name, component)) continue;
+        if (!equalsIgnoringCase(name.c_str(), component.c_str())) continue;
         if (match) return false;
         match = &name;
     }
@@ -325,7 +324,7 @@ bool matchesLongPattern(const std::string& pattern, const std::string& name) {
     // The usual two-pointer match, going back to the last "*" on a mismatch.
     size_t p = 0, n = 0, star = std::string::npos, resume = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || upperChar(pattern[p]) == upperChar(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || upperLetter(pattern[p]) == upperLetter(name[n]))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -343,20 +342,13 @@ bool matchesLongPattern(const std::string& pattern, const std::string& name) {
 }
 
 std::string upperCase(std::string text) {
-    for (char& c : text) c = upperChar(c);
+    for (char& c : text) c = upperLetter(c);
     return text;
 }
 
 std::string lowerCase(std::string text) {
-    for (char& c : text) c = lowerChar(c);
+    for (char& c : text) c = lowerLetter(c);
     return text;
-}
-
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (upperChar(a[i]) != upperChar(b[i])) return false;
-    return true;
 }
 
 bool isShortName(const std::string& name) {
@@ -411,7 +403,7 @@ bool findHostName(const std::string& hostDir, const std::string& component, std:
         return true;
     }
     for (const std::string& name : table->names) {
-        if (equalIgnoringCase(name, component)) {
+        if (equalsIgnoringCase(name.c_str(), component.c_str())) {
             hostName = name;
             return true;
         }
@@ -430,7 +422,39 @@ std::string dosNameOf(const std::string& hostDir, const std::string& hostName) {
     return upperCase(hostName);
 }
 
+namespace {
+
+bool beyondAscii(const std::string& text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string dosSpellingOf(const std::string& hostName) {
+    if (!sessionTableInUse() || !beyondAscii(hostName)) return hostName;
+    SessionMark mark = sessionTableMark();
+    std::string spelled(hostName.size(), '\0');
+    Utf8Decoded decoded = decodeToSessionBytes(hostName.data(), hostName.size(), spelled.data());
+    if (decoded.stop == Utf8Stop::done) return spelled.substr(0, decoded.written);
+    sessionTableUndo(mark);
+    ByteSet bytes{};
+    addHighBytes(hostName.data(), hostName.size(), &bytes);
+    sessionUseBytes(bytes);
+    return hostName;
+}
+
+std::string hostSpellingOf(const std::string& dosName) {
+    if (!sessionTableInUse() || !beyondAscii(dosName)) return dosName;
+    std::string spelled(4 * dosName.size(), '\0');
+    spelled.resize(encodeSessionBytes(dosName.data(), dosName.size(), spelled.data()));
+    return spelled;
+}
+
 std::string hostChild(const std::string& hostDir, const std::string& name) {
     if (!hostDir.empty() && hostDir.back() == '/') return hostDir + name;
     return hostDir + "/" + name;
 }
+
+void resetDosNames() { dosNames = DosNames(); }

@@ -10,7 +10,6 @@
 bool isShortName(const std::string& name);
 std::string upperCase(std::string text);
 std::string lowerCase(std::string text);
-bool equalIgnoringCase(const std::string& a, const std::string& b);
 
 // Whether the long-name services are on (dosUseLongNames).
 bool longNamesOn();
@@ -41,5 +40,17 @@ bool findHostName(const std::string& hostDir, const std::string& component, std:
 // The DOS name hostName shows in hostDir; its capitals when it is not listed.
 std::string dosNameOf(const std::string& hostDir, const std::string& hostName);
 
+// Names between the host and the editor with the session table in use
+// (utf8): a host name that is UTF-8 with more than ASCII in it shows as the
+// session's bytes of its characters (any other as it is, its bytes noted as
+// used); a name's session bytes go to the host in UTF-8. Off, both are the
+// names as they are.
+std::string dosSpellingOf(const std::string& hostName);
+std::string hostSpellingOf(const std::string& dosName);
+
 // hostDir joined with one more name ("/" + "tmp" is "/tmp").
 std::string hostChild(const std::string& hostDir, const std::string& name);
+
+// Forgets the names of every directory, so that aliases are given anew, and
+// turns the long-name services off, as at start (for the tests).
+void resetDosNames();

@@ -134,10 +134,15 @@ bool resolveDosPath(const char* dosPath, DosLocation& location, bool asGiven) {
             if (location.parts.empty()) return false;
             location.parts.pop_back();
         } else {
-            std::string hostName;
-            if (!findHostName(hostDir, component, hostName)) {
-                if (component.size() > hostNameLimit || !isAcceptableNewName(component, longName)) return false;
-                hostName = longName ? component : lowerCase(component);
+            // A name the editor shows in the session's bytes is the host's
+            // in UTF-8; one that came from elsewhere (the environment, a
+            // name that is no UTF-8) is as it stands.
+            std::string hostName, spelled = hostSpellingOf(component);
+            bool found = (spelled != component && findHostName(hostDir, spelled, hostName)) ||
+                         findHostName(hostDir, component, hostName);
+            if (!found) {
+                if (spelled.size() > hostNameLimit || !isAcceptableNewName(spelled, longName)) return false;
+                hostName = longName ? spelled : lowerCase(spelled);
             }
             location.parts.push_back(hostName);
         }
@@ -194,7 +199,7 @@ bool dosGetCurrentDirectory(char* buffer, int size) {
     if (parts.empty()) text += '\\';
     for (const std::string& part : parts) {
         text += '\\';
-        text += longNamesOn() ? part : dosNameOf(hostDir, part);
+        text += longNamesOn() ? dosSpellingOf(part) : dosNameOf(hostDir, part);
         hostDir = hostChild(hostDir, part);
     }
     return copyOut(text, buffer, size);
@@ -205,9 +210,11 @@ bool dosLongPath(const char* path, char* buffer, int size) {
     if (!resolveDosPath(path, location, true)) return false;
     std::string text = {static_cast<char>('A' + location.drive - 1), ':'};
     if (location.parts.empty()) text += '\\';
-    for (const std::string& part : location.parts) text += '\\' + part;
+    for (const std::string& part : location.parts) text += '\\' + dosSpellingOf(part);
     return copyOut(text, buffer, size);
 }
+
+void dosResetDrives() { dosDrives = DosDrives(); }
 
 bool dosChangeDirectory(const char* path) {
     DosLocation location;

@@ -114,7 +114,7 @@ bool collectEntries(const std::string& pattern, uint8_t attributes, std::vector<
             if (name.matches(dots)) found.push_back({dots, dosAttrDirectory, 0});
     }
     for (const DosEntryName& entryName : names) {
-        FoundEntry entry{name.longNames ? entryName.host : entryName.dos, 0, 0};
+        FoundEntry entry{name.longNames ? dosSpellingOf(entryName.host) : entryName.dos, 0, 0};
         if (name.matches(entry.name) && describeEntry(hostChild(hostDir, entryName.host), attributes, entry))
             found.push_back(entry);
     }
@@ -158,4 +158,9 @@ bool dosFindNext(DosFindData* data) {
         return false;
     }
     return deliverNext(search, data);
+}
+
+void dosResetSearches() {
+    for (DosSearch* search : dosSearches.live) delete search;
+    dosSearches.live.clear();
 }

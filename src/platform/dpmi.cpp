@@ -277,3 +277,8 @@ bool dpmiResizeMemory(uint32_t handle, uint32_t size, DpmiMemoryBlock* block) {
 }
 
 uint8_t* dpmiLinearBase() { return dpmi.base; }
+
+void dpmiReset() {
+    if (dpmi.base) munmap(dpmi.base, dpmi.spaceSize);
+    dpmi = Dpmi();
+}

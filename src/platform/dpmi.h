@@ -33,3 +33,7 @@ bool dpmiResizeMemory(uint32_t handle, uint32_t size, DpmiMemoryBlock* block);
 
 // Host address of linear address 0; null until the first block is allocated.
 uint8_t* dpmiLinearBase();
+
+// Every block given back and the space released, as before the first request
+// (for the tests); whoever held a block must have forgotten it.
+void dpmiReset();

@@ -157,9 +157,23 @@ TerminalEvent mouseEvent(int code, int column, int row, bool released) {
     return event;
 }
 
+TerminalEvent pasteEvent(TerminalEventKind kind, uint32_t codePoint) { return keyEvent(kind, codePoint, 0); }
+
+// ESC [ 200 ~: what follows up to ESC [ 201 ~ is pasted text.
+void startPaste(InputParser& parser, Output& out) {
+    if (parser.altPrefix) out.put(escapeKey());
+    parser.altPrefix = false;
+    parser.mode = State::paste;
+    parser.pasteEndHeld = 0;
+    parser.utf8Count = 0;
+    out.put(pasteEvent(TerminalEventKind::pasteStart, 0));
+}
+
 void finishControlSequence(InputParser& parser, uint8_t final, Output& out) {
     holdByte(parser, final);
     if (parser.malformed) return dropSequence(parser, out);
+    if (parser.takesPaste && final == '~' && !parser.marker && parser.parameterCount == 1 && parameter(parser, 0) == 200)
+        return startPaste(parser, out);
     if (finishWithKeyString(parser, out)) return;
     TerminalEvent key;
     int count = parser.parameterCount;
@@ -356,6 +370,49 @@ TerminalEvent controlByteKey(uint8_t byte) {
 
 void feedByte(InputParser& parser, uint8_t byte, Output& out);
 
+// The bytes of the paste's end held so far were text after all.
+void releasePasteEnd(InputParser& parser, Output& out) {
+    for (int i = 0; i < parser.pasteEndHeld; ++i)
+        out.put(pasteEvent(TerminalEventKind::pasteText, static_cast<uint8_t>(inputParserPasteEnd[i])));
+    parser.pasteEndHeld = 0;
+}
+
+// A byte of pasted text: UTF-8 as typed text is (a broken character is
+// dropped), every control as it came; the paste's end, ESC [ 201 ~, is
+// held byte by byte until it is whole or broken off.
+void feedPasteByte(InputParser& parser, uint8_t byte, Output& out) {
+    if (parser.pasteEndHeld > 0 || byte == 0x1B) {
+        if (byte == static_cast<uint8_t>(inputParserPasteEnd[parser.pasteEndHeld])) {
+            parser.utf8Count = 0;
+            if (++parser.pasteEndHeld < inputParserPasteEndLength) return;
+            parser.pasteEndHeld = 0;
+            parser.mode = State::ground;
+            out.put(pasteEvent(TerminalEventKind::pasteEnd, 0));
+            return;
+        }
+        releasePasteEnd(parser, out);
+        if (byte == 0x1B) {
+            parser.pasteEndHeld = 1;
+            return;
+        }
+    }
+    if (parser.utf8Count > 0) {
+        if (continuesCharacter(parser, byte)) {
+            parser.utf8[parser.utf8Count++] = byte;
+            if (parser.utf8Count < utf8Length(parser.utf8[0])) return;
+            out.put(pasteEvent(TerminalEventKind::pasteText, heldCodePoint(parser)));
+            parser.utf8Count = 0;
+            return;
+        }
+        parser.utf8Count = 0;
+    }
+    if (byte < 0x80) return out.put(pasteEvent(TerminalEventKind::pasteText, byte));
+    if (utf8Length(byte)) {
+        parser.utf8[0] = byte;
+        parser.utf8Count = 1;
+    }
+}
+
 // A byte while a character is held: it completes it, or breaks it off and
 // is read afresh.
 void feedCharacterByte(InputParser& parser, uint8_t byte, Output& out) {
@@ -385,6 +442,7 @@ void feedEscapeByte(InputParser& parser, uint8_t byte, Output& out) {
 }
 
 void feedByte(InputParser& parser, uint8_t byte, Output& out) {
+    if (parser.mode == State::paste) return feedPasteByte(parser, byte, out);
     if (parser.utf8Count > 0) return feedCharacterByte(parser, byte, out);
     switch (parser.mode) {
     case State::mouseBytes: return feedMouseByte(parser, byte, out);
@@ -408,6 +466,7 @@ void feedByte(InputParser& parser, uint8_t byte, Output& out) {
     }
     case State::escape:
     case State::ground:
+    case State::paste:  // taken above
         break;
     }
     if (byte >= 0x80) {
@@ -439,6 +498,8 @@ int inputParserFeed(InputParser& parser, uint8_t byte, TerminalEvent* out) {
 
 bool inputParserPending(const InputParser& parser) { return parser.mode != State::ground || parser.utf8Count > 0; }
 
+bool inputParserInPaste(const InputParser& parser) { return parser.mode == State::paste; }
+
 int inputParserForce(InputParser& parser, TerminalEvent* out) {
     Output output{out, 0};
     parser.utf8Count = 0;  // a character cut off
@@ -460,6 +521,10 @@ int inputParserForce(InputParser& parser, TerminalEvent* out) {
     case State::linuxFunction:
     case State::mouseBytes:
         if (parser.altPrefix) output.put(escapeKey());
+        break;
+    case State::paste:
+        releasePasteEnd(parser, output);
+        output.put(pasteEvent(TerminalEventKind::pasteEnd, 0));
         break;
     }
     parser.altPrefix = false;

@@ -22,3 +22,7 @@ bool keyDecoderPending();
 int keyDecoderWaitTime();
 // The wait is over: the partial sequence is taken as it stands.
 void keyDecoderForce();
+// Bracketed pastes are taken as text (platform/paste.h), or their bytes as keys.
+void keyDecoderTakePastes(bool on);
+// Inside a paste: what arrives is text until its end.
+bool keyDecoderInPaste();

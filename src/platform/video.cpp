@@ -47,6 +47,12 @@ void videoSetMode(int mode) {
 
 void videoClearScreen() { blankScreen(); }
 
+void videoReset() {
+    bios = BiosVideoState();
+    blankScreen();
+    videoDrawCalls = 0;
+}
+
 void biosSetCursorShape(uint8_t first, uint8_t last) {
     bios.cursorFirst = first;
     bios.cursorLast = last;

@@ -35,6 +35,10 @@ extern uint32_t videoDrawCalls;
 constexpr uint32_t videoDrawCheckMask = 255;
 void videoFlush();
 void videoFlushIfDue();
+
+// The start-up mode, a blank buffer, the cursor at the top left with its
+// start-up shape and no drawing counted, as at start (for the tests).
+void videoReset();
 inline void videoNoteDrawing() {
     if ((++videoDrawCalls & videoDrawCheckMask) == 0) videoFlushIfDue();
 }

@@ -5,7 +5,6 @@
 #include "config/settings.h"
 #include "heap/heap.h"
 #include "platform/video.h"
-#include "ui/menus.h"
 
 int32_t screenColumns, screenRows;
 Rect textArea;
@@ -136,7 +135,7 @@ void restoreScreen(uint8_t* block) {
 
 void clearScreen() { videoClearScreen(); }
 
-void setupScreen() {
+void setupScreen(const char* menuLine) {
     videoGetConfig(&startScreen.video);
     int startBytes = startScreen.video.textColumns * startScreen.video.textRows * 2;
     startScreen.cells = static_cast<uint8_t*>(memAlloc(static_cast<uint32_t>(startBytes)));
@@ -150,7 +149,7 @@ void setupScreen() {
     textArea = Rect{0, 0, screenColumns, screenRows};
 
     if (menuON) {
-        putText(textArea.x, textArea.y, menuBarColor, menuBarLine);
+        putText(textArea.x, textArea.y, menuBarColor, menuLine);
         textArea.y += 1;
         textArea.height -= 1;
     }
@@ -181,6 +180,14 @@ void restoreStartScreen() {
     std::memcpy(videoMemory, startScreen.cells, static_cast<size_t>(startBytes));
     memFree(startScreen.cells);
     startScreen.cells = nullptr;
+}
+
+void resetScreen() {
+    screenColumns = screenRows = statusRow = 0;
+    textArea = Rect{};
+    startScreen = StartScreen{};
+    startCursor = StartCursor{};
+    hiddenCursor = HiddenCursor{};
 }
 
 void setCursorShape(uint8_t first, uint8_t last) { biosSetCursorShape(first, last); }

@@ -17,8 +17,13 @@ extern int32_t screenColumns, screenRows;
 extern Rect textArea;
 extern int32_t statusRow;
 
-void setupScreen();
+// The menu line is the menu bar's text, shown on the top row when menuON is
+// set (the menu bar builds it: the screen knows nothing of menus).
+void setupScreen(const char* menuLine);
 void restoreStartScreen();
+// No layout and no start screen or cursor kept, as at start (for the tests);
+// the kept screen's block is forgotten, not freed.
+void resetScreen();
 
 void putText(int x, int y, uint8_t attr, const char* text);
 void fillAttr(int x, int y, int width, int height, uint8_t attr);

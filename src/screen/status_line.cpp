@@ -4,7 +4,34 @@
 
 #include "config/settings.h"
 #include "platform/dpmi.h"
+#include "platform/video.h"
 #include "screen/screen.h"
+
+namespace {
+
+// The number in at least `digits` digits, zero-padded; returns the end.
+char* putNumber(char* out, uint32_t number, int digits) {
+    char reversed[10];
+    int count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number);
+    for (; digits > count; --digits) *out++ = '0';
+    while (count) *out++ = reversed[--count];
+    return out;
+}
+
+// Where the position field starts now: further left than its column while a
+// position too long for the room to the row's end is shown.
+struct StatusFields {
+    int positionStart = statusPositionColumn;
+};
+StatusFields statusFields;
+
+}  // namespace
+
+void resetStatusLine() { statusFields = StatusFields{}; }
 
 void putStatus(int column, uint8_t attr, const char* text) {
     if (statusON) putText(column, statusRow, attr, text);
@@ -20,11 +47,15 @@ void showMemory() {
     if (!statusON) return;
     int32_t largest = largestFreeBlock();
     if (largest == -1) return;
-    // Blanks to the position field: a shorter figure leaves nothing of a longer one.
+    // Blanks to the position field: a shorter figure leaves nothing of a
+    // longer one. A figure the position field leaves no room for is not
+    // shown cut, as another number.
     char figure[16], text[statusPositionColumn - statusMemoryColumn + 1];
-    std::snprintf(figure, sizeof figure, "Mem:%ik", static_cast<int>(static_cast<uint32_t>(largest) / 1000));
-    int width = static_cast<int>(sizeof text) - 1;
-    std::snprintf(text, sizeof text, "%-*.*s", width, width, figure);
+    int length = std::snprintf(figure, sizeof figure, "Mem:%ik", static_cast<int>(static_cast<uint32_t>(largest) / 1000));
+    int width = statusFields.positionStart - statusMemoryColumn;
+    if (width > static_cast<int>(sizeof text) - 1) width = static_cast<int>(sizeof text) - 1;
+    if (width <= 0) return;
+    std::snprintf(text, sizeof text, "%-*.*s", width, width, length <= width ? figure : "");
     putStatus(statusMemoryColumn, pageColorBot, text);
 }
 
@@ -42,4 +73,38 @@ void showCommandLine(const char* text, int length) {
 
 void hideCommandLine() {
     if (statusON) putStatus(statusCommandLineColumn, pageColorBot, "                        ");
+}
+
+void showPosition(int32_t column, int32_t lineIndex) {
+    if (!statusON) return;
+    char text[32];
+    char* end = putNumber(text, static_cast<uint32_t>(lineIndex) + 1, 5);
+    *end++ = ':';
+    end = putNumber(end, static_cast<uint32_t>(column) + 1, 3);
+    // The field is as wide as the rest of the row: blanks after a shorter
+    // position wipe a longer one ("100000:001"). One longer than that room
+    // ("00001:10001") starts further left, over the memory field's end,
+    // rather than be cut; the memory field gives the cells back after it.
+    int length = static_cast<int>(end - text);
+    int start = statusPositionColumn;
+    if (start + length > screenColumns) start = screenColumns - length;
+    if (start < 0) start = 0;
+    int room = screenColumns - start;
+    if (room > static_cast<int>(sizeof text) - 1) room = static_cast<int>(sizeof text) - 1;
+    while (end < text + room) *end++ = ' ';
+    text[room] = 0;
+    bool moved = start != statusFields.positionStart;
+    statusFields.positionStart = start;
+    putStatus(start, pageColorBot, text);
+    if (moved) showMemory();
+}
+
+uint8_t showLoadingPosition(int32_t lineIndex, uint8_t paint) {
+    if (!statusON) return 0xFF;
+    if (paint || videoCheckAtNextDrawing()) {
+        showPosition(0, lineIndex);
+        return 0xFF;
+    }
+    videoNoteDrawing();
+    return 0;
 }

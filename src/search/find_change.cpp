@@ -5,9 +5,14 @@
 #include "config/settings.h"
 #include "edit/motion.h"
 #include "edit/selection.h"
+#include "platform/letter_case.h"
+#include "platform/session_table.h"
+#include "platform/utf8.h"
+#include "screen/status_line.h"
 #include "text/document.h"
 #include "text/recovery.h"
-#include "ui/message_boxes.h"
+#include "vocabulary/commands.h"
+#include "vocabulary/questions.h"
 
 char findText[fieldTextSize];
 char changeFindText[fieldTextSize];
@@ -22,13 +27,38 @@ struct Match {
     int32_t column, line;
 };
 
-char foldedChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// The letters a case-blind search takes as one: A to Z as a to z; with the
+// session table in use also every capital whose small letter has a byte
+// (code page 437's É and é, Ñ and ñ, Σ and σ; the session's Ş and ş).
+struct CaseFolding {
+    uint8_t folded[256];
+    uint32_t version;
+    bool built, forTable;
+};
+CaseFolding caseFolding;
+
+const uint8_t* foldingTable() {
+    CaseFolding& f = caseFolding;
+    if (f.built && f.version == sessionTableVersion() && f.forTable == sessionTableInUse()) return f.folded;
+    for (int byte = 0; byte < 256; ++byte)
+        f.folded[byte] = static_cast<uint8_t>(lowerLetter(static_cast<char>(byte)));
+    for (int byte = 0x80; byte < 256 && sessionTableInUse(); ++byte) {
+        int small = sessionByteOf(unicodeLowerCase(sessionCharOf(static_cast<uint8_t>(byte))));
+        if (small >= 0x80) f.folded[byte] = static_cast<uint8_t>(small);
+    }
+    f.version = sessionTableVersion();
+    f.forTable = sessionTableInUse();
+    f.built = true;
+    return f.folded;
+}
 
 // As strstr on copies of both texts in lower case, without the copies: a
 // search runs over every line of a document.
 int32_t firstFoldedOccurrence(const char* text, const char* pattern) {
     if (!*pattern) return 0;
-    char first = foldedChar(*pattern);
+    const uint8_t* folded = foldingTable();
+    auto foldedChar = [folded](char c) { return folded[static_cast<uint8_t>(c)]; };
+    uint8_t first = foldedChar(*pattern);
     for (const char* start = text; *start; ++start) {
         if (foldedChar(*start) != first) continue;
         const char* t = start + 1;
@@ -55,12 +85,11 @@ Match recordedMatch() { return Match{selFirstColumn, selFirstLine}; }
 
 // On the past-end row a search starts at the last line.
 int32_t cursorLine(const Document* d) { return currentLineIndex(d); }
-int32_t cursorTextColumn(const Document* d) { return d->leftColumn + d->cursorColumn; }
 int32_t cursorRowIndex(const Document* d) { return d->topLine + d->cursorRow; }
 
 void moveCursorTo(EditWindow* window, int32_t column, int32_t line) {
     const Document* d = window->document;
-    moveCursor(window, column - cursorTextColumn(d), line - cursorRowIndex(d));
+    moveCursor(window, column - textColumn(d), line - cursorRowIndex(d));
 }
 
 // A previous match (or any selection) is unmarked and the cursor put on its start.
@@ -95,7 +124,7 @@ int confirmChange(EditWindow* window, Match m) {
     moveCursorTo(window, m.column, m.line);
     showMatch(window);
     int box = window->document->cursorRow > window->height / 2 ? boxChangeTop : boxChangeBottom;
-    int answer = messageBox(box);
+    int answer = askUser(box);
     selectionActive = 0;
     return answer;
 }
@@ -110,6 +139,14 @@ void replaceWithoutAsking(EditWindow* window, Match m) {
 }
 
 }  // namespace
+
+void resetFindChange() {
+    std::memset(findText, 0, sizeof findText);
+    std::memset(changeFindText, 0, sizeof changeFindText);
+    std::memset(changeToText, 0, sizeof changeToText);
+    matchCase = 0;
+    caseFolding = CaseFolding{};
+}
 
 int32_t searchText(const char* text, const char* pattern) {
     return matchCase ? firstOccurrence(text, pattern) : firstFoldedOccurrence(text, pattern);
@@ -144,7 +181,7 @@ uint8_t findFrom(EditWindow* window, const char* pattern, int32_t c0, int32_t l0
 void findNext(EditWindow* window) {
     dropSelection(window);
     Document* d = window->document;
-    int32_t c = cursorTextColumn(d), l = cursorLine(d);
+    int32_t c = textColumn(d), l = cursorLine(d);
     if (findFrom(window, findText, c, l, c, l)) {
         Match m = recordedMatch();
         moveCursorTo(window, m.column, m.line);
@@ -152,13 +189,13 @@ void findNext(EditWindow* window) {
         return;
     }
     showPosition(c, cursorRowIndex(d));
-    messageBox(boxMatchNotFound);
+    askUser(boxMatchNotFound);
 }
 
 uint8_t changeText(EditWindow* window, uint8_t verify) {
     dropSelection(window);
     Document* d = window->document;
-    int32_t c0 = cursorTextColumn(d), l0 = cursorLine(d);
+    int32_t c0 = textColumn(d), l0 = cursorLine(d);
     int32_t c = c0, l = l0;
     Document kept = *d;
     bool changed = false, nothingFound = true, report = false, wrapped = false;
@@ -212,8 +249,8 @@ uint8_t changeText(EditWindow* window, uint8_t verify) {
     selectionActive = 0;
     moveCursor(window, 0, 0);
     redrawWindow(window);
-    if (report) messageBox(boxChangeComplete);
-    else if (nothingFound) messageBox(boxMatchNotFound);
+    if (report) askUser(boxChangeComplete);
+    else if (nothingFound) askUser(boxMatchNotFound);
     return changed ? 0xFF : 0;
 }
 

@@ -5,7 +5,7 @@
 
 #include "edit/edit_window.h"
 #include "text/line_store.h"
-#include "ui/widgets.h"
+#include "vocabulary/shared_texts.h"
 
 // What Find looks for, what a change looks for and what it puts in: the
 // dialogs' fields and the command line's arguments. At most 79 characters.
@@ -14,6 +14,8 @@ extern char changeFindText[fieldTextSize];
 extern char changeToText[fieldTextSize];
 // Upper and lower case are told apart only when set.
 extern uint8_t matchCase;
+// The texts empty and matchCase off, as at start (for the tests).
+void resetFindChange();
 
 void findNext(EditWindow* window);
 // Asks before each change when verify is set; 0xFF when something was changed.

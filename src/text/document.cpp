@@ -2,11 +2,8 @@
 
 #include <cstring>
 
-#include "config/settings.h"
 #include "heap/heap.h"
-#include "platform/video.h"
-#include "screen/screen.h"
-#include "screen/status_line.h"
+#include "text/line_index.h"
 
 DocumentTable documentTable;
 
@@ -39,36 +36,29 @@ void shiftEntriesDown(int32_t first, int32_t last) {
     std::memmove(t.shortNames + first + 1, t.shortNames + first, static_cast<size_t>(last - first) * shortNameSize);
 }
 
-// The number in at least `digits` digits, zero-padded; returns the end.
-char* putNumber(char* out, uint32_t number, int digits) {
-    char reversed[10];
-    int count = 0;
-    do {
-        reversed[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number);
-    for (; digits > count; --digits) *out++ = '0';
-    while (count) *out++ = reversed[--count];
-    return out;
-}
-
 }  // namespace
 
 int32_t currentLineIndex(const Document* document) {
     return document->topLine + document->cursorRow - (document->pastEnd ? 1 : 0);
 }
 
+// A far line comes from the index: the same line as the walk, found
+// without it.
 LineNode* lineAtClamped(Document* document, int32_t* index) {
     LineNode* line = document->currentLine;
     int32_t reached = currentLineIndex(document);
-    while (reached > *index && line->prev) {
-        line = line->prev;
-        --reached;
+    int64_t distance = int64_t{*index} - reached;
+    if (distance < 0) distance = -distance;
+    LineNode* last;
+    int32_t lineCount;
+    if (distance > sectionLines && indexedListEnd(document->firstLine, &last, &lineCount)) {
+        *index = *index < 0 ? 0 : *index >= lineCount ? lineCount - 1 : *index;
+        return *index == lineCount - 1 ? last : indexedLine(document->firstLine, *index);
     }
-    while (reached < *index && line->next) {
-        line = line->next;
-        ++reached;
-    }
+    int32_t steps = 0;
+    for (; reached > *index && line->prev; ++steps, --reached) line = line->prev;
+    for (; reached < *index && line->next; ++steps, ++reached) line = line->next;
+    lineLinkSteps += static_cast<uint64_t>(steps);
     *index = reached;
     return line;
 }
@@ -131,28 +121,4 @@ void touchCurrentDocument() {
     if (documentTable.currentIndex != 0) moveDocumentToFront(documentTable.currentIndex);
 }
 
-void showPosition(int32_t column, int32_t lineIndex) {
-    if (!statusON) return;
-    char text[32];
-    char* end = putNumber(text, static_cast<uint32_t>(lineIndex) + 1, 5);
-    *end++ = ':';
-    end = putNumber(end, static_cast<uint32_t>(column) + 1, 3);
-    // The field is as wide as the rest of the row: blanks after a shorter
-    // position wipe a longer one ("100000:001"), a longer one is cut there.
-    int room = screenColumns - statusPositionColumn;
-    if (room < 0) room = 0;
-    if (room > static_cast<int>(sizeof text) - 1) room = static_cast<int>(sizeof text) - 1;
-    while (end < text + room) *end++ = ' ';
-    text[room] = 0;
-    putStatus(statusPositionColumn, pageColorBot, text);
-}
-
-uint8_t showLoadingPosition(int32_t lineIndex, uint8_t paint) {
-    if (!statusON) return 0xFF;
-    if (paint || videoCheckAtNextDrawing()) {
-        showPosition(0, lineIndex);
-        return 0xFF;
-    }
-    videoNoteDrawing();
-    return 0;
-}
+void resetDocumentTable() { documentTable = DocumentTable{}; }

@@ -21,7 +21,16 @@ struct Document {
     // the file's last line ended.
     uint8_t lineEnd;
     uint8_t lastLineEnd;
+    // utf8: how the file's text is read and written (textBytes or textUtf8),
+    // and whether a byte-order mark comes before it.
+    uint8_t textForm;
+    uint8_t byteOrderMark;
 };
+
+// Bytes: each byte is its own character, written as it is (the only form
+// without utf8). UTF-8: each byte is the session's character
+// (platform/session_table.h), written in UTF-8.
+enum : uint8_t { textBytes, textUtf8 };
 
 // A document that comes from no line at all (a new or empty file) writes its
 // lone empty line as nothing.
@@ -37,6 +46,8 @@ struct DocumentTable {
 };
 extern DocumentTable documentTable;
 
+// The cursor's column in the text of its line.
+inline int32_t textColumn(const Document* document) { return document->leftColumn + document->cursorColumn; }
 // The index of the current line: topLine + cursorRow, less one on the
 // past-end row.
 int32_t currentLineIndex(const Document* document);
@@ -55,10 +66,6 @@ void renameDocument(Document* document, const char* name);
 int32_t findDocument(const char* path);
 int32_t documentIndex(const Document* document);
 void touchCurrentDocument();
-
-// "%05i:%03i" on the status row, both counted from 1.
-void showPosition(int32_t column, int32_t lineIndex);
-// The position field while a file loads, line by line: painted when asked
-// (paint) or when the screen may be sent at this drawing call, otherwise
-// only counted as the drawing it stands for. 0xFF when the field shows the line.
-uint8_t showLoadingPosition(int32_t lineIndex, uint8_t paint);
+// An empty table, as at start (for the tests); its documents are forgotten,
+// not freed.
+void resetDocumentTable();

@@ -10,7 +10,6 @@ KeptLines keptLines;
 
 namespace {
 
-constexpr char blank = ' ';
 constexpr uint32_t firstSlotCount = 64;
 
 char* bytesOf(KeptLine* kept) { return reinterpret_cast<char*>(kept + 1); }
@@ -231,6 +230,8 @@ void exchangeKeptLines(LineNode* a, LineNode* b) {
     }
 }
 
+void resetKeptLines() { keptLines = KeptLines{}; }
+
 uint8_t lineIsTabbed(const LineNode* line) {
     const KeptLine* kept = anyKeptLines() ? keptLineFor(line) : nullptr;
     return kept && kept->tabbed ? 0xFF : 0;
@@ -291,6 +292,7 @@ void settleLineEnds(Document* document, int32_t lineCount, const LineEndCounts& 
 }
 
 bool writeDocumentLines(DosFile* file, const Document* document) {
+    if (document->textForm == textUtf8 && !dosWriteTextAsUtf8(file, document->byteOrderMark)) return false;
     if (keepFormat) return writeKeptForm(file, document);
     bool written = true;
     for (const LineNode* line = document->firstLine; line && written; line = line->next)

@@ -28,6 +28,8 @@ struct KeptLines {
 extern KeptLines keptLines;
 
 inline bool anyKeptLines() { return keptLines.count != 0; }
+// No side blocks, as at start (for the tests); they are forgotten, not freed.
+void resetKeptLines();
 const KeptLine* keptLineOf(const LineNode* line);
 
 // The line store keeps each block with its line's text. A line keeps its
@@ -54,6 +56,6 @@ void keepLoadedLines(Document* document, const TextLine* texts, const int32_t* l
 void chooseUsualLineEnd(Document* document, const TextLine* texts, int32_t count);
 void settleLineEnds(Document* document, int32_t lineCount, const LineEndCounts& counts);
 
-// The document's lines into a file opened for writing, in its form; false
-// when a write failed. Takes nothing from the heap.
+// The document's lines into a file opened for writing, in its form and its
+// text form; false when a write failed. Takes nothing from the heap.
 bool writeDocumentLines(DosFile* file, const Document* document);

@@ -10,14 +10,13 @@
 #include "heap/heap.h"
 #include "platform/dos.h"
 #include "text/file_format.h"
+#include "text/line_index.h"
 #include "text/low_control_scan.h"
 
 char lineBuffer[lineBufferSize];
 
 namespace {
 
-constexpr char blank = ' ';
-constexpr int tabBlanks = 9;
 constexpr int maxLineLength = lineBufferSize - 1;
 
 // Where the reading of a file stands between two reads: a piece of the most
@@ -44,15 +43,6 @@ struct HostLineBuffers {
 };
 HostLineBuffers hostLine;
 
-struct ListEndNote {
-    uint32_t listChanges;  // lines created or deleted so far
-    uint32_t changesAtNote;
-    const LineNode* first;
-    LineNode* last;
-    int32_t lastIndex;
-};
-ListEndNote listEnd;
-
 // The block keeps its old size when the heap cannot supply the new one; the
 // caller then leaves the line as it was.
 bool resizeText(LineNode* line, int32_t capacity) {
@@ -77,19 +67,6 @@ void trimTrailingBlanks(LineNode* line) {
 
 }  // namespace
 
-void noteListEnd(const LineNode* first, LineNode* last, int32_t lastIndex) {
-    listEnd.first = first;
-    listEnd.last = last;
-    listEnd.lastIndex = lastIndex;
-    listEnd.changesAtNote = listEnd.listChanges;
-}
-
-LineNode* knownListEnd(const LineNode* first, int32_t* lastIndex) {
-    if (!first || first != listEnd.first || listEnd.changesAtNote != listEnd.listChanges) return nullptr;
-    *lastIndex = listEnd.lastIndex;
-    return listEnd.last;
-}
-
 LineNode* createLine(LineNode* after, int32_t length) {
     LineNode* line;
     return createLines(after, &length, 1, &line) ? line : nullptr;
@@ -103,13 +80,14 @@ int32_t createLines(LineNode* after, const int32_t* lengths, int32_t count, Line
     void* blocks[2 * mostAtOnce];
     int32_t made = 0;
     while (made < count) {
+        const LineNode* above = after;
+        int32_t madeBefore = made;
         int32_t asked = std::min(count - made, mostAtOnce);
         for (int32_t k = 0; k < asked; ++k) {
             sizes[2 * k] = sizeof(LineNode);
             sizes[2 * k + 1] = static_cast<uint32_t>(roundedCapacity(lengths[made + k]));
         }
         int32_t served = memAllocRun(sizes, blocks, 2 * asked);
-        listEnd.listChanges += static_cast<uint32_t>(served == 2 * asked ? asked : served / 2 + 1);
         if (served % 2) memFree(blocks[served - 1]);
         for (int32_t k = 0; k < served / 2; ++k) {
             auto* line = static_cast<LineNode*>(blocks[2 * k]);
@@ -126,6 +104,7 @@ int32_t createLines(LineNode* after, const int32_t* lengths, int32_t count, Line
             lines[made++] = line;
             after = line;
         }
+        indexNewLines(above, lines + madeBefore, made - madeBefore);
         if (served < 2 * asked) break;
     }
     return made;
@@ -139,10 +118,10 @@ void joinLines(LineNode* line, LineNode* following) {
 }
 
 LineNode* deleteLine(LineNode* line) {
-    ++listEnd.listChanges;
     LineNode* next = line->next;
     if (anyKeptLines()) dropKeptLine(line);
     if (line->prev) {
+        indexLineLeaving(line);
         line->prev->next = next;
         if (next) next->prev = line->prev;
         memFree(line->text);
@@ -154,6 +133,7 @@ LineNode* deleteLine(LineNode* line) {
         line->text[0] = 0;
         return line;
     }
+    indexLineLeaving(next);
     if (anyKeptLines()) moveKeptLine(next, line);
     memFree(line->text);
     line->text = next->text;
@@ -163,6 +143,17 @@ LineNode* deleteLine(LineNode* line) {
     if (line->next) line->next->prev = line;
     memFree(next);
     return line;
+}
+
+void freeLines(LineNode* first) {
+    indexListLeaving(first);
+    for (LineNode* line = first; line;) {
+        LineNode* next = line->next;
+        if (anyKeptLines()) dropKeptLine(line);
+        memFree(line->text);
+        memFree(line);
+        line = next;
+    }
 }
 
 void appendChar(LineNode* line, char ch) {
@@ -228,23 +219,37 @@ void exchangeTexts(LineNode* a, LineNode* b) {
 namespace {
 
 bool endsOrExpands(char c) { return c == '\t' || c == '\n' || c == '\r' || c == 0; }
+bool isBeyondAscii(char c) { return static_cast<uint8_t>(c) >= 0x80; }
 
-// The first TAB, LF, CR or NUL in [from, end), or end.
-[[gnu::always_inline]] inline const char* firstSpecial(const char* from, const char* end) {
-    const char* p = firstLowControl(from, end);
-    while (p < end && !endsOrExpands(*p)) p = firstLowControl(p + 1, end);
+using Scan = const char* (*)(const char*, const char*);
+
+// While a file's first byte beyond ASCII is still to come, it settles how
+// the file is read (dosSettleText): the search stops at it too.
+Scan scanFor(const DosFile* file) {
+    return dosTextForm(file) == DosTextForm::watched ? firstLowControlOrHigh : firstLowControl;
+}
+
+// The first TAB, LF, CR or NUL in [from, end), or the first byte beyond
+// ASCII where the scan stops there; end when none.
+[[gnu::always_inline]] inline const char* firstSpecial(Scan scan, const char* from, const char* end) {
+    const char* p = scan(from, end);
+    while (p < end && !endsOrExpands(*p) && !isBeyondAscii(*p)) p = scan(p + 1, end);
     return p;
 }
+
+// What pieceInAhead gives where the file's first byte beyond ASCII stopped it.
+constexpr int32_t settlesHere = -2;
 
 // The next piece from the read-ahead at [at, end) when it is all there and
 // needs nothing more: a line with no TAB before its line end (LF, CR LF, a
 // lone CR or a NUL), of at most 255 characters unless whole lines are asked
 // for; or, in pieces, the first 255 bytes of a longer line without any of
-// those (*full set). *next is where the following piece starts. -1 otherwise.
-int32_t pieceInAhead(const char* at, const char* end, bool wholeLine, const char** next, bool* full,
-                     uint8_t* lineEnd) {
+// those (*full set). *next is where the following piece starts. -1
+// otherwise, settlesHere at a byte that settles the file's form.
+[[gnu::always_inline]] inline int32_t pieceInAhead(Scan scan, const char* at, const char* end, bool wholeLine,
+                                                   const char** next, bool* full, uint8_t* lineEnd) {
     const char* limit = wholeLine ? end : at + std::min<std::ptrdiff_t>(end - at, maxLineLength);
-    const char* p = firstSpecial(at, limit);
+    const char* p = firstSpecial(scan, at, limit);
     if (p == limit) {
         if (wholeLine || end - at < maxLineLength) return -1;
         *next = limit;
@@ -260,7 +265,7 @@ int32_t pieceInAhead(const char* at, const char* end, bool wholeLine, const char
         *lineEnd = p[1] == '\n' ? lineEndCRLF : lineEndCR;
         *next = p + (p[1] == '\n' ? 2 : 1);
         break;
-    default: return -1;  // a TAB
+    default: return isBeyondAscii(*p) ? settlesHere : -1;  // or a TAB
     }
     return static_cast<int32_t>(p - at);
 }
@@ -286,7 +291,8 @@ int32_t takePieces(DosFile* file, bool wholeLines, bool continues, TextLine* lin
     if (!ahead) return 0;
     const char *at = ahead, *end = ahead + count;
     bool unended = continues;
-    int32_t taken = 0;
+    int32_t taken = 0, stop = 0;
+    const Scan scan = scanFor(file);
     while (taken < most) {
         if (unended) {
             int joined = joinedLineEnd(at, end);
@@ -296,13 +302,23 @@ int32_t takePieces(DosFile* file, bool wholeLines, bool continues, TextLine* lin
         }
         const char* next = nullptr;
         uint8_t lineEnd = lineEndNone;
-        int32_t length = pieceInAhead(at, end, wholeLines, &next, &unended, &lineEnd);
-        if (length < 0) break;
+        int32_t length = pieceInAhead(scan, at, end, wholeLines, &next, &unended, &lineEnd);
+        if (length < 0) {
+            stop = length;
+            break;
+        }
         TextLine& line = lines[taken++];  // its bytes are its text: original stays unset
         line.text = at;
         line.length = length;
         line.lineEnd = lineEnd;
         at = next;
+    }
+    if (stop == settlesHere) {
+        // The lines taken stay where they are; from this one on the text may change.
+        dosSkipAhead(file, static_cast<int>(at - ahead));
+        lineRead = LineReadState{};
+        dosSettleText(file);
+        return taken ? taken : takePieces(file, wholeLines, false, lines, most);
     }
     if (!taken) return 0;
     dosSkipAhead(file, static_cast<int>(at - ahead));
@@ -399,11 +415,14 @@ int32_t readPiece(DosFile* file, char* buffer, uint8_t* lineEnd) {
         }
         any = true;
         const char* end = ahead + std::min(count, maxLineLength - bytes);
-        const char* p = firstSpecial(ahead, end);
+        const char* p = firstSpecial(scanFor(file), ahead, end);
         for (const char* c = ahead; c < p; ++c) out.put(*c);
         bytes += static_cast<int32_t>(p - ahead);
         if (p == end) {
             dosSkipAhead(file, static_cast<int>(p - ahead));
+        } else if (isBeyondAscii(*p)) {
+            dosSkipAhead(file, static_cast<int>(p - ahead));
+            dosSettleText(file);
         } else if (*p == '\t') {
             dosSkipAhead(file, static_cast<int>(p + 1 - ahead));
             for (int i = 0; i < tabBlanks; ++i) out.put(blank);
@@ -452,7 +471,7 @@ bool readHostLine(DosFile* file, TextLine* line) {
         const char* ahead = dosPeekAhead(file, &count);
         if (!ahead) break;
         any = true;
-        const char* p = firstSpecial(ahead, ahead + count);
+        const char* p = firstSpecial(scanFor(file), ahead, ahead + count);
         auto run = static_cast<int32_t>(p - ahead);
         if (!reserve(&h.text, &h.textSize, int64_t(length) + run + 1) ||
             (tabbed && !reserve(&h.original, &h.originalSize, int64_t(originalLength) + run + 1))) {
@@ -465,6 +484,11 @@ bool readHostLine(DosFile* file, TextLine* line) {
         originalLength += run;
         if (p == ahead + count) {
             dosSkipAhead(file, count);
+            continue;
+        }
+        if (isBeyondAscii(*p)) {
+            dosSkipAhead(file, run);
+            dosSettleText(file);
             continue;
         }
         if (*p != '\t') {
@@ -494,6 +518,13 @@ bool readHostLine(DosFile* file, TextLine* line) {
 }
 
 }  // namespace
+
+void resetLineStore() {
+    std::memset(lineBuffer, 0, sizeof lineBuffer);
+    lineRead = LineReadState{};
+    std::memset(carriedText, 0, sizeof carriedText);
+    hostLine = HostLineBuffers{};
+}
 
 int32_t nextTabStop(int32_t column) {
     if (tabStops) {

@@ -1,6 +1,8 @@
 #pragma once
 // Lines: doubly linked, each with its own zero-terminated text block whose
-// capacity is a multiple of 8.
+// capacity is a multiple of 8. Lines made and deleted here keep the line
+// index of their list (line_index.h) in step, so only these functions link,
+// unlink and free lines.
 #include <cstdint>
 
 struct LineNode {
@@ -10,6 +12,9 @@ struct LineNode {
     LineNode* prev;
     LineNode* next;
 };
+
+// What pads a line and stands for every column past its end.
+constexpr char blank = ' ';
 
 // The smallest multiple of 8 greater than the length.
 constexpr int32_t roundedCapacity(int32_t length) { return (length + 8) & ~7; }
@@ -26,6 +31,8 @@ void joinLines(LineNode* line, LineNode* following);
 // Unlinks and frees the line and returns the line now in its place (null
 // after the last). The first node of a list is never freed.
 LineNode* deleteLine(LineNode* line);
+// Frees every line of the list whose first line this is.
+void freeLines(LineNode* first);
 void appendChar(LineNode* line, char ch);
 void appendText(LineNode* line, const char* text);
 void insertChar(LineNode* line, int32_t position, char ch);
@@ -37,13 +44,6 @@ void deleteChar(LineNode* line, int32_t position);
 void truncateLine(LineNode* line, int32_t length);
 // The two lines trade their texts (and what the file had of them).
 void exchangeTexts(LineNode* a, LineNode* b);
-
-// The last line of a list and its index, as the code that built the list
-// noted them; good until a line is next created or deleted anywhere. Spares
-// the walk to the end of a file just loaded.
-void noteListEnd(const LineNode* first, LineNode* last, int32_t lastIndex);
-// The noted last line, and its index in *lastIndex, while still good; else null.
-LineNode* knownListEnd(const LineNode* first, int32_t* lastIndex);
 
 // One line of a text file, read into lineBuffer: the characters kept (at most
 // 255, TAB as nine blanks), or -1 at the end of the file or on an error. A
@@ -78,3 +78,9 @@ int32_t takeHostLines(DosFile* file, TextLine* lines, int32_t most);
 // The tab stop after a column that a TAB in a file goes to: the next stop of
 // tabpos (up to the longest line read in pieces), then every 8 columns.
 int32_t nextTabStop(int32_t column);
+// The blanks a TAB becomes when a file is read in the DOS form.
+constexpr int tabBlanks = 9;
+
+// No file being read and no list end noted, as at start (for the tests); the
+// host line's blocks are forgotten, not freed.
+void resetLineStore();

@@ -61,6 +61,17 @@ void reportFile(const char* dosPath) {
     report(dosHostPath(dosPath, host, dosPathSize) ? host : dosPath);
 }
 
+// "C:NAME" is the path of a document whose drive had no current directory:
+// the directory the editor started in was removed. No host path names it, so
+// it goes by the name its file would be made under.
+void reportDocument(const Document* document) {
+    const char* path = document->path ? document->path : "UNTITLED";
+    bool driveRelative = path[0] && path[1] == ':' && path[2] != '\\' && path[2] != '/';
+    if (!driveRelative) return reportFile(path);
+    report(document->givenName ? document->givenName : lastComponent(path));
+    report(" (its directory was removed)");
+}
+
 struct RecoveryState {
     const Document* changing;  // see ChangeUnderWay
 };
@@ -94,9 +105,8 @@ void writeRecoveryFiles() {
         const Document* document = documentTable.documents[i];
         if (!document->modified && document != recoveryState.changing) continue;
         char written[dosPathSize];
-        const char* path = document->path ? document->path : "UNTITLED";
         report("KOB-Editor: ");
-        reportFile(path);
+        reportDocument(document);
         if (writeRecoveryFile(document, written, dosPathSize)) {
             report(" was not saved; its text is in ");
             reportFile(written);
@@ -106,6 +116,8 @@ void writeRecoveryFiles() {
         }
     }
 }
+
+void resetRecovery() { recoveryState = RecoveryState{}; }
 
 ChangeUnderWay::ChangeUnderWay(const Document* document) : outer(recoveryState.changing) {
     recoveryState.changing = document;

@@ -20,6 +20,8 @@ uint8_t writeRecoveryFile(const Document* document, char* written, int size);
 // Every modified document of the table; one line per document on the
 // standard output says where it went.
 void writeRecoveryFiles();
+// No change under way, as at start (for the tests).
+void resetRecovery();
 
 // Between two steps of a long operation, where every line is whole: a
 // request to end (platform/console.h) is acted on here, recovery files and

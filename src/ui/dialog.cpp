@@ -3,15 +3,16 @@
 #include <cstring>
 #include <utility>
 
-#include "app/commands.h"
-#include "app/keyboard.h"
-#include "app/mouse.h"
 #include "config/settings.h"
 #include "heap/heap.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
 #include "screen/screen.h"
 #include "ui/widgets.h"
+#include "vocabulary/commands.h"
 
 DialogLoopState dialogLoop;
+EditWindow* menuWindow;
 
 namespace {
 
@@ -50,19 +51,69 @@ struct LoopInput {
     CommandCode key;
 };
 
+// Esc as the dialog's Cancel: a hit on the widget the dialog names for it,
+// as Enter on that button would be, or else one outside the dialog. The key
+// itself goes no further.
+LoopInput escapeHit(const Dialog& d) {
+    if (!d.escapeWidget) return LoopInput{true, -1, -1, 0};
+    const Widget& cancel = d.widgets[d.escapeWidget - 1];
+    return LoopInput{true, cancel.x, cancel.y, 0};
+}
+
+// The list (a grid view that takes keys) whose cells the pointer is over.
+const Widget* listUnderPointer(const Dialog& d) {
+    int cx = mouseState.pointerColumn - d.x, cy = mouseState.pointerRow - d.y;
+    for (int i = 0; i < d.count; ++i) {
+        const Widget& w = d.widgets[i];
+        if (w.takesKeys && !gridOf(w)->editable && covers(cx - w.x, w.width) && covers(cy - w.y, w.height)) return &w;
+    }
+    return nullptr;
+}
+
+// mouseWheel: the wheel over a list scrolls it as its scroll bar's arrows do,
+// mouseWheel rows a notch, or a column a notch where it scrolls by columns;
+// the caret stays in its cell, on the entry that comes there.
+void scrollListByWheel(const Dialog& d, int focus) {
+    if (!mouseWheel || !mouseState.wheel) return;
+    const Widget* list = listUnderPointer(d);
+    if (!list) return;
+    ItemGrid* g = gridOf(*list);
+    int firstRow = g->firstRow, firstColumn = g->firstColumn;
+    int notches = mouseState.wheel < 0 ? -mouseState.wheel : mouseState.wheel;
+    for (int step = notches * (g->scrollRows ? mouseWheel : 1); step > 0; --step) {
+        if (mouseState.wheel < 0) {
+            scrollUp(g);
+            scrollLeft(g);
+        } else {
+            scrollDown(g);
+            scrollRight(g);
+        }
+    }
+    if (g->firstRow == firstRow && g->firstColumn == firstColumn) return;
+    hideMouse();
+    drawAllWidgets(focus);
+    if (&d.widgets[focus] == list)
+        moveListSelection(g, dialogLoop.originColumn + list->x + g->xOffset, dialogLoop.originRow + list->y + g->yOffset, 0, 0);
+    dialogLoop.focusShown = 0xFF;
+    showMouse();
+}
+
 // One poll: a button release is a hit at the pointer; otherwise at most one key.
 LoopInput pollDialogInput(const Dialog& d, int& focus) {
     LoopInput in{false, 0, 0, 0};
     updateMouse();
+    scrollListByWheel(d, focus);
     if (mouseState.leftWentUp || mouseState.rightWentUp) {
         in.cx = mouseState.pointerColumn - d.x;
         in.cy = mouseState.pointerRow - d.y;
         in.hit = true;
         return in;
     }
-    in.key = static_cast<CommandCode>(readCommand());
+    in.key = readCommand();
     if (in.key == 0) return in;
+    if (escapeCloses && in.key == cmdEscape) return escapeHit(d);
     if (in.key == cmdTabFwd) focus = focusNext(focus);
+    else if (escapeCloses && in.key == cmdTabBak) focus = focusPrev(focus);
     const Widget& w = d.widgets[focus];
     if (w.takesKeys) {
         if (in.key == cmdEnter) {
@@ -181,6 +232,11 @@ bool openDialog(LoopState& s) {
 }
 
 }  // namespace
+
+void resetDialogLoop() {
+    dialogLoop = DialogLoopState{};
+    menuWindow = nullptr;
+}
 
 int dialogRightEdge() {
     const Dialog* d = dialogLoop.currentDialog;

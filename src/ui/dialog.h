@@ -22,7 +22,6 @@ struct Widget {
     uint8_t redrawAll;
     uint8_t focusable;
     uint8_t takesKeys;
-    uint8_t spare;
 };
 
 struct Dialog {
@@ -32,12 +31,33 @@ struct Dialog {
     mutable uint8_t* savedArea;  // the cells under the dialog while it is open
     const Widget* widgets;
     uint8_t stayOnMiss;
-    uint8_t spare;
+    // With escapeCloses, Esc hits this widget, counted from 1: the Cancel
+    // button. 0: Esc closes the dialog as a click outside it does.
+    uint8_t escapeWidget;
 };
+
+// The records' flag bytes: 0 is off, any other value on.
+constexpr uint8_t flagOn = 0xFF;
 
 template <int n>
 constexpr int widgetCount(const Widget (&)[n]) {
     return n;
+}
+
+// For the tables' static_asserts: records that others point at by index are
+// where the index says, and a table sized by a named count has no record its
+// initialiser left out (all zero). Only numbers and flags are read: under the
+// null-pointer sanitizer the compiler cannot compare an address with null.
+constexpr bool isOwnArgument(const Widget* widgets, int index) { return widgets[index].argument == &widgets[index]; }
+constexpr bool isLeftOut(const Widget& w) {
+    return !w.x && !w.y && !w.width && !w.height && !w.code && !w.keepOpen && !w.hideFirst && !w.redrawAll &&
+           !w.focusable && !w.takesKeys;
+}
+template <int n>
+constexpr bool noneLeftOut(const Widget (&widgets)[n]) {
+    for (const Widget& w : widgets)
+        if (isLeftOut(w)) return false;
+    return true;
 }
 
 // Shared by all nested loops; an outer loop takes its part back after a hit
@@ -50,6 +70,15 @@ struct DialogLoopState {
     int32_t clickColumn, clickRow;    // the hit relative to the widget being hit
 };
 extern DialogLoopState dialogLoop;
+
+struct EditWindow;
+// The window the open menu acts on; the Find, Change and Save As dialogs read
+// the current document through it.
+extern EditWindow* menuWindow;
+// No dialog running and no window to act on, as at start (for the tests).
+// Each dialog's saved area is forgotten by the reset of the piece that
+// defines the dialog.
+void resetDialogLoop();
 
 // Runs the dialog given as argument until a hit closes it; column and row are
 // unused (the shape of a hit action). A dialog whose saved area cannot be

@@ -2,16 +2,17 @@
 
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 
-#include "app/commands.h"
 #include "config/settings.h"
 #include "heap/heap.h"
 #include "platform/dos.h"
 #include "screen/screen.h"
 #include "text/document.h"
+#include "text/document_paths.h"
 #include "ui/message_boxes.h"
+#include "vocabulary/commands.h"
 
-char fileNameText[fieldTextSize];
 char currentFilter[filterTextSize];
 
 namespace {
@@ -29,9 +30,12 @@ constexpr int sortStackSize = 100;
 
 }  // namespace
 
-ItemGrid directoryGrid = {0, listEntryWidth, 1, 0, 1, 8, 4, 0, 0, 0, 0, flagOn, 0, nullptr, entryBlank};
-ItemGrid fileGrid = {0, listEntryWidth, 1, 0, 3, 8, 4, 0, 0, 0, flagOn, 0, 0, nullptr, entryBlank};
-ItemGrid reopenGrid = {0, listEntryWidth, 1, 0, 1, 8, 0, 0, 0, 0, 0, flagOn, 0, nullptr, entryBlank};
+ItemGrid directoryGrid = {.itemWidth = listEntryWidth, .xOffset = 1, .columns = 1, .rows = 8, .gap = 4,
+                          .scrollRows = flagOn, .blank = entryBlank};
+ItemGrid fileGrid = {.itemWidth = listEntryWidth, .xOffset = 1, .columns = 3, .rows = 8, .gap = 4,
+                     .scrollColumns = flagOn, .blank = entryBlank};
+ItemGrid reopenGrid = {.itemWidth = listEntryWidth, .xOffset = 1, .columns = 1, .rows = 8, .scrollRows = flagOn,
+                       .blank = entryBlank};
 
 namespace {
 
@@ -257,6 +261,20 @@ bool isAcceptableName(const char* name) {
     return before <= 8 && length - before - 1 <= 3;
 }
 
+// The path the name is opened or saved under: ".." in a root directory is
+// that root.
+bool namesDirectory(const char* name) {
+    char* path = resolvePath(name);
+    bool directory = dosIsDirectory(path);
+    memFree(path);
+    return directory;
+}
+
+// An empty name is refused too, and so is any name of a directory ("." or
+// "..", a subdirectory, "C:"): it would open as a document that can never be
+// read or written, or save into nothing.
+bool namesFile(const char* name) { return name[0] && isAcceptableName(name) && !namesDirectory(name); }
+
 bool fileExists(const char* name) {
     DosFindData found;
     bool exists = dosFindFirst(name, 0, &found);
@@ -267,83 +285,132 @@ bool fileExists(const char* name) {
 constexpr Widget label(const char* text, int x, int y, int width) { return labelWidget(text, x, y, width, flagOn); }
 
 constexpr Widget listBox(const Widget* self, ItemGrid* grid, int x, int y, int width, int height, uint16_t code) {
-    return Widget{grid, x, y, width, height, code, drawBox, listClick, self, flagOn, 0, 0, 0, 0, 0};
+    return {.content = grid, .x = x, .y = y, .width = width, .height = height, .code = code, .draw = drawBox,
+            .activate = listClick, .argument = self, .keepOpen = flagOn};
 }
 
 constexpr Widget listView(ItemGrid* grid, int x, int y, int width, int height, WidgetAction draw, WidgetAction action,
                           const void* argument, uint8_t redrawAll) {
-    return Widget{grid, x, y, width, height, 0, draw, action, argument, flagOn, 0, redrawAll, flagOn, flagOn, 0};
+    return {.content = grid, .x = x, .y = y, .width = width, .height = height, .draw = draw, .activate = action,
+            .argument = argument, .keepOpen = flagOn, .redrawAll = redrawAll, .focusable = flagOn,
+            .takesKeys = flagOn};
 }
 
 constexpr Widget scrollBar(const Widget* self, ItemGrid* grid, int x, int y, int width, int height) {
-    return Widget{grid, x, y, width, height, 0, drawScrollBar, scrollBarClick, self, flagOn, 0, flagOn, 0, 0, 0};
+    return {.content = grid, .x = x, .y = y, .width = width, .height = height, .draw = drawScrollBar,
+            .activate = scrollBarClick, .argument = self, .keepOpen = flagOn, .redrawAll = flagOn};
 }
 
 constexpr Widget nameAsPattern(int width) {
-    return Widget{nullptr, 14, 1, width, 0, 0, nullptr, useNameAsPattern, fileNameText, flagOn, 0, flagOn, 0, 0, 0};
+    return {.x = 14, .y = 1, .width = width, .activate = useNameAsPattern, .argument = fileNameText, .keepOpen = flagOn,
+            .redrawAll = flagOn};
 }
 
-constexpr Widget directoryLine() {
-    return Widget{nullptr, 1, 3, 0, 0, 0, drawDirectoryLine, nullptr, nullptr, flagOn, 0, 0, 0, 0, 0};
-}
+constexpr Widget directoryLine() { return {.x = 1, .y = 3, .draw = drawDirectoryLine, .keepOpen = flagOn}; }
 
 constexpr Widget okButton(int x, WidgetAction check, uint16_t code) {
-    return Widget{"< OK >", x, 17, 5, 0, code, drawLabel, check, nullptr, flagOn, 0, 0, flagOn, 0, 0};
+    return {.content = "< OK >", .x = x, .y = 17, .width = 5, .code = code, .draw = drawLabel, .activate = check,
+            .keepOpen = flagOn, .focusable = flagOn};
 }
+
+// The records that others point at by index: the name field, and the boxes
+// and scroll bars, each its own argument.
+enum : int {
+    openNameField = 2,
+    openFileBox = 7,
+    openFileBar = 9,
+    openDirectoryBox = 10,
+    openDirectoryBar = 12,
+    openCancel = 15,
+    openWidgetCount = 17,
+};
 
 // Enter in the name field rebuilds the lists from it; a name is opened only
 // through OK or a second click on a file.
-const Widget openWidgets[] = {
+constexpr Widget openWidgets[openWidgetCount] = {
     label(" File Name :", 0, 1, 11),
     boxWidget(14, 1, 48, 0, flagOn),
-    textFieldWidget(&openWidgets[2], &fileNameGrid, 14, 1, 48),
+    textFieldWidget(&openWidgets[openNameField], &fileNameGrid, 14, 1, 48),
     nameAsPattern(48),
     directoryLine(),
     label("Files", 20, 4, 4),
     label("Dirs/Drives", 54, 4, 10),
-    listBox(&openWidgets[7], &fileGrid, 2, 6, 45, 7, cmdFileOpen),
-    listView(&fileGrid, 2, 6, 45, 7, drawGrid, takeSelectedName, &openWidgets[2], flagOn),
-    scrollBar(&openWidgets[9], &fileGrid, 2, 14, 45, 0),
-    listBox(&openWidgets[10], &directoryGrid, 52, 6, 14, 7, 0),
+    listBox(&openWidgets[openFileBox], &fileGrid, 2, 6, 45, 7, cmdFileOpen),
+    listView(&fileGrid, 2, 6, 45, 7, drawGrid, takeSelectedName, &openWidgets[openNameField], flagOn),
+    scrollBar(&openWidgets[openFileBar], &fileGrid, 2, 14, 45, 0),
+    listBox(&openWidgets[openDirectoryBox], &directoryGrid, 52, 6, 14, 7, 0),
     listView(&directoryGrid, 52, 6, 14, 7, drawGrid, changeDirectoryOrDrive, nullptr, flagOn),
-    scrollBar(&openWidgets[12], &directoryGrid, 67, 6, 0, 7),
+    scrollBar(&openWidgets[openDirectoryBar], &directoryGrid, 67, 6, 0, 7),
     separatorWidget(16, 68, flagOn),
     okButton(7, checkOpenName, cmdFileOpen),
     buttonWidget("< Cancel >", 28, 17, 9, 0),
     buttonWidget("< Help >", 50, 17, 8, 0, flagOn),
 };
+static_assert(noneLeftOut(openWidgets) && openWidgets[openNameField].content == &fileNameGrid &&
+              isOwnArgument(openWidgets, openNameField) && isOwnArgument(openWidgets, openFileBox) &&
+              isOwnArgument(openWidgets, openFileBar) && isOwnArgument(openWidgets, openDirectoryBox) &&
+              isOwnArgument(openWidgets, openDirectoryBar));
 
-const Widget saveAsWidgets[] = {
+enum : int {
+    saveAsNameField = 2,
+    saveAsDirectoryBox = 6,
+    saveAsDirectoryBar = 8,
+    saveAsCancel = 11,
+    saveAsWidgetCount = 13,
+};
+
+constexpr Widget saveAsWidgets[saveAsWidgetCount] = {
     label(" File Name :", 0, 1, 11),
     boxWidget(14, 1, 14, 0, flagOn),
-    textFieldWidget(&saveAsWidgets[2], &fileNameGrid, 14, 1, 14),
+    textFieldWidget(&saveAsWidgets[saveAsNameField], &fileNameGrid, 14, 1, 14),
     nameAsPattern(14),
     directoryLine(),
     label("Dirs/Drives", 12, 4, 10),
-    listBox(&saveAsWidgets[6], &directoryGrid, 13, 6, 14, 7, 0),
+    listBox(&saveAsWidgets[saveAsDirectoryBox], &directoryGrid, 13, 6, 14, 7, 0),
     listView(&directoryGrid, 13, 6, 14, 7, drawGrid, changeDirectoryOrDrive, nullptr, flagOn),
-    scrollBar(&saveAsWidgets[8], &directoryGrid, 28, 6, 0, 7),
+    scrollBar(&saveAsWidgets[saveAsDirectoryBar], &directoryGrid, 28, 6, 0, 7),
     separatorWidget(16, 40, flagOn),
     okButton(3, checkSaveName, cmdFileSaveAs),
     buttonWidget("< Cancel >", 15, 17, 9, 0),
     buttonWidget("< Help >", 30, 17, 8, 0, flagOn),
 };
+static_assert(noneLeftOut(saveAsWidgets) && saveAsWidgets[saveAsNameField].content == &fileNameGrid &&
+              isOwnArgument(saveAsWidgets, saveAsNameField) && isOwnArgument(saveAsWidgets, saveAsDirectoryBox) &&
+              isOwnArgument(saveAsWidgets, saveAsDirectoryBar));
 
-const Widget reopenWidgets[] = {
+// The list repaints itself when hit.
+enum : int { reopenBox = 1, reopenList = 2, reopenBar = 3, reopenCancel = 6, reopenWidgetCount = 7 };
+
+constexpr Widget reopenWidgets[reopenWidgetCount] = {
     label("Files", 2, 0, 4),
-    listBox(&reopenWidgets[1], &reopenGrid, 2, 2, 14, 7, cmdFileReopen),
-    listView(&reopenGrid, 2, 2, 14, 7, drawReopenList, drawReopenList, &reopenWidgets[2], 0),
-    scrollBar(&reopenWidgets[3], &reopenGrid, 17, 2, 0, 7),
+    listBox(&reopenWidgets[reopenBox], &reopenGrid, 2, 2, 14, 7, cmdFileReopen),
+    listView(&reopenGrid, 2, 2, 14, 7, drawReopenList, drawReopenList, &reopenWidgets[reopenList], 0),
+    scrollBar(&reopenWidgets[reopenBar], &reopenGrid, 17, 2, 0, 7),
     separatorWidget(11, 18, flagOn),
     buttonWidget("< OK >", 1, 12, 5, cmdFileReopen),
     buttonWidget("< Cancel >", 8, 12, 9, 0),
 };
+static_assert(noneLeftOut(reopenWidgets) && isOwnArgument(reopenWidgets, reopenBox) &&
+              isOwnArgument(reopenWidgets, reopenList) && isOwnArgument(reopenWidgets, reopenBar));
 
 }  // namespace
 
-const Dialog openDialog = {5, 3, 68, 17, widgetCount(openWidgets), nullptr, openWidgets, flagOn, 0};
-const Dialog saveAsDialog = {20, 3, 40, 17, widgetCount(saveAsWidgets), nullptr, saveAsWidgets, flagOn, 0};
-const Dialog reopenDialog = {30, 6, 18, 12, widgetCount(reopenWidgets), nullptr, reopenWidgets, flagOn, 0};
+const Dialog openDialog = {.x = 5, .y = 3, .width = 68, .height = 17, .count = widgetCount(openWidgets),
+                           .widgets = openWidgets, .stayOnMiss = flagOn, .escapeWidget = openCancel + 1};
+const Dialog saveAsDialog = {.x = 20, .y = 3, .width = 40, .height = 17, .count = widgetCount(saveAsWidgets),
+                             .widgets = saveAsWidgets, .stayOnMiss = flagOn, .escapeWidget = saveAsCancel + 1};
+const Dialog reopenDialog = {.x = 30, .y = 6, .width = 18, .height = 12, .count = widgetCount(reopenWidgets),
+                             .widgets = reopenWidgets, .stayOnMiss = flagOn, .escapeWidget = reopenCancel + 1};
+
+void resetFileDialogs() {
+    std::memset(currentFilter, 0, sizeof currentFilter);
+    // Only these fields of a list change.
+    for (ItemGrid* grid : {&directoryGrid, &fileGrid, &reopenGrid}) {
+        grid->items = nullptr;
+        grid->count = grid->firstRow = grid->firstColumn = 0;
+    }
+    for (const Dialog* dialog : {&openDialog, &saveAsDialog, &reopenDialog}) dialog->savedArea = nullptr;
+}
 
 void setFileFilter(const char* text) {
     copyCut(currentFilter, filterTextSize, text);
@@ -409,17 +476,14 @@ void sortEntries(ItemGrid* grid, int first, int last) {
     }
 }
 
-// An empty name is refused too: it names the current directory, which would
-// open as a document that can never be read or written.
 int checkOpenName(const void*, int, int) {
-    if (fileNameText[0] && isAcceptableName(fileNameText)) return cmdFileOpen;
+    if (namesFile(fileNameText)) return cmdFileOpen;
     messageBox(boxInvalidName);
     return 0;
 }
 
-// An empty name is refused, as in the open dialog.
 int checkSaveName(const void*, int, int) {
-    if (!fileNameText[0] || !isAcceptableName(fileNameText)) {
+    if (!namesFile(fileNameText)) {
         messageBox(boxInvalidName);
         return 0;
     }

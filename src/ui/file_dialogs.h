@@ -5,10 +5,7 @@
 
 #include "ui/dialog.h"
 #include "ui/widgets.h"
-
-// The file-name field of the file dialogs; the name handed to open and save
-// as, and the second line of the "not saved" message box.
-extern char fileNameText[fieldTextSize];
+#include "vocabulary/shared_texts.h"  // fileNameText: the file-name field of the file dialogs
 
 // The pattern list the file list was last built from, patterns separated by
 // ";"; a longer text is cut to fit.
@@ -25,6 +22,9 @@ extern ItemGrid reopenGrid;
 extern const Dialog openDialog;
 extern const Dialog saveAsDialog;
 extern const Dialog reopenDialog;
+// The pattern text and the lists empty and no dialog open, as at start (for the tests);
+// the lists' entries and a saved area are forgotten, not freed.
+void resetFileDialogs();
 
 // Takes the text as the pattern list and rebuilds the directory and file lists.
 void setFileFilter(const char* text);

@@ -1,9 +1,8 @@
 #include "ui/find_dialogs.h"
 
-#include "app/commands.h"
 #include "search/find_change.h"
-#include "ui/menus.h"
 #include "ui/widgets.h"
+#include "vocabulary/commands.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ int copySelectionIntoChangeFind(const void* widget, int, int) {
 }
 
 constexpr Widget selectionCopier(WidgetAction copier) {
-    return Widget{&menuWindow, 0, 0, 0, 0, 0, copier, nullptr, nullptr, flagOn, 0, 0, 0, 0, 0};
+    return {.content = &menuWindow, .draw = copier, .keepOpen = flagOn};
 }
 
 ItemGrid findFieldGrid = textFieldGrid(findText);
@@ -31,40 +30,55 @@ ItemGrid changeToFieldGrid = textFieldGrid(changeToText);
 
 const char matchCaseLabel[] = " [ ] Match Upper/Lowercase ";
 
+// The fields and the check marks, each its own argument.
+enum : int { findField = 3, findCaseMark = 6, findCancel = 9, findWidgetCount = 11 };
+
 // Enter in a field is a hit on the field only; the buttons start the search.
-const Widget findWidgets[] = {
+constexpr Widget findWidgets[findWidgetCount] = {
     selectionCopier(copySelectionIntoFind),
     labelWidget(" Find What: ", 0, 1, 11, flagOn),
     boxWidget(13, 1, 48, 0, flagOn),
-    textFieldWidget(&findWidgets[3], &findFieldGrid, 13, 1, 48),
+    textFieldWidget(&findWidgets[findField], &findFieldGrid, 13, 1, 48),
     checkBoxLabel(matchCaseLabel, &matchCase, 0, 4, 26),
     checkBoxToggle(&matchCase, 0, 4, 26),
-    checkBoxMark(&findWidgets[6], &matchCase, 0, 4, 26),
+    checkBoxMark(&findWidgets[findCaseMark], &matchCase, 0, 4, 26),
     separatorWidget(6, 64, flagOn),
     buttonWidget("< OK >", 7, 7, 5, cmdFind),
     buttonWidget("< Cancel >", 28, 7, 9, 0),
     buttonWidget("< Help >", 50, 7, 8, 0, flagOn),
 };
+static_assert(noneLeftOut(findWidgets) && findWidgets[findField].content == &findFieldGrid &&
+              isOwnArgument(findWidgets, findField) && isOwnArgument(findWidgets, findCaseMark));
 
-const Widget changeWidgets[] = {
+enum : int { changeCaseMark = 9, changeCancel = 13, changeWidgetCount = 15 };
+
+constexpr Widget changeWidgets[changeWidgetCount] = {
     selectionCopier(copySelectionIntoChangeFind),
     labelWidget(" Find What: ", 0, 1, 11, flagOn),
     boxWidget(13, 1, 48, 0, flagOn),
-    textFieldWidget(&changeWidgets[3], &changeFindFieldGrid, 13, 1, 48),
+    textFieldWidget(&changeWidgets[changeFindField], &changeFindFieldGrid, 13, 1, 48),
     labelWidget(" Change To: ", 0, 4, 11, flagOn),
     boxWidget(13, 4, 48, 0, flagOn),
-    textFieldWidget(&changeWidgets[6], &changeToFieldGrid, 13, 4, 48),
+    textFieldWidget(&changeWidgets[changeToField], &changeToFieldGrid, 13, 4, 48),
     checkBoxLabel(matchCaseLabel, &matchCase, 0, 7, 26),
     checkBoxToggle(&matchCase, 0, 7, 26),
-    checkBoxMark(&changeWidgets[9], &matchCase, 0, 7, 26),
+    checkBoxMark(&changeWidgets[changeCaseMark], &matchCase, 0, 7, 26),
     separatorWidget(9, 64, flagOn),
     buttonWidget("< Find & Verify >", 2, 10, 17, cmdFindVerify),
     buttonWidget("< Change All >", 23, 10, 14, cmdChangeAll),
     buttonWidget("< Cancel >", 41, 10, 9, 0),
     buttonWidget("< Help >", 54, 10, 8, 0, flagOn),
 };
+static_assert(noneLeftOut(changeWidgets) && changeWidgets[changeFindField].content == &changeFindFieldGrid &&
+              changeWidgets[changeToField].content == &changeToFieldGrid &&
+              isOwnArgument(changeWidgets, changeFindField) && isOwnArgument(changeWidgets, changeToField) &&
+              isOwnArgument(changeWidgets, changeCaseMark));
 
 }  // namespace
 
-const Dialog findDialog = {8, 6, 64, 7, widgetCount(findWidgets), nullptr, findWidgets, flagOn, 0};
-const Dialog changeDialog = {8, 4, 64, 10, widgetCount(changeWidgets), nullptr, changeWidgets, flagOn, 0};
+const Dialog findDialog = {.x = 8, .y = 6, .width = 64, .height = 7, .count = widgetCount(findWidgets),
+                           .widgets = findWidgets, .stayOnMiss = flagOn, .escapeWidget = findCancel + 1};
+const Dialog changeDialog = {.x = 8, .y = 4, .width = 64, .height = 10, .count = widgetCount(changeWidgets),
+                             .widgets = changeWidgets, .stayOnMiss = flagOn, .escapeWidget = changeCancel + 1};
+
+void resetFindDialogs() { findDialog.savedArea = changeDialog.savedArea = nullptr; }

@@ -1,18 +1,18 @@
 #include "ui/menus.h"
 
 #include <cstring>
+#include <initializer_list>
 
-#include "app/commands.h"
-#include "app/help_screen.h"
 #include "config/settings.h"
 #include "heap/heap.h"
 #include "ui/file_dialogs.h"
 #include "ui/find_dialogs.h"
+#include "ui/help_screen.h"
 #include "ui/widgets.h"
+#include "vocabulary/commands.h"
 
 char* menuBarLine;
 int32_t menuBarLength;
-EditWindow* menuWindow;
 
 namespace {
 
@@ -41,6 +41,12 @@ int prepareSaveAs(const void*, int, int) {
     return 0;
 }
 
+// An invisible record over entries of the File menu that runs a dialog in
+// the menu's place.
+constexpr Widget dialogInPlace(const Dialog* dialog, int y, int height) {
+    return {.y = y, .width = 16, .height = height, .activate = runDialog, .argument = dialog, .hideFirst = flagOn};
+}
+
 // Entries are padded to the menu's width, so the focused one is a full bar.
 // Each Open entry keeps the menu open for the invisible widget under all four,
 // which runs the open dialog in the menu's place.
@@ -50,13 +56,13 @@ const Widget fileMenuWidgets[] = {
     actionWidget(" Open Source...  ", 0, 2, 16, prepareOpen, source, flagOn, 0),
     actionWidget(" Open Include... ", 0, 3, 16, prepareOpen, include, flagOn, 0),
     actionWidget(" Open Data...    ", 0, 4, 16, prepareOpen, data, flagOn, 0),
-    Widget{nullptr, 0, 1, 16, 3, 0, nullptr, runDialog, &openDialog, 0, flagOn, 0, 0, 0, 0},
+    dialogInPlace(&openDialog, 1, 3),
     separatorWidget(5, 16, 0),
     actionWidget(" Reopen...       ", 0, 6, 16, runDialog, &reopenDialog, 0, flagOn),
     separatorWidget(7, 16, 0),
     buttonWidget(" Save            ", 0, 8, 16, cmdFileSave),
     actionWidget(" Save As...      ", 0, 9, 16, prepareSaveAs, nullptr, flagOn, 0),
-    Widget{nullptr, 0, 9, 16, 0, 0, nullptr, runDialog, &saveAsDialog, 0, flagOn, 0, 0, 0, 0},
+    dialogInPlace(&saveAsDialog, 9, 0),
     separatorWidget(10, 16, 0),
     buttonWidget(" Close           ", 0, 11, 16, cmdFileClose),
     separatorWidget(12, 16, 0),
@@ -81,28 +87,37 @@ ItemGrid sourceFieldGrid = textFieldGrid(source);
 ItemGrid includeFieldGrid = textFieldGrid(include);
 ItemGrid dataFieldGrid = textFieldGrid(data);
 
+// The fields, each its own argument.
+enum : int { sourceField = 2, includeField = 5, dataField = 8, optionsWidgetCount = 11 };
+
 // The fields edit the filter texts in place: a change lasts until the program
 // ends. OK closes the dialog and runs nothing.
-const Widget optionsWidgets[] = {
+constexpr Widget optionsWidgets[optionsWidgetCount] = {
     labelWidget(" Source filter:", 0, 1, 16, flagOn),
     boxWidget(18, 1, 32, 0, flagOn),
-    textFieldWidget(&optionsWidgets[2], &sourceFieldGrid, 18, 1, 32),
+    textFieldWidget(&optionsWidgets[sourceField], &sourceFieldGrid, 18, 1, 32),
     labelWidget(" Include filter:", 0, 4, 16, flagOn),
     boxWidget(18, 4, 32, 0, flagOn),
-    textFieldWidget(&optionsWidgets[5], &includeFieldGrid, 18, 4, 32),
+    textFieldWidget(&optionsWidgets[includeField], &includeFieldGrid, 18, 4, 32),
     labelWidget(" Data filter:", 0, 7, 16, flagOn),
     boxWidget(18, 7, 32, 0, flagOn),
-    textFieldWidget(&optionsWidgets[8], &dataFieldGrid, 18, 7, 32),
+    textFieldWidget(&optionsWidgets[dataField], &dataFieldGrid, 18, 7, 32),
     buttonWidget("< OK >", 7, 9, 5, 0),
     buttonWidget("< Help >", 38, 9, 8, 0, flagOn),
 };
+static_assert(noneLeftOut(optionsWidgets) && isOwnArgument(optionsWidgets, sourceField) &&
+              isOwnArgument(optionsWidgets, includeField) && isOwnArgument(optionsWidgets, dataField));
 
 }  // namespace
 
-const Dialog fileMenu = {2, 2, 16, 14, widgetCount(fileMenuWidgets), nullptr, fileMenuWidgets, 0, 0};
-const Dialog editMenu = {8, 2, 20, 3, widgetCount(editMenuWidgets), nullptr, editMenuWidgets, 0, 0};
-const Dialog searchMenu = {14, 2, 23, 2, widgetCount(searchMenuWidgets), nullptr, searchMenuWidgets, 0, 0};
-const Dialog optionsDialog = {22, 2, 52, 9, widgetCount(optionsWidgets), nullptr, optionsWidgets, 0, 0};
+const Dialog fileMenu = {.x = 2, .y = 2, .width = 16, .height = 14, .count = widgetCount(fileMenuWidgets),
+                         .widgets = fileMenuWidgets};
+const Dialog editMenu = {.x = 8, .y = 2, .width = 20, .height = 3, .count = widgetCount(editMenuWidgets),
+                         .widgets = editMenuWidgets};
+const Dialog searchMenu = {.x = 14, .y = 2, .width = 23, .height = 2, .count = widgetCount(searchMenuWidgets),
+                           .widgets = searchMenuWidgets};
+const Dialog optionsDialog = {.x = 22, .y = 2, .width = 52, .height = 9, .count = widgetCount(optionsWidgets),
+                              .widgets = optionsWidgets};
 
 // Help has no argument: it is run over the edit window.
 const MenuTitle menuTitleTable[menuTitleCount] = {
@@ -132,9 +147,27 @@ void releaseMenuBar() {
     menuBarLine = nullptr;
 }
 
-int openMenu(EditWindow* window, int n) {
+CommandCode runOpenDialog(EditWindow* window) {
+    menuWindow = window;
+    prepareOpen(allFilesPattern, 0, 0);
+    return static_cast<CommandCode>(runDialog(&openDialog, 0, 0));
+}
+
+CommandCode runSaveAsDialog(EditWindow* window) {
+    menuWindow = window;
+    prepareSaveAs(nullptr, 0, 0);
+    return static_cast<CommandCode>(runDialog(&saveAsDialog, 0, 0));
+}
+
+void resetMenus() {
+    menuBarLine = nullptr;
+    menuBarLength = 0;
+    for (const Dialog* menu : {&fileMenu, &editMenu, &searchMenu, &optionsDialog}) menu->savedArea = nullptr;
+}
+
+CommandCode openMenu(EditWindow* window, int n) {
     menuWindow = window;
     if (n < 0 || n >= menuTitleCount || !menuTitleTable[n].action) return 0;
     const MenuTitle& entry = menuTitleTable[n];
-    return entry.action(entry.argument ? entry.argument : window, 0, 0);
+    return static_cast<CommandCode>(entry.action(entry.argument ? entry.argument : window, 0, 0));
 }

@@ -4,6 +4,7 @@
 
 #include "edit/edit_window.h"
 #include "ui/dialog.h"
+#include "vocabulary/commands.h"
 
 // A title's action has the shape of a widget's hit action.
 struct MenuTitle {
@@ -27,11 +28,14 @@ extern const Dialog editMenu;
 extern const Dialog searchMenu;
 extern const Dialog optionsDialog;
 
-// The window the open menu acts on; the Find, Change and Save As dialogs read
-// the current document through it.
-extern EditWindow* menuWindow;
-
 void buildMenuBar();
 void releaseMenuBar();
+// No menu bar and no menu open, as at start (for the tests); the blocks are
+// forgotten, not freed.
+void resetMenus();
 // Runs entry n of the title table; the code chosen there, or 0.
-int openMenu(EditWindow* window, int n);
+CommandCode openMenu(EditWindow* window, int n);
+// The File menu's Open... and Save As... without the menu, over the window:
+// fileOpen, fileSaveAs or 0, as from the menu.
+CommandCode runOpenDialog(EditWindow* window);
+CommandCode runSaveAsDialog(EditWindow* window);

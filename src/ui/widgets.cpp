@@ -2,9 +2,10 @@
 
 #include <cstring>
 
-#include "app/mouse.h"
 #include "config/settings.h"
 #include "edit/text_changes.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
 #include "screen/screen.h"
 
 const char fieldBlank[textFieldWidth + 1] = "                                                ";
@@ -14,7 +15,7 @@ char selectionText[selectionTextSize];
 
 namespace {
 
-constexpr uint8_t arrowUp = 24, arrowDown = 25, arrowRight = 26, arrowLeft = 27, lightShade = 176;
+constexpr uint8_t arrowUp = 24, arrowDown = 25, arrowRight = 26, arrowLeft = 27, lightShade = widgetShade;
 constexpr int maxTextLength = fieldTextSize - 1;
 
 const Widget& widgetOf(const void* subject) { return *static_cast<const Widget*>(subject); }
@@ -40,7 +41,7 @@ void putClipped(int x, int y, uint8_t attr, const char* text) {
 
 // A list entry in its cell: one longer than the cell shows » in its last place.
 void putCell(int x, int y, const char* text, int width) {
-    constexpr char continues = static_cast<char>(0xAF);
+    constexpr char continues = static_cast<char>(widgetContinues);
     char cell[fieldTextSize];
     int length = static_cast<int>(strnlen(text, maxTextLength));
     if (width > maxTextLength) width = maxTextLength;
@@ -148,10 +149,23 @@ void moveFieldCaret(ItemGrid* g, uint8_t item) {
     }
 }
 
+// A pasted text up to its first line break goes in as if typed, up to the
+// field's limit: a TAB as a blank, other controls left out.
+void pasteIntoField(ItemGrid* g) {
+    for (uint32_t i = 0; i < pastedText.length; ++i) {
+        uint8_t ch = static_cast<uint8_t>(pastedText.text[i]);
+        if (ch == '\r' || ch == '\n') break;
+        if (ch == '\t') ch = ' ';
+        if (ch >= 0x20) typeIntoField(g, ch);
+    }
+}
+
 void textFieldKey(CommandCode key, const Widget& w) {
     ItemGrid* g = gridOf(w);
     keepFieldStateInText(g);
-    if (commandGroup(key) == 0x00) {
+    if (key == cmdPasteText) {
+        pasteIntoField(g);
+    } else if (commandGroup(key) == 0x00) {
         typeIntoField(g, commandItem(key));
     } else if (commandGroup(key) == 0x01) {
         if (fieldState.freshSelection) dropTextMarking();
@@ -201,6 +215,12 @@ void putChar(int x, int y, uint8_t character) {
 }
 
 }  // namespace
+
+void resetWidgets() {
+    fieldState = FieldState{};
+    listSelection = 0;
+    std::memset(selectionText, 0, sizeof selectionText);
+}
 
 int drawLabel(const void* widget, int x, int y) {
     putClipped(x, y, menuColorText, static_cast<const char*>(widgetOf(widget).content));

@@ -4,8 +4,9 @@
 // text field takes.
 #include <cstdint>
 
-#include "app/commands.h"
 #include "ui/dialog.h"
+#include "vocabulary/commands.h"
+#include "vocabulary/shared_texts.h"
 
 // Fixed-width entries shown column by column. Entry (c, r) of the visible
 // cells has index (firstColumn + c) * rows + firstRow + r.
@@ -20,19 +21,18 @@ struct ItemGrid {
     uint8_t editable;
     uint8_t scrollColumns;
     uint8_t scrollRows;
-    uint8_t spare;
     char* items;
     const char* blank;  // itemWidth blanks, shown in cells without an entry
     int32_t entrySize;  // bytes from one entry to the next; 0: itemWidth + 1
 };
 
 constexpr int textFieldWidth = 48;
-constexpr int fieldTextSize = 80;  // at most 79 characters
 extern const char fieldBlank[textFieldWidth + 1];
 
 // A text field: one entry, edited in place in its 80-byte buffer.
 constexpr ItemGrid textFieldGrid(char* text) {
-    return ItemGrid{1, textFieldWidth, 0, 0, 1, 1, 0, 0, 0, 0xFF, 0, 0, 0, text, fieldBlank};
+    return {.count = 1, .itemWidth = textFieldWidth, .columns = 1, .rows = 1, .editable = flagOn, .items = text,
+            .blank = fieldBlank};
 }
 
 // The focused list or text field.
@@ -50,6 +50,8 @@ extern FieldState fieldState;
 extern int32_t listSelection;
 constexpr int selectionTextSize = 80;
 extern char selectionText[selectionTextSize];
+// No field focused and nothing selected in a list, as at start (for the tests).
+void resetWidgets();
 
 inline ItemGrid* gridOf(const Widget& w) { return static_cast<ItemGrid*>(const_cast<void*>(w.content)); }
 
@@ -84,36 +86,41 @@ void selectAllText(const ItemGrid* grid);
 void dropTextMarking();
 void deleteMarkedText(ItemGrid* grid);
 
-// Builders for the constant widget records.
-constexpr uint8_t flagOn = 0xFF;
+// Glyphs the widgets draw beside the configured frames: the scroll bars'
+// track and the mark of a list entry cut at its cell's end.
+constexpr uint8_t widgetShade = 0xB0, widgetContinues = 0xAF;
 
+// Builders for the constant widget records.
 constexpr Widget labelWidget(const char* text, int x, int y, int width, uint8_t keepOpen) {
-    return Widget{text, x, y, width, 0, 0, drawLabel, nullptr, nullptr, keepOpen, 0, 0, 0, 0, 0};
+    return {.content = text, .x = x, .y = y, .width = width, .draw = drawLabel, .keepOpen = keepOpen};
 }
 
 // A focusable label; the menus' entries, the dialogs' buttons.
 constexpr Widget buttonWidget(const char* text, int x, int y, int width, uint16_t code, uint8_t keepOpen = 0) {
-    return Widget{text, x, y, width, 0, code, drawLabel, nullptr, nullptr, keepOpen, 0, 0, flagOn, 0, 0};
+    return {.content = text, .x = x, .y = y, .width = width, .code = code, .draw = drawLabel, .keepOpen = keepOpen,
+            .focusable = flagOn};
 }
 
 // A focusable label whose hit runs an action (a dialog, a preparing step).
 constexpr Widget actionWidget(const char* text, int x, int y, int width, WidgetAction action, const void* argument,
                               uint8_t keepOpen, uint8_t hideFirst) {
-    return Widget{text, x, y, width, 0, 0, drawLabel, action, argument, keepOpen, hideFirst, 0, flagOn, 0, 0};
+    return {.content = text, .x = x, .y = y, .width = width, .draw = drawLabel, .activate = action,
+            .argument = argument, .keepOpen = keepOpen, .hideFirst = hideFirst, .focusable = flagOn};
 }
 
 constexpr Widget separatorWidget(int y, int width, uint8_t keepOpen) {
-    return Widget{nullptr, 0, y, width, 0, 0, drawSeparator, nullptr, nullptr, keepOpen, 0, 0, 0, 0, 0};
+    return {.y = y, .width = width, .draw = drawSeparator, .keepOpen = keepOpen};
 }
 
 constexpr Widget boxWidget(int x, int y, int width, int height, uint8_t keepOpen) {
-    return Widget{nullptr, x, y, width, height, 0, drawBox, nullptr, nullptr, keepOpen, 0, 0, 0, 0, 0};
+    return {.x = x, .y = y, .width = width, .height = height, .draw = drawBox, .keepOpen = keepOpen};
 }
 
 // self is the address of the record being built: the grid's hit action
 // repaints the widget it is given.
 constexpr Widget textFieldWidget(const Widget* self, ItemGrid* grid, int x, int y, int width) {
-    return Widget{grid, x, y, width, 0, 0, drawGrid, drawGrid, self, flagOn, 0, 0, flagOn, flagOn, 0};
+    return {.content = grid, .x = x, .y = y, .width = width, .draw = drawGrid, .activate = drawGrid, .argument = self,
+            .keepOpen = flagOn, .focusable = flagOn, .takesKeys = flagOn};
 }
 
 // A check box: a focusable label with "[ ]" from its second character, an
@@ -121,13 +128,15 @@ constexpr Widget textFieldWidget(const Widget* self, ItemGrid* grid, int x, int 
 // The label's painter writes the mark too, so the box shows its state also
 // while the focus marking comes and goes.
 constexpr Widget checkBoxLabel(const char* text, const uint8_t* flag, int x, int y, int width) {
-    return Widget{text, x, y, width, 0, 0, drawCheckBoxLabel, nullptr, flag, flagOn, 0, 0, flagOn, 0, 0};
+    return {.content = text, .x = x, .y = y, .width = width, .draw = drawCheckBoxLabel, .argument = flag,
+            .keepOpen = flagOn, .focusable = flagOn};
 }
 
 constexpr Widget checkBoxToggle(uint8_t* flag, int x, int y, int width) {
-    return Widget{nullptr, x, y, width, 0, 0, nullptr, toggleFlag, flag, flagOn, 0, 0, 0, 0, 0};
+    return {.x = x, .y = y, .width = width, .activate = toggleFlag, .argument = flag, .keepOpen = flagOn};
 }
 
 constexpr Widget checkBoxMark(const Widget* self, uint8_t* flag, int x, int y, int width) {
-    return Widget{flag, x, y, width, 0, 0, drawCheckMark, drawCheckMark, self, flagOn, 0, 0, 0, 0, 0};
+    return {.content = flag, .x = x, .y = y, .width = width, .draw = drawCheckMark, .activate = drawCheckMark,
+            .argument = self, .keepOpen = flagOn};
 }

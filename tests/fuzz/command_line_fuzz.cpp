@@ -7,12 +7,13 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/commands.h"
+#include "app/main_loop.h"
+#include "edit/document_files.h"
 #include "edit/edit_window.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/headless/headless.h"
 #include "support/editor_harness.h"
-#include "text/document_files.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

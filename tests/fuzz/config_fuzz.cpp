@@ -2,6 +2,7 @@
 // "e_config.dat" contents; every byte then goes through the matcher.
 #include <cstdlib>
 
+#include "app/main_loop.h"
 #include "config/config_file.h"
 #include "config/key_bindings.h"
 #include "config/settings.h"
@@ -10,6 +11,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzChooseHeap();
+    connectLowerLayers();  // the command names a configuration binds
     setenv("EPATH", fuzzDirectory().c_str(), 1);
     return 0;
 }

@@ -1,5 +1,7 @@
 // Loading arbitrary files (NUL bytes, CR without LF, long lines, TABs, bytes
-// 0x80-0xFF, empty files), in the DOS form and with keepFormat. Every line
+// 0x80-0xFF, empty files), in the DOS form and with keepFormat, as bytes and
+// with utf8 (where a file that is UTF-8 gives the lines of its characters'
+// session bytes, and any other the lines of its bytes). Every line
 // must be a well-formed line without line-end bytes (of at most 255
 // characters in the DOS form) as the line rules give it; saving the document
 // and loading it again must give the same lines, and with keepFormat the
@@ -9,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "config/settings.h"
+#include "edit/document_files.h"
 #include "edit/edit_window.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/session_table.h"
 #include "support/editor_harness.h"
-#include "text/document_files.h"
 
 namespace {
 
@@ -102,6 +106,23 @@ std::vector<std::string> modelLines(const uint8_t* data, size_t size) {
     return lines;
 }
 
+// With utf8, the bytes the lines are made of: those of the file's characters
+// when it is UTF-8 the session has bytes for (with the session given them as
+// the loading will), else the file's own.
+std::string bytesOfText(const uint8_t* file, size_t size) {
+    std::string bytes(reinterpret_cast<const char*>(file), size);
+    if (!utf8) return bytes;
+    const std::string mark = "\xEF\xBB\xBF";
+    bool marked = bytes.compare(0, 3, mark) == 0;
+    std::string text = marked ? bytes.substr(3) : bytes;
+    std::string decoded(text.size(), '\0');
+    SessionMark before = sessionTableMark();
+    Utf8Decoded d = decodeToSessionBytes(text.data(), text.size(), decoded.data());
+    if (d.stop == Utf8Stop::done) return decoded.substr(0, d.written);
+    sessionTableUndo(before);
+    return bytes;
+}
+
 std::vector<std::string> openAndRead(const std::string& name) {
     std::vector<char> text(name.begin(), name.end());
     text.push_back(0);
@@ -118,17 +139,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzWriteFile(fuzzDirectory() + "input.txt", data, size);
-    for (uint8_t form : {uint8_t{0}, uint8_t{1}}) {
-        keepFormat = form;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    fuzzWriteFile(fuzzDirectory() + "input.txt", bytes, size);
+    for (int run = 0; run < 4; ++run) {
+        keepFormat = run & 1;
+        utf8 = run >> 1;
+        sessionTableReset();
+        sessionTableUse(utf8 != 0);
+        std::string text = bytesOfText(bytes, size);
         std::vector<std::string> first = openAndRead(dosName("input.txt"));
-        fuzzCheck(first == modelLines(data, size), "lines differ from the line rules");
+        fuzzCheck(first == modelLines(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                  "lines differ from the line rules");
         Document* loaded = editWindow->document;
         fuzzCheck(saveDocumentAs(loaded, dosName("copy.txt").c_str()) == 0xFF, "save failed");
         if (keepFormat)
             fuzzCheck(harness::readFile(fuzzDirectory() + "copy.txt") ==
-                          std::string(reinterpret_cast<const char*>(data), size),
+                          std::string(reinterpret_cast<const char*>(bytes), size),
                       "an unchanged file saved differently");
         std::vector<std::string> again = openAndRead(dosName("copy.txt"));
         fuzzCheck(first == again, "saved lines read back differently");
@@ -136,6 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         showDocument(editWindow, loaded);
         closeDocument(editWindow);
     }
-    keepFormat = 0;
+    keepFormat = utf8 = 0;
+    sessionTableReset();
     return 0;
 }

@@ -5,6 +5,9 @@
 // screen, whatever the reports said; once the wait is over the decoder must
 // read a plain key again, whatever came before.
 //
+// An input of odd length is read with bracketed pastes taken as text: each
+// pasted-text key read must have its text.
+//
 // One decoder runs through the input twice, the second time from wherever the
 // first left it (mid-sequence, a full key buffer, bytes held back), so that
 // what one burst of input leaves behind meets the next. It is reset before
@@ -13,6 +16,8 @@
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/paste.h"
+#include "platform/session_table.h"
 #include "platform/video.h"
 
 namespace {
@@ -21,7 +26,12 @@ constexpr int passes = 2;
 constexpr int queueSize = 1024;  // the mouse driver's
 
 void drainKeys() {
-    while (!biosKeyBufferEmpty()) biosReadKey();
+    while (!biosKeyBufferEmpty()) {
+        if (biosReadKey() != pastedTextKey) continue;
+        size_t length = 0;
+        fuzzCheck(pasteText(&length) != nullptr, "a pasted-text key without its text");
+        pasteDrop();
+    }
 }
 
 // Reads the mouse as the editor does, up to the given number of times or
@@ -103,7 +113,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     keyDecoderStop();
+    pasteReset();
+    keyDecoderTakePastes(size % 2 == 1);
     keyDecoderStart("xterm");
+    sessionTableReset();  // typed characters beyond ASCII as the session's bytes (utf8)
+    sessionTableUse(true);
     addKeyStrings();
     biosKeyBufferClear();
     for (int pass = 0; pass < passes; ++pass) feedPass(data, size);

@@ -4,9 +4,11 @@
 // before; random key streams must never leave the matcher's state invalid.
 #include <cstdio>
 
-#include "app/commands.h"
+#include "app/main_loop.h"
 #include "config/key_bindings.h"
 #include "fuzz/fuzz_support.h"
+#include "support/bindable_commands.h"
+#include "vocabulary/commands.h"
 
 namespace {
 
@@ -44,7 +46,7 @@ void checkCompletes(const KeyBinding& binding) {
 }
 
 void addRecord(Input& in) {
-    const CommandName& command = commandNameTable[in.next() % commandNameCount];
+    const Command& command = *bindableCommands()[in.next() % bindableCommands().size()];
     int length = in.next() % 16;
     char texts[maxBindingKeys][8];
     const char* values[maxBindingKeys + 1];
@@ -63,6 +65,7 @@ void addRecord(Input& in) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzChooseHeap();
+    connectLowerLayers();  // the command names a configuration binds
     return 0;
 }
 

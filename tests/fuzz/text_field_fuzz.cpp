@@ -6,7 +6,6 @@
 // may be drawn off the screen.
 #include <cstring>
 
-#include "app/commands.h"
 #include "edit/text_changes.h"
 #include "fuzz/fuzz_support.h"
 #include "search/find_change.h"
@@ -14,6 +13,7 @@
 #include "ui/dialog.h"
 #include "ui/find_dialogs.h"
 #include "ui/widgets.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

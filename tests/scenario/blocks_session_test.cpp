@@ -6,27 +6,17 @@
 #include <string>
 
 #include "../unit/edit/edit_fixture.h"
+#include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "edit/selection.h"
-#include "platform/keyboard.h"
 #include "screen/status_line.h"
 #include "support/editor_harness.h"
 #include "support/shipped_config.h"
 
+using namespace keys;
+using harness::queueKey;
+
 namespace {
-
-void key(uint8_t scan, uint8_t shift = 0) { harness::queueKey(0, scan, shift); }
-void shifted(uint8_t scan) { key(scan, shiftLeft); }
-void ctrl(uint8_t scan) { key(scan, shiftCtrl); }
-
-void down() { key(0x50); }
-void end() { key(0x4F); }
-void f2() { key(0x3C); }
-void f4() { key(0x3E); }
-void f5() { key(0x3F); }
-void f9() { key(0x43); }
-void esc() { harness::queueKey(27); }
-void enter() { harness::queueKey(13); }
 
 std::string modeField() { return harness::screenText(statusSelectionModeColumn, statusRow, 4); }
 std::string commandField() { return harness::screenText(statusCommandLineColumn, statusRow, 24); }
@@ -47,54 +37,54 @@ std::string startOn(const std::string& name, const std::string& bytes) {
 TEST(BlocksSession, CutPasteBoxesThePasteBufferBookmarksAndGoto) {
     std::string dir = startOn("blocks.txt", "alpha\r\nbravo\r\ncharlie\r\ndelta\r\necho\r\n");
 
-    down();
-    shifted(0x50);
-    shifted(0x50);  // Shift+Down twice: bravo and charlie
-    shifted(0x53);  // Shift+Del: Cut
+    queueKey(key(Key::Down));
+    queueKey(key(Key::Down, Shift));
+    queueKey(key(Key::Down, Shift));    // bravo and charlie
+    queueKey(key(Key::Delete, Shift));  // Cut
     harness::queueStep([] {
         EXPECT_EQ(editfix::linesOf(shown()), (std::vector<std::string>{"alpha", "delta", "echo"}));
         EXPECT_EQ(modeField(), "Line");
         EXPECT_EQ(editfix::positionField(), "00002:001");
         editfix::expectScreenShowsDocument(*editWindow);
     });
-    down();
-    down();         // the past-end row
-    shifted(0x52);  // Shift+Ins: Paste
-    ctrl(0x77);     // Ctrl+Home
-    shifted(0x4D);
-    shifted(0x4D);
-    shifted(0x50);  // a box of columns 0 to 2 on two lines
+    queueKey(key(Key::Down));
+    queueKey(key(Key::Down));           // the past-end row
+    queueKey(key(Key::Insert, Shift));  // Paste
+    queueKey(key(Key::Home, Ctrl));
+    queueKey(key(Key::Right, Shift));
+    queueKey(key(Key::Right, Shift));
+    queueKey(key(Key::Down, Shift));  // a box of columns 0 to 2 on two lines
     harness::queueStep([] {
         EXPECT_EQ(harness::attributeAt(editWindow->x + 2, editWindow->y + 1), pageColorTag);
         EXPECT_EQ(harness::attributeAt(editWindow->x + 3, editWindow->y + 1), pageColor);
     });
-    ctrl(0x92);  // Ctrl+Ins: Copy
+    queueKey(key(Key::Insert, Ctrl));  // Copy
     harness::queueStep([] {
         EXPECT_EQ(modeField(), "Box ");
         EXPECT_FALSE(selectionActive);
         EXPECT_EQ(harness::attributeAt(editWindow->x + 2, editWindow->y + 1), pageColor);
     });
-    end();
-    shifted(0x52);  // the box goes in at column 5
-    f4();           // the paste buffer in the window
+    queueKey(key(Key::End));
+    queueKey(key(Key::Insert, Shift));  // the box goes in at column 5
+    queueKey(key(Key::F4));             // the paste buffer in the window
     harness::queueStep([] {
         EXPECT_NE(harness::screenRow(editWindow->y - 1).find("[paste]"), std::string::npos);
         EXPECT_EQ(harness::screenText(editWindow->x, editWindow->y, 4), "alp ");
     });
-    ctrl(0x75);  // Ctrl+End
+    queueKey(key(Key::End, Ctrl));
     harness::queueText("zz");
-    f4();
+    queueKey(key(Key::F4));
     harness::queueStep([] {
         EXPECT_NE(harness::screenRow(editWindow->y - 1).find("[blocks.txt]"), std::string::npos);
         EXPECT_EQ(editfix::positionField(), "00002:006");
     });
-    ctrl(0x61);     // Ctrl+F4: flip
-    shifted(0x57);  // Shift+F4: box
+    queueKey(key(Key::F4, Ctrl));   // flip
+    queueKey(key(Key::F4, Shift));  // box
     harness::queueStep([] { EXPECT_EQ(modeField(), "Line"); });
-    ctrl(0x77);
-    shifted(0x52);  // the reversed lines before the first line
-    ctrl(0x5F);     // Ctrl+F2: a bookmark on the first line
-    f5();
+    queueKey(key(Key::Home, Ctrl));
+    queueKey(key(Key::Insert, Shift));  // the reversed lines before the first line
+    queueKey(key(Key::F2, Ctrl));       // a bookmark on the first line
+    queueKey(key(Key::F5));
     harness::queueStep([] {
         EXPECT_EQ(commandField(), "CMD>goto                ");
         int column, row;
@@ -103,21 +93,21 @@ TEST(BlocksSession, CutPasteBoxesThePasteBufferBookmarksAndGoto) {
         EXPECT_EQ(row, statusRow);
     });
     harness::queueText("7");
-    enter();
+    queueKey(key(Key::Enter));
     harness::queueStep([] {
         EXPECT_EQ(editfix::positionField(), "00007:001");
         EXPECT_EQ(commandField(), std::string(24, ' '));
     });
-    f9();
+    queueKey(key(Key::F9));
     harness::queueText("goto 2");
-    esc();  // nothing runs
+    queueKey(key(Key::Escape));  // nothing runs
     harness::queueStep([] { EXPECT_EQ(editfix::positionField(), "00007:001"); });
-    f2();  // back to the bookmark
+    queueKey(key(Key::F2));  // back to the bookmark
     harness::queueStep([] {
         EXPECT_EQ(editfix::positionField(), "00001:001");
         editfix::expectScreenShowsDocument(*editWindow);
     });
-    ctrl(0x8A);  // Ctrl+F12: SaveExit
+    queueKey(key(Key::F12, Ctrl));  // SaveExit
     EXPECT_FALSE(harness::runScript());
     EXPECT_EQ(harness::readFile(dir + "blocks.txt"),
               "zz\r\ndel\r\nalp\r\nalpha\r\ndeltaalp\r\necho del\r\nbravo\r\ncharlie\r\n");
@@ -132,16 +122,16 @@ TEST(BlocksSession, APageThatCannotTurnLeavesNoMarkingTheWindowDoesNotShow) {
     struct Case {
         const char* what;
         int lines, line, column;
-        uint8_t scan;
+        Key page;
     } cases[] = {
-        {"Shift+PgUp in column 0 of a short file", 2, 0, 0, 0x49},
-        {"Shift+PgDn in column 0 of a short file", 2, 0, 0, 0x51},
-        {"Shift+PgDn in column 0 near the end", 30, 25, 0, 0x51},
-        {"Shift+PgUp in column 0 near the start", 30, 5, 0, 0x49},
-        {"Shift+PgUp mid-line in a short file", 2, 1, 3, 0x49},
-        {"Shift+PgDn mid-line in a short file", 2, 0, 3, 0x51},
-        {"Shift+PgDn mid-line near the end", 30, 25, 4, 0x51},
-        {"Shift+PgUp mid-line near the start", 30, 5, 4, 0x49},
+        {"Shift+PgUp in column 0 of a short file", 2, 0, 0, Key::PageUp},
+        {"Shift+PgDn in column 0 of a short file", 2, 0, 0, Key::PageDown},
+        {"Shift+PgDn in column 0 near the end", 30, 25, 0, Key::PageDown},
+        {"Shift+PgUp in column 0 near the start", 30, 5, 0, Key::PageUp},
+        {"Shift+PgUp mid-line in a short file", 2, 1, 3, Key::PageUp},
+        {"Shift+PgDn mid-line in a short file", 2, 0, 3, Key::PageDown},
+        {"Shift+PgDn mid-line near the end", 30, 25, 4, Key::PageDown},
+        {"Shift+PgUp mid-line near the start", 30, 5, 4, Key::PageUp},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,9 +144,9 @@ TEST(BlocksSession, APageThatCannotTurnLeavesNoMarkingTheWindowDoesNotShow) {
         editfix::resetDocuments();
         selectionActive = 0;
         startOn("page.txt", bytes);
-        for (int i = 0; i < c.line; ++i) down();
-        for (int i = 0; i < c.column; ++i) key(0x4D);
-        shifted(c.scan);
+        for (int i = 0; i < c.line; ++i) queueKey(key(Key::Down));
+        for (int i = 0; i < c.column; ++i) queueKey(key(Key::Right));
+        queueKey(key(c.page, Shift));
         harness::queueStep([&] {
             int row = c.line - shown()->topLine;
             bool marked = c.column > 0;

@@ -4,19 +4,20 @@
 
 #include <string>
 
-#include "app/commands.h"
 #include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "support/editor_harness.h"
 #include "text/document.h"
 #include "ui/message_boxes.h"
+#include "vocabulary/commands.h"
+
+using namespace keys;
 
 namespace {
 
 bool boxShown() { return harness::screenRow(9).find("File is not saved! Save it now?") != std::string::npos; }
 
 void startOnTheDefaults() {
-    documentTable = DocumentTable{};  // a test before this one in the process left its documents
     harness::useNoConfiguration();
     harness::startEditor();
 }
@@ -28,7 +29,7 @@ std::string firstLine() { return editWindow->document->firstLine->text; }
 TEST(BuiltInDefaults, AnUnboundKeyAsksBeforeItThrowsTypedTextAway) {
     startOnTheDefaults();
     harness::queueText("typed");
-    harness::queueKey(13);  // Enter: no binding
+    harness::queueKey(key(Key::Enter));  // no binding
     harness::queueStep([] { EXPECT_TRUE(boxShown()) << harness::screenRow(9); });
     harness::queueBoxAnswer(boxNotSaved, answerCancel);
     harness::queueStep([] {
@@ -41,7 +42,7 @@ TEST(BuiltInDefaults, AnUnboundKeyAsksBeforeItThrowsTypedTextAway) {
     EXPECT_EQ(firstLine(), "typed!");
 
     // Asked again, "No" ends the editor and leaves the document unsaved.
-    harness::queueKey(0, 0x48);  // Up: a modifier byte, no binding either
+    harness::queueKey(key(Key::Up));  // a modifier byte, no binding either
     harness::queueBoxAnswer(boxNotSaved, 0);
     EXPECT_FALSE(harness::runScript());
     EXPECT_EQ(firstLine(), "typed!");
@@ -52,7 +53,7 @@ TEST(BuiltInDefaults, AnUnboundKeyAsksBeforeItThrowsTypedTextAway) {
 // MainLoop.AnUnboundKeyEndsTheEditorLikeExit).
 TEST(BuiltInDefaults, AnUnboundKeyEndsAtOnceWithNothingModified) {
     startOnTheDefaults();
-    harness::queueKey(0x1B, 0x01);
+    harness::queueKey(key(Key::Escape));
     EXPECT_FALSE(harness::runScript());
     EXPECT_FALSE(boxShown());
 }

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "../unit/edit/edit_fixture.h"
-#include "app/commands.h"
 #include "app/dispatcher.h"
 #include "edit/selection.h"
-#include "text/document_files.h"
+#include "edit/document_files.h"
+#include "vocabulary/commands.h"
 
 using editfix::linesOf;
 using editfix::makeDocument;
@@ -135,7 +135,7 @@ TEST(EditingCommands, PlainMotionsEndASelectionAndSelectingMotionsKeepItsKind) {
         EXPECT_EQ(harness::attributeAt(w.x + 2, w.y + 1), pageColor) << "the colours are gone";
     }
     dispatchCommand(cmdInsert, &w);
-    EXPECT_EQ(editfix::textColumn(d), 2) << "the motions did not move the cursor";
+    EXPECT_EQ(textColumn(d), 2) << "the motions did not move the cursor";
     EXPECT_EQ(editfix::rowIndex(d), 1);
 }
 
@@ -148,7 +148,7 @@ TEST(EditingCommands, DeleteAndBackSpcRemoveAMarkedSelection) {
         dispatchCommand(cmdSelDown, &w);
         dispatchCommand(code, &w);
         EXPECT_EQ(linesOf(d), (Lines{"keep", "  next"})) << std::hex << code;
-        EXPECT_EQ(editfix::textColumn(d), 2) << "on the first non-blank character of the next line";
+        EXPECT_EQ(textColumn(d), 2) << "on the first non-blank character of the next line";
         EXPECT_EQ(d->modified, 0xFF);
         editfix::expectScreenShowsDocument(w);
     }

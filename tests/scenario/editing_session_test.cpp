@@ -7,8 +7,12 @@
 #include <string>
 
 #include "../unit/edit/edit_fixture.h"
+#include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "support/editor_harness.h"
+
+using namespace keys;
+using harness::queueKey;
 
 namespace {
 
@@ -31,20 +35,6 @@ const char* const configuration =
     "Enter = 13\n"
     "SaveExit = 0 0x3C\n"
     "Exit = 0 0x44\n";
-
-void right() { harness::queueKey(0, 0x4D); }
-void up() { harness::queueKey(0, 0x48); }
-void down() { harness::queueKey(0, 0x50); }
-void home() { harness::queueKey(0, 0x47); }
-void end() { harness::queueKey(0, 0x4F); }
-void insertKey() { harness::queueKey(0, 0x52); }
-void del() { harness::queueKey(0, 0x53); }
-void backspace() { harness::queueKey(8); }
-void enter() { harness::queueKey(13); }
-void saveExit() { harness::queueKey(0, 0x3C); }
-void repeat(int times, void (*key)()) {
-    for (int i = 0; i < times; ++i) key();
-}
 
 std::string positionField() { return harness::screenText(70, 24, 9); }
 
@@ -73,38 +63,38 @@ TEST(EditingSession, OpenEditAndSaveAFileNamedOnTheCommandLine) {
         EXPECT_EQ(harness::screenText(1, 1, 6), "first ");
         editfix::expectScreenShowsDocument(*editWindow);
     });
-    end();
+    queueKey(key(Key::End));
     harness::queueText("!");
-    down();
-    enter();  // splits "    indented" after "    in", indented like it
+    queueKey(key(Key::Down));
+    queueKey(key(Key::Enter));  // splits "    indented" after "    in", indented like it
     harness::queueStep([] {
         EXPECT_EQ(harness::screenText(1, 3, 11), "    dented ");
         EXPECT_EQ(positionField(), "00003:005");
         editfix::expectScreenShowsDocument(*editWindow);
     });
-    backspace();  // on the first non-blank: back to the indentation above
-    backspace();  // at column 0: joined to the line above
+    queueKey(key(Key::Backspace));  // on the first non-blank: back to the indentation above
+    queueKey(key(Key::Backspace));  // at column 0: joined to the line above
     harness::queueStep([] {
         EXPECT_EQ(harness::screenText(1, 2, 13), "    indented ");
         EXPECT_EQ(positionField(), "00002:007");
     });
-    del();
-    insertKey();
+    queueKey(key(Key::Delete));
+    queueKey(key(Key::Insert));
     harness::queueText("D");
-    up();
-    repeat(11, down);
-    home();
-    repeat(39, right);
+    queueKey(key(Key::Up));
+    for (int i = 0; i < 11; ++i) queueKey(key(Key::Down));
+    queueKey(key(Key::Home));
+    for (int i = 0; i < 39; ++i) queueKey(key(Key::Right));
     harness::queueStep([] { EXPECT_EQ(positionField(), "00012:040"); });
     harness::queueText("X");
-    repeat(3, down);
-    home();
+    for (int i = 0; i < 3; ++i) queueKey(key(Key::Down));
+    queueKey(key(Key::Home));
     harness::queueText("end");
     harness::queueStep([] {
         EXPECT_EQ(shown()->modified, 0xFF);
         editfix::expectScreenShowsDocument(*editWindow);
     });
-    saveExit();
+    queueKey(key(Key::F2));  // SaveExit
     EXPECT_FALSE(harness::runScript()) << "SaveExit ends the editor";
 
     std::string expected = "first!\r\n    inDnted\r\nthird\r\n";
@@ -129,7 +119,7 @@ TEST(EditingSession, ASaveThatFailsKeepsTheEditorRunningAndTheFileAsItWas) {
     bool dropped = geteuid() == 0 && seteuid(65534) == 0;
     harness::startEditor({"keep.txt"});
     harness::queueText("!");
-    saveExit();
+    queueKey(key(Key::F2));  // SaveExit
     harness::queueStep([] {
         EXPECT_EQ(harness::screenText(19, 24, 24), "Not saved: KEEP.TXT     ");
         EXPECT_EQ(shown()->modified, 0xFF);
@@ -143,7 +133,7 @@ TEST(EditingSession, ASaveThatFailsKeepsTheEditorRunningAndTheFileAsItWas) {
     }
 
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
-    saveExit();
+    queueKey(key(Key::F2));  // SaveExit
     EXPECT_FALSE(harness::runScript());
     EXPECT_EQ(harness::readFile(dir + "keep.txt"), "!on disk\r\n");
     harness::shutDownEditor();
@@ -168,7 +158,7 @@ TEST(EditingSession, AFileNamedByItsHostPathOpensFromAnotherDirectory) {
     harness::startEditor({dir + "far.txt", "/S"});
     EXPECT_NE(harness::screenRow(0).find("[FAR.TXT]"), std::string::npos);
     harness::queueText("!");
-    saveExit();
+    queueKey(key(Key::F2));  // SaveExit
     EXPECT_FALSE(harness::runScript());
     EXPECT_EQ(harness::readFile(dir + "far.txt"), "!far away\r\n");
     harness::shutDownEditor();

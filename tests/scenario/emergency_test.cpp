@@ -6,13 +6,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/commands.h"
 #include "app/dispatcher.h"
 #include "app/emergency.h"
+#include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "heap/heap_diagnostics.h"
 #include "support/editor_harness.h"
 #include "ui/file_dialogs.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../unit/edit/edit_fixture.h"
+#include "app/main_loop.h"
 #include "platform/dos.h"
 #include "platform/mouse.h"
 #include "support/editor_harness.h"
@@ -24,6 +25,7 @@
 #include "ui/message_boxes.h"
 #include "unit/ui/file_dialogs_fixture.h"
 
+using namespace keys;
 using filedialogs::entries;
 using Names = std::vector<std::string>;
 
@@ -183,16 +185,16 @@ TEST(FileDialogSession, ADirectoryOfFiveThousandFilesListsSortsAndScrolls) {
         EXPECT_EQ(fileGrid.firstColumn, 3);
         EXPECT_EQ(harness::screenText(8, 9, 12), sorted[24] + "   ");
     });
-    harness::queueKey(9);  // Tab: the file list takes the keys
-    for (int i = 0; i < 700; ++i) harness::queueKey(0, 0x4D);
+    harness::queueKey(key(Key::Tab));  // the file list takes the keys
+    for (int i = 0; i < 700; ++i) harness::queueKey(key(Key::Right));
     harness::queueStep([&] {
         EXPECT_EQ(fileGrid.firstColumn, n / 8 - 3);
         EXPECT_EQ(harness::screenText(40, 16, 12), sorted[n - 1] + "   ");
         // The thumb has reached the right end of the bar.
         EXPECT_EQ(harness::attributeAt(51, 17), menuColorSelect);
     });
-    harness::queueKey(13);  // the last visible entry of the first row
-    harness::queueKey(13);
+    harness::queueKey(key(Key::Enter));  // the last visible entry of the first row
+    harness::queueKey(key(Key::Enter));
     ASSERT_TRUE(harness::runScript());
     EXPECT_NE(titleRow().find("[" + sorted[n - 8] + "]"), std::string::npos);
 }
@@ -260,7 +262,7 @@ TEST(FileDialogSession, ReopenListsTheOpenFilesMostRecentFirstAndSwitchesToTheCh
         EXPECT_EQ(harness::screenText(33, 9, 5), "C.TXT");
         EXPECT_EQ(harness::screenText(33, 10, 5), "B.TXT");
     });
-    harness::queueKey(0, 0x50);  // Down: C.TXT
+    harness::queueKey(key(Key::Down));  // C.TXT
     clickAt({31, 18});           // OK
     ASSERT_TRUE(harness::runScript());
     EXPECT_NE(titleRow().find("[C.TXT]"), std::string::npos);
@@ -301,21 +303,40 @@ TEST(FileDialogSession, TheFirstClickInAFreshDialogOrARebuiltListOnlySelects) {
     EXPECT_EQ(firstTextRow(), "sub asm             ");
 }
 
-// An empty name would open the current directory as a document.
-TEST(FileDialogSession, OkWithAnEmptyNameIsRefusedLikeAWildcard) {
-    TestDirectory scratch;
-    harness::writeFile(scratch.path + "a.txt", "a\r\n");
-    startIn(scratch.path, {"a.txt"});
-    chooseFromFileMenu(openEntry);
-    harness::queueKey(0, 0x53);  // Del: the marked name goes
-    clickAt({12, 20});           // OK
-    expectDialog(&messageBoxTable[boxInvalidName]);
-    harness::queueKey(13);
-    expectDialog(&openDialog);
-    clickAt({33, 20});  // Cancel
-    ASSERT_TRUE(harness::runScript());
-    EXPECT_EQ(documentTable.documentCount, 1);
-    EXPECT_NE(titleRow().find("[A.TXT]"), std::string::npos);
+// An empty name, or one of a directory, would open that directory as a
+// document, or save into nothing: refused like a wildcard, in both dialogs.
+TEST(FileDialogSession, OkWithAnEmptyNameOrADirectorysIsRefusedLikeAWildcard) {
+    struct Case {
+        const char* name;
+        int entry;
+        Spot ok, cancel;
+    } cases[] = {
+        {"", openEntry, {12, 20}, {33, 20}},    {".", openEntry, {12, 20}, {33, 20}},
+        {"..", openEntry, {12, 20}, {33, 20}},  {"SUB", openEntry, {12, 20}, {33, 20}},
+        {"..", saveAsEntry, saveAsOk, {35, 20}}, {"sub", saveAsEntry, saveAsOk, {35, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.entry == openEntry ? " open" : " save as"));
+        TestDirectory scratch;
+        harness::writeFile(scratch.path + "a.txt", "a\r\n");
+        ASSERT_EQ(mkdir((scratch.path + "sub").c_str(), 0755), 0);
+        startIn(scratch.path, {"a.txt"});
+        harness::queueText("x");
+        chooseFromFileMenu(c.entry);
+        harness::queueKey(key(Key::Delete));  // the marked name goes
+        harness::queueText(c.name);
+        clickAt(c.ok);
+        expectDialog(&messageBoxTable[boxInvalidName]);
+        harness::queueKey(key(Key::Enter));
+        expectDialog(c.entry == openEntry ? &openDialog : &saveAsDialog);
+        clickAt(c.cancel);
+        ASSERT_TRUE(harness::runScript());
+        EXPECT_EQ(documentTable.documentCount, 1);
+        EXPECT_NE(titleRow().find("[A.TXT]*"), std::string::npos) << titleRow();
+        EXPECT_EQ(harness::readFile(scratch.path + "a.txt"), "a\r\n");
+        EXPECT_EQ(hostNames(scratch.path), (Names{"a.txt", "sub"}));
+        harness::shutDownEditor();
+    }
 }
 
 namespace {
@@ -396,5 +417,6 @@ TEST(FileDialogSession, AShortTitleAfterALongOneLeavesOnlyTheBorder) {
     size_t at = title.find("[A.TXT]");
     ASSERT_NE(at, std::string::npos) << title;
     title.erase(at, 7);
-    EXPECT_EQ(title, "\xC9" + std::string(78 - 7, '\xCD') + "\xBB");
+    // The border and, at its right end, how the file was read (utf8).
+    EXPECT_EQ(title, "\xC9" + std::string(78 - 7 - 8, '\xCD') + "[UTF-8]\xCD\xBB");
 }

@@ -13,13 +13,14 @@
 #include <cstdio>
 #include <string>
 
-#include "app/commands.h"
 #include "app/dispatcher.h"
+#include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "support/editor_harness.h"
 #include "text/document.h"
 #include "ui/file_dialogs.h"
 #include "unit/edit/edit_fixture.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

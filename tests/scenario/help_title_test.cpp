@@ -6,6 +6,7 @@
 #include "platform/mouse.h"
 #include "support/editor_harness.h"
 
+using namespace keys;
 using harness::queueMouse;
 using harness::queueStep;
 using harness::screenRow;
@@ -21,7 +22,7 @@ TEST(HelpTitle, AClickOnHelpShowsTheHelpScreenUntilEscape) {
         EXPECT_NE(screenRow(1).find("[Help]"), std::string::npos) << screenRow(1);
         EXPECT_NE(screenRow(3).find("KOB-Editor V1.01"), std::string::npos) << screenRow(3);
     });
-    harness::queueKey(0x1B, 0x01);
+    harness::queueKey(key(Key::Escape));
     harness::runScript();
     EXPECT_EQ(screenRow(2), before);
     EXPECT_NE(screenRow(1).find("[UNTITLED]"), std::string::npos);

@@ -7,15 +7,19 @@
 #include <cstdio>
 #include <string>
 
-#include "app/commands.h"
 #include "app/dispatcher.h"
+#include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "support/editor_harness.h"
 #include "unit/edit/edit_fixture.h"
+#include "vocabulary/commands.h"
+
+using namespace keys;
+using harness::queueKey;
 
 namespace {
 
-const char* const keys =
+const char* const bindings =
     "keepFormat = 1\n"
     "tabpos = 8.16.24.32\n"
     "curDown = 0 0x50\n"
@@ -26,17 +30,10 @@ const char* const keys =
     "TabChar = 2 0x94\n";
 
 void startOn(const std::string& dir, const std::string& name) {
-    harness::useConfiguration(keys);
+    harness::useConfiguration(bindings);
     editfix::enterHostDirectory(dir);
     harness::startEditor({name});
 }
-
-void press(uint8_t scan, uint8_t modifiers = 0) { harness::queueKey(0, scan, modifiers); }
-void down() { press(0x50); }
-void home() { press(0x47); }
-void end() { press(0x4F); }
-void tabChar() { press(0x94, 0x04); }  // Ctrl+Tab
-void enter() { harness::queueKey(13); }
 
 void run() {
     harness::runScript();
@@ -69,12 +66,12 @@ TEST(HostFiles, AMakefileStaysAMakefile) {
         "\trm -f out.txt\n";
     harness::writeFile(dir + "Makefile", makefile);
     startOn(dir, "Makefile");
-    for (int i = 0; i < 3; ++i) down();
-    end();
+    for (int i = 0; i < 3; ++i) queueKey(key(Key::Down));
+    queueKey(key(Key::End));
     harness::queueText("; echo again");
-    enter();
-    home();
-    tabChar();
+    queueKey(key(Key::Enter));
+    queueKey(key(Key::Home));
+    queueKey(key(Key::Tab, Ctrl));  // TabChar
     harness::queueText("touch done");
     run();
     std::string saved = harness::readFile(dir + "Makefile");
@@ -97,9 +94,9 @@ TEST(HostFiles, AShellScriptStillRuns) {
     harness::writeFile(dir + "greet.sh", "#!/bin/sh\nif true; then\n\techo one\nfi\n");
     ASSERT_EQ(chmod((dir + "greet.sh").c_str(), 0755), 0);
     startOn(dir, "greet.sh");
-    for (int i = 0; i < 2; ++i) down();
-    end();
-    enter();
+    for (int i = 0; i < 2; ++i) queueKey(key(Key::Down));
+    queueKey(key(Key::End));
+    queueKey(key(Key::Enter));
     harness::queueText("echo two");
     run();
     EXPECT_EQ(harness::readFile(dir + "greet.sh"), "#!/bin/sh\nif true; then\n\techo one\n\techo two\nfi\n");

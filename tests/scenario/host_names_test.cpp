@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
 #include "app/dispatcher.h"
+#include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "platform/headless/headless.h"
 #include "support/editor_harness.h"
@@ -17,6 +17,7 @@
 #include "ui/file_dialogs.h"
 #include "ui/message_boxes.h"
 #include "unit/edit/edit_fixture.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
-#include "app/keyboard.h"
+#include "app/dispatcher.h"
 #include "config/config_file.h"
+#include "input/keyboard.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "support/shipped_config.h"
+#include "vocabulary/commands.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ std::string xtermBytes(const std::string& keyName) {
     // Ctrl+Tab only where xterm reports other keys (modifyOtherKeys).
     if ((modifiers & 4) && base == "Tab") return "\x1b[27" + parameter + ";9~";
     if (modifiers == 2 && base.size() == 1) return std::string("\x1b") + char(std::tolower(base[0]));
+    if (modifiers == 4 && base.size() == 1 && std::isalpha(static_cast<unsigned char>(base[0])))
+        return std::string(1, char(std::toupper(base[0]) - 'A' + 1));
     return "";
 }
 
@@ -67,8 +70,8 @@ uint32_t commandForTerminalBytes(const std::string& bytes) {
 }
 
 CommandCode codeOf(const std::string& name) {
-    for (const CommandName& entry : commandNameTable)
-        if (name == entry.name) return static_cast<CommandCode>(entry.code);
+    for (const Command& entry : commandTable)
+        if (entry.name && name == entry.name) return entry.code;
     return 0;
 }
 
@@ -95,7 +98,7 @@ TEST(KeyChart, EveryShippedKeyGivesTheCommandItIsListedFor) {
 TEST(KeyChart, KeysWithoutACommandAreHarmless) {
     setenv("EPATH", shipped::configDirectory().c_str(), 1);
     loadConfiguration();
-    const char* keys[] = {"F1", "F11", "F12", "Ctrl+PgUp", "Alt+Ins", "Shift+Ctrl+Del", "Ctrl+Alt+Home",
+    const char* keys[] = {"Shift+F1", "F11", "Shift+F12", "Ctrl+PgUp", "Alt+Ins", "Shift+Ctrl+Del", "Ctrl+Alt+Home",
                           "Alt+Q", "Alt+1"};
     for (const char* key : keys) {
         SCOPED_TRACE(key);
@@ -103,7 +106,7 @@ TEST(KeyChart, KeysWithoutACommandAreHarmless) {
         ASSERT_FALSE(bytes.empty());
         EXPECT_EQ(commandForTerminalBytes(bytes), cmdDummy);
     }
-    for (const char* control : {"\x0b", "\x0e", "\x11", "\x13", "\x16", "\x18", "\x1a", "\x1c"}) {
+    for (const char* control : {"\x0b", "\x0e", "\x11", "\x14", "\x16", "\x18", "\x1a", "\x1c"}) {
         SCOPED_TRACE(int(control[0]));
         EXPECT_EQ(commandForTerminalBytes(control), cmdDummy);
     }

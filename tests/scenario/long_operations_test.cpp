@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/commands.h"
 #include "app/dispatcher.h"
+#include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "platform/console.h"
 #include "platform/headless/headless.h"
@@ -20,6 +20,9 @@
 #include "text/recovery.h"
 #include "ui/file_dialogs.h"
 #include "unit/edit/edit_fixture.h"
+#include "vocabulary/commands.h"
+
+using namespace keys;
 
 namespace {
 
@@ -122,7 +125,7 @@ TEST(LongOperations, LoadingStopsBetweenTwoBatchesOfLines) {
 TEST(LongOperations, ACraftedTabStopSendsTheCursorNowhere) {
     harness::useConfiguration("statusON = 1\ntabpos = 100000\nTabFwd = 9\n");
     harness::startEditor();
-    harness::queueKey(9, 0x0F);
+    harness::queueKey(key(Key::Tab));
     harness::queueText("x");
     harness::runScript();
     EXPECT_STREQ(editWindow->document->firstLine->text, "x");

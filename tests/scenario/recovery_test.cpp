@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "platform/dos.h"
 #include "support/editor_harness.h"
@@ -127,7 +128,8 @@ TEST(RecoveryFiles, AFailedWriteLeavesNoPartOfTheFileBehind) {
     Document* document = modifiedDocument(dir, "doc.txt", false);
     std::string written = recover(document);
     std::vector<std::string> besideDocument = namesIn(dir);
-    umount(dir.c_str());
+    editfix::enterHostDirectory("/");  // a disk in use cannot be unmounted
+    ASSERT_EQ(umount(dir.c_str()), 0);
     EXPECT_EQ(besideDocument, (std::vector<std::string>{"doc.txt", "filler"}));
     EXPECT_EQ(written, home.path + "doc.txt.kob-recovered");
     EXPECT_EQ(harness::readFile(written), "abc" + text);
@@ -145,7 +147,8 @@ TEST(RecoveryFiles, NothingIsLeftWhenTheTextFitsNowhere) {
         written = recover(document);
     }
     std::vector<std::string> names = namesIn(dir);
-    umount(dir.c_str());
+    editfix::enterHostDirectory("/");
+    ASSERT_EQ(umount(dir.c_str()), 0);
     EXPECT_EQ(written, "");
     EXPECT_EQ(names, std::vector<std::string>{});
 }

@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
 #include "app/dispatcher.h"
+#include "app/main_loop.h"
 #include "edit/edit_window.h"
 #include "support/editor_harness.h"
 #include "unit/edit/edit_fixture.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

@@ -16,23 +16,24 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
 #include "app/main_loop.h"
-#include "app/mouse.h"
 #include "config/settings.h"
 #include "edit/edit_window.h"
 #include "edit/selection.h"
 #include "heap/heap_diagnostics.h"
-#include "platform/headless/headless.h"
+#include "input/mouse.h"
 #include "platform/dos.h"
+#include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "support/bindable_commands.h"
 #include "support/editor_harness.h"
 #include "text/document.h"
 #include "text/file_format.h"
 #include "ui/dialog.h"
 #include "ui/file_dialogs.h"
 #include "ui/widgets.h"
+#include "vocabulary/commands.h"
 
 namespace {
 
@@ -40,16 +41,17 @@ namespace {
 // table); the session never ends itself and never starts a shell.
 constexpr uint8_t firstScan = 0x80;
 
-bool drivenCommand(const CommandName& command) {
-    return !isExitCode(static_cast<CommandCode>(command.code)) && std::strcmp(command.name, "shell") != 0;
+bool drivenCommand(const Command* command) {
+    return !isExitCode(command->code) && std::strcmp(command->name, "shell") != 0;
 }
 
 std::string soakConfiguration() {
     std::string text = "menuON = 1\nstatusON = 1\nborderON = 1\ntabpos = 5.9.17.33\ndrives = D\n"
                        "Enter = 13\nBackSpc = 8\nTabFwd = 9\nescape = 27\n";
-    for (int i = 0; i < commandNameCount; ++i) {
-        if (!drivenCommand(commandNameTable[i])) continue;
-        text += std::string(commandNameTable[i].name) + " = 0 " + std::to_string(firstScan + i) + "\n";
+    const std::vector<const Command*>& commands = bindableCommands();
+    for (size_t i = 0; i < commands.size(); ++i) {
+        if (!drivenCommand(commands[i])) continue;
+        text += std::string(commands[i]->name) + " = 0 " + std::to_string(firstScan + i) + "\n";
     }
     return text;
 }
@@ -75,8 +77,8 @@ int below(int n) { return static_cast<int>(soak.random() % static_cast<unsigned>
 
 void pushCommandKey() {
     int i;
-    do i = below(commandNameCount);
-    while (!drivenCommand(commandNameTable[i]));
+    do i = below(static_cast<int>(bindableCommands().size()));
+    while (!drivenCommand(bindableCommands()[static_cast<size_t>(i)]));
     headlessPushKey(0, static_cast<uint8_t>(firstScan + i), 0);
 }
 

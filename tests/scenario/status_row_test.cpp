@@ -7,11 +7,12 @@
 #include <string>
 
 #include "edit/edit_window.h"
-#include "platform/keyboard.h"
 #include "screen/screen.h"
 #include "screen/status_line.h"
 #include "support/editor_harness.h"
 #include "unit/edit/edit_fixture.h"
+
+using namespace keys;
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(StatusRow, TheMemoryFieldShowsAShorterFigureWithoutTheEndOfTheLongerOne) {
     std::string before = memoryField();
     ASSERT_EQ(before.substr(0, 4), "Mem:");
     setenv("KOB_DPMI_LIMIT", "50000000", 1);
-    harness::queueKey(0, 0x40);  // NextFile: the one document again, and the memory figure
+    harness::queueKey(key(Key::F6));  // NextFile: the one document again, and the memory figure
     harness::queueStep([] {
         int32_t largest = largestFreeBlock();
         ASSERT_LT(largest, 50000000);
@@ -62,13 +63,37 @@ TEST(StatusRow, ThePositionFieldAfterASixDigitLineNumberKeepsNoStaleDigit) {
     for (int i = 0; i < 100000; ++i) text += "x\n";
     startOn("statusON = 1\ncurRight = 0 0x4D\nfileEnd = 2 0x75\nfileStrt = 2 0x77\n", "big.txt", text);
     EXPECT_EQ(positionField(), "00001:001 ");
-    harness::queueKey(0, 0x75, shiftCtrl);  // Ctrl+End: the past-end row, line 100001
+    harness::queueKey(key(Key::End, Ctrl));  // the past-end row, line 100001
     harness::queueStep([] { EXPECT_EQ(positionField(), "100001:001"); });
-    harness::queueKey(0, 0x77, shiftCtrl);  // Ctrl+Home
-    harness::queueKey(0, 0x4D);
-    harness::queueKey(0, 0x4D);
+    harness::queueKey(key(Key::Home, Ctrl));
+    harness::queueKey(key(Key::Right));
+    harness::queueKey(key(Key::Right));
     harness::queueStep([] { EXPECT_EQ(positionField(), "00001:003 "); });
     harness::runScript();
+    harness::shutDownEditor();
+}
+
+// A line of ten thousand characters kept whole: at its end the position
+// "00001:10001" takes the cell before its column, the memory figure (ten
+// characters here) stays whole beside it, and Home brings the field back.
+TEST(StatusRow, APositionPastColumnNineThousandNineHundredNinetyNineIsShownWhole) {
+    setenv("KOB_DPMI_LIMIT", "50000000", 1);
+    startOn("statusON = 1\nkeepFormat = 1\nlineStrt = 0 0x47\nlineEnd = 0 0x4F\n", "long.txt",
+            std::string(10000, 'x') + "\n");
+    harness::queueKey(key(Key::End));
+    harness::queueStep([] {
+        std::string memory = "Mem:" + std::to_string(largestFreeBlock() / 1000) + "k";
+        ASSERT_EQ(memory.size(), 10u);
+        EXPECT_EQ(harness::screenText(statusMemoryColumn, statusRow, 22), memory + " 00001:10001");
+    });
+    harness::queueKey(key(Key::Home));
+    harness::queueStep([] {
+        std::string memory = "Mem:" + std::to_string(largestFreeBlock() / 1000) + "k";
+        EXPECT_EQ(memoryField(), padded(memory, memoryWidth));
+        EXPECT_EQ(positionField(), "00001:001 ");
+    });
+    harness::runScript();
+    unsetenv("KOB_DPMI_LIMIT");
     harness::shutDownEditor();
 }
 
@@ -77,7 +102,7 @@ TEST(StatusRow, ThePositionFieldAfterASixDigitLineNumberKeepsNoStaleDigit) {
 TEST(StatusRow, TheKeyCodeDisplayStopsBeforeTheMemoryField) {
     startOn("statusON = 1\nkeyCode = 1\ncurUp = 0 0x48\n", "a.txt", "a\r\n");
     std::string fieldsBefore = harness::screenText(statusMemoryColumn, statusRow, 80 - statusMemoryColumn);
-    for (int i = 0; i < 12; ++i) harness::queueKey(0, 0x50);  // 0, 0x50: no binding
+    for (int i = 0; i < 12; ++i) harness::queueKey(key(Key::Down));  // no binding
     harness::queueStep([&] {
         EXPECT_EQ(harness::screenText(statusMemoryColumn, statusRow, 80 - statusMemoryColumn), fieldsBefore);
         EXPECT_EQ(harness::screenText(1, statusRow, 4), "0x00");

@@ -4,12 +4,13 @@
 #include <cstring>
 
 #include "app/dispatcher.h"
-#include "edit/selection.h"
+#include "app/main_loop.h"
 #include "config/settings.h"
+#include "edit/document_files.h"
+#include "edit/selection.h"
 #include "scenario/ui_scenario.h"
 #include "search/find_change.h"
 #include "text/document.h"
-#include "text/document_files.h"
 #include "ui/file_dialogs.h"
 #include "ui/find_dialogs.h"
 #include "ui/menus.h"
@@ -21,23 +22,20 @@ namespace {
 
 const char* const someText = "first line\nsecond needle\nthird\nneedle four\n";
 
-Document* shown() { return editWindow->document; }
-int shownLine() { return shown()->topLine + shown()->cursorRow; }
-int shownColumn() { return shown()->leftColumn + shown()->cursorColumn; }
-
 }  // namespace
 
 TEST(UiMenus, EachMenuOpensFromItsKeyOverTheDocumentAndGivesBackTheScreen) {
     startWith({{"a.txt", someText}}, "a.txt");
     struct Case {
-        uint8_t key;
+        Key menuKey;
         const Dialog* dialog;
     };
-    const Case cases[] = {{keyF5, &fileMenu}, {keyF6, &editMenu}, {keyF7, &searchMenu}, {keyF8, &optionsDialog}};
+    const Case cases[] = {
+        {Key::F5, &fileMenu}, {Key::F6, &editMenu}, {Key::F7, &searchMenu}, {Key::F8, &optionsDialog}};
     for (const Case& c : cases) {
         auto before = std::make_shared<std::vector<uint8_t>>();
         harness::queueStep([=] { *before = cells(); });
-        fkey(c.key);
+        queueKey(key(c.menuKey));
         harness::queueStep([=] {
             EXPECT_TRUE(inDialog(c.dialog));
             // The frame's top-left corner one cell outside the interior.
@@ -77,9 +75,9 @@ TEST(UiMenus, TheMouseOpensTheMenusFromTheirTitles) {
 
 TEST(UiMenus, ExitChosenInAMenuEndsTheEditorFromTheKeyboardAndFromTheMouse) {
     startWith({{"a.txt", someText}}, "a.txt");
-    fkey(keyF5);
-    up();  // Exit
-    enter();
+    queueKey(key(Key::F5));
+    queueKey(key(Key::Up));  // Exit
+    queueKey(key(Key::Enter));
     EXPECT_FALSE(harness::runScript());
     harness::shutDownEditor();
 
@@ -94,9 +92,9 @@ TEST(UiMenus, ExitChosenInAMenuEndsTheEditorFromTheKeyboardAndFromTheMouse) {
 TEST(UiMenus, ACancelledExitFromAMenuKeepsTheEditorRunning) {
     startWith({{"a.txt", someText}}, "a.txt");
     harness::queueText("x");
-    fkey(keyF5);
-    up();
-    enter();
+    queueKey(key(Key::F5));
+    queueKey(key(Key::Up));
+    queueKey(key(Key::Enter));
     harness::queueStep([] { EXPECT_TRUE(inDialog(&messageBoxTable[boxNotSaved])); });
     harness::queueBoxAnswer(boxNotSaved, answerCancel);
     harness::queueText("y");
@@ -108,22 +106,22 @@ TEST(UiMenus, NestedDialogsGiveBackExactlyTheCellsTheyCovered) {
     startWith({{"a.txt", someText}}, "a.txt");
     auto before = std::make_shared<std::vector<uint8_t>>();
     harness::queueStep([=] { *before = cells(); });
-    fkey(keyF7);
-    enter();  // Find...: the menu vanishes, the Find dialog takes its place
+    queueKey(key(Key::F7));
+    queueKey(key(Key::Enter));  // Find...: the menu vanishes, the Find dialog takes its place
     harness::queueStep([] {
         EXPECT_TRUE(inDialog(&findDialog));
         EXPECT_EQ(harness::characterAt(13, 1), ' ') << "the menu's corner is gone";
     });
     harness::queueText("zzz");
-    tab();
-    tab();
-    enter();  // OK: Find runs and finds nothing
+    queueKey(key(Key::Tab));
+    queueKey(key(Key::Tab));
+    queueKey(key(Key::Enter));  // OK: Find runs and finds nothing
     auto withFindClosed = std::make_shared<std::vector<uint8_t>>();
     harness::queueStep([=] {
         EXPECT_TRUE(inDialog(&messageBoxTable[boxMatchNotFound]));
         EXPECT_EQ(findDialog.savedArea, nullptr);
     });
-    enter();
+    queueKey(key(Key::Enter));
     harness::queueStep([=] { expectCells(*before); });
     EXPECT_TRUE(harness::runScript());
     EXPECT_STREQ(findText, "zzz");
@@ -131,18 +129,18 @@ TEST(UiMenus, NestedDialogsGiveBackExactlyTheCellsTheyCovered) {
 
 TEST(UiMenus, FindFromTheMenuThenRepeatWithTheKey) {
     startWith({{"a.txt", someText}}, "a.txt");
-    fkey(keyF7);
-    enter();
+    queueKey(key(Key::F7));
+    queueKey(key(Key::Enter));
     harness::queueText("NEEDLE");
-    tab();
-    tab();
-    enter();
+    queueKey(key(Key::Tab));
+    queueKey(key(Key::Tab));
+    queueKey(key(Key::Enter));
     harness::queueStep([] {
         EXPECT_EQ(shownLine(), 1);
         EXPECT_EQ(shownColumn(), 7);
         EXPECT_EQ(harness::attributeAt(7, 2), pageColorTag);
     });
-    fkey(keyF3);
+    queueKey(key(Key::F3));
     harness::queueStep([] {
         EXPECT_EQ(shownLine(), 3);
         EXPECT_EQ(shownColumn(), 0);
@@ -155,19 +153,19 @@ TEST(UiMenus, FindFromTheMenuThenRepeatWithTheKey) {
 
 TEST(UiMenus, ChangeAllFromTheMenuMarksTheDocumentModified) {
     startWith({{"a.txt", someText}}, "a.txt");
-    fkey(keyF7);
-    down();
-    down();
-    enter();  // Change...
+    queueKey(key(Key::F7));
+    queueKey(key(Key::Down));
+    queueKey(key(Key::Down));
+    queueKey(key(Key::Enter));  // Change...
     harness::queueText("needle");
-    tab();
+    queueKey(key(Key::Tab));
     harness::queueText("pin");
-    tab();
-    tab();
-    tab();  // Change All
-    enter();
+    queueKey(key(Key::Tab));
+    queueKey(key(Key::Tab));
+    queueKey(key(Key::Tab));  // Change All
+    queueKey(key(Key::Enter));
     harness::queueStep([] { EXPECT_TRUE(inDialog(&messageBoxTable[boxChangeComplete])); });
-    enter();
+    queueKey(key(Key::Enter));
     EXPECT_TRUE(harness::runScript());
     EXPECT_EQ(std::string(shown()->firstLine->next->text), "second pin");
     EXPECT_EQ(std::string(shown()->firstLine->next->next->next->text), "pin four");
@@ -178,14 +176,14 @@ TEST(UiMenus, ChangeAllFromTheMenuMarksTheDocumentModified) {
 TEST(UiMenus, AMacroRecordsTheMenuAndTheChoiceAndReplaysBoth) {
     startWith({{"a.txt", "first line\nsecond line\n"}}, "a.txt");
     auto markFour = [] {
-        for (int i = 0; i < 4; ++i) harness::queueKey(0, 0x4D, 0x02);  // Shift+Right
+        for (int i = 0; i < 4; ++i) queueKey(key(Key::Right, Shift));
     };
     markFour();
-    fkey(keyF9);
-    fkey(keyF6);
-    down();
-    enter();  // Copy
-    fkey(keyF9);
+    queueKey(key(Key::F9));
+    queueKey(key(Key::F6));
+    queueKey(key(Key::Down));
+    queueKey(key(Key::Enter));  // Copy
+    queueKey(key(Key::F9));
     harness::queueStep([] {
         ASSERT_EQ(macroState.macroLength, 2);
         EXPECT_EQ(macroState.macroBuffer[0], cmdMenu2);
@@ -194,9 +192,9 @@ TEST(UiMenus, AMacroRecordsTheMenuAndTheChoiceAndReplaysBoth) {
         EXPECT_STREQ(pasteBuffer->firstLine->text, "first");  // columns 0 to 4
         EXPECT_EQ(selectionActive, 0);
     });
-    down();
+    queueKey(key(Key::Down));
     markFour();
-    fkey(keyF10);
+    queueKey(key(Key::F10));
     // The menu opens again for a new choice; none is made, and the recorded
     // Copy runs after it.
     harness::queueStep([] { EXPECT_TRUE(inDialog(&editMenu)); });
@@ -211,21 +209,21 @@ TEST(UiMenus, AMacroRecordsTheMenuAndTheChoiceAndReplaysBoth) {
 TEST(UiMenus, AReplayedMenuRunsTheNewChoiceAndThenTheRecordedOne) {
     startWith({{"a.txt", "x\nneedle\nneedle\nneedle\n"}}, "a.txt");
     std::strcpy(findText, "needle");
-    fkey(keyF9);
-    fkey(keyF7);
-    down();
-    enter();  // Repeat Last Find
-    fkey(keyF9);
+    queueKey(key(Key::F9));
+    queueKey(key(Key::F7));
+    queueKey(key(Key::Down));
+    queueKey(key(Key::Enter));  // Repeat Last Find
+    queueKey(key(Key::F9));
     harness::queueStep([] {
         EXPECT_EQ(shownLine(), 1);
         ASSERT_EQ(macroState.macroLength, 2);
         EXPECT_EQ(macroState.macroBuffer[0], cmdMenu3);
         EXPECT_EQ(macroState.macroBuffer[1], cmdFind);
     });
-    fkey(keyF10);
+    queueKey(key(Key::F10));
     harness::queueStep([] { EXPECT_TRUE(inDialog(&searchMenu)); });
-    down();
-    enter();
+    queueKey(key(Key::Down));
+    queueKey(key(Key::Enter));
     harness::queueStep([] { EXPECT_EQ(shownLine(), 3) << "the new choice, then the recorded Find"; });
     EXPECT_TRUE(harness::runScript());
 }
@@ -243,9 +241,9 @@ TEST(UiMenus, CloseOverAModifiedDocumentHonoursYesNoAndCancel) {
         std::string copy = "a.txt";
         openDocument(editWindow, copy.data());
         harness::queueText("x");
-        fkey(keyF5);
-        for (int i = 0; i < 8; ++i) down();  // Close
-        enter();
+        queueKey(key(Key::F5));
+        for (int i = 0; i < 8; ++i) queueKey(key(Key::Down));  // Close
+        queueKey(key(Key::Enter));
         harness::queueStep([] {
             EXPECT_TRUE(inDialog(&messageBoxTable[boxNotSaved]));
             EXPECT_NE(std::string(fileNameText).find("\\A.TXT"), std::string::npos) << fileNameText;
@@ -270,7 +268,7 @@ TEST(UiMenus, ExitOverModifiedDocumentsAsksForEachUntilCancel) {
         appendChar(documentTable.documents[i]->firstLine, '!');
         documentTable.documents[i]->modified = 0xFF;
     }
-    harness::queueKey(0, keyAltX);
+    queueKey(key('x', Alt));
     harness::queueBoxAnswer(boxNotSaved, answerYes);
     harness::queueBoxAnswer(boxNotSaved, answerCancel);
     EXPECT_TRUE(harness::runScript());
@@ -278,7 +276,7 @@ TEST(UiMenus, ExitOverModifiedDocumentsAsksForEachUntilCancel) {
     EXPECT_EQ(harness::readFile(dir + "b.txt"), "b\n");
     EXPECT_EQ(harness::readFile(dir + "a.txt"), "a\n");
 
-    harness::queueKey(0, keyAltX);
+    queueKey(key('x', Alt));
     harness::queueBoxAnswer(boxNotSaved, 0);
     harness::queueBoxAnswer(boxNotSaved, 0);
     EXPECT_FALSE(harness::runScript()) << "No for every document: the editor ends";
@@ -311,7 +309,7 @@ TEST(UiMenus, WithoutTheMenuBarTheKeysStillOpenTheMenusInTheirPlaces) {
     harness::useConfiguration(std::string(bindings) + "menuON = 0\n");
     mouseDriverSetAvailable(true);
     harness::startEditor();
-    fkey(keyF5);
+    queueKey(key(Key::F5));
     harness::queueStep([] {
         EXPECT_TRUE(inDialog(&fileMenu));
         EXPECT_EQ(harness::characterAt(1, 1), '+');
@@ -329,7 +327,7 @@ TEST(UiMenus, HelpOpensFromItsTitleAndTheNextClickIsAClickOfItsOwn) {
     harness::queueStep([=] { *before = cells(); });
     click(76, 0);
     harness::queueStep([] { EXPECT_NE(harness::screenRow(2).find("KOB-Editor V1.01"), std::string::npos); });
-    harness::queueKey(27);
+    queueKey(key(Key::Escape));
     harness::queueStep([=] { expectCells(*before); });
     click(3, 0);
     harness::queueStep([] { EXPECT_TRUE(inDialog(&fileMenu)); });
@@ -339,7 +337,7 @@ TEST(UiMenus, HelpOpensFromItsTitleAndTheNextClickIsAClickOfItsOwn) {
 
 TEST(UiMenus, AfterAMenuClosedByAClickTheNextClickOnATitleOpensIt) {
     startWith({{"a.txt", someText}}, "a.txt");
-    fkey(keyF5);
+    queueKey(key(Key::F5));
     click(60, 22);
     // Had the release that closed the menu stayed an event, this press would
     // open the Edit menu at once and its own release would close it again.
@@ -357,9 +355,9 @@ TEST(UiMenus, SaveAsStartsWithTheDocumentsFileName) {
     const Case cases[] = {{nullptr, "UNTITLED"}, {"notes.txt", "NOTES.TXT"}};
     for (const Case& c : cases) {
         startWith({{"notes.txt", "n\n"}}, c.file);
-        fkey(keyF5);
-        for (int i = 0; i < 7; ++i) down();  // Save As...
-        enter();
+        queueKey(key(Key::F5));
+        for (int i = 0; i < 7; ++i) queueKey(key(Key::Down));  // Save As...
+        queueKey(key(Key::Enter));
         harness::queueStep([=] {
             EXPECT_TRUE(inDialog(&saveAsDialog));
             EXPECT_STREQ(fileNameText, c.name);

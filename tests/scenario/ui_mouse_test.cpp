@@ -4,9 +4,11 @@
 #include <string>
 
 #include "app/dispatcher.h"
-#include "app/mouse.h"
+#include "app/main_loop.h"
 #include "config/settings.h"
 #include "edit/selection.h"
+#include "input/mouse.h"
+#include "platform/headless/headless.h"
 #include "platform/timer.h"
 #include "scenario/ui_scenario.h"
 #include "ui/menus.h"
@@ -21,10 +23,6 @@ std::string numbered(int count) {
     return text;
 }
 
-Document* shown() { return editWindow->document; }
-int shownLine() { return shown()->topLine + shown()->cursorRow; }
-int shownColumn() { return shown()->leftColumn + shown()->cursorColumn; }
-
 // The window starts on row 1, below the menu bar, and ends above the status row.
 constexpr int windowTop = 1;
 
@@ -32,7 +30,7 @@ constexpr int windowTop = 1;
 
 TEST(UiMouse, AClickPutsTheCursorOnTheCellAndEndsAMarking) {
     startWith({{"a.txt", numbered(5)}}, "a.txt");
-    harness::queueKey(0, 0x4D, 0x02);  // Shift+Right marks
+    queueKey(key(Key::Right, Shift));  // marks
     harness::queueStep([] { EXPECT_EQ(selectionActive, 0xFF); });
     click(12, windowTop + 3);
     harness::queueStep([] {
@@ -111,6 +109,29 @@ TEST(UiMouse, RestingJustOutsideTheWindowExtendsAndScrollsOneStepPerTick) {
     EXPECT_TRUE(harness::runScript());
 }
 
+TEST(UiMouse, OnlyADragWaitsForTheTimerTickAnIdleEditorWaitsForInput) {
+    // While the pointer rests outside the window in a drag, the next step is
+    // due at the next tick; at rest, and once the drag has ended, nothing is
+    // due until input comes.
+    startWith({{"a.txt", numbered(100)}}, "a.txt");
+    int bottom = editWindow->y + editWindow->height;
+    auto waitIs = [](InputWait expected, const char* what) {
+        harness::queueStep([=] { EXPECT_EQ(headlessWaitKind(), expected) << what; });
+    };
+    idle(2);
+    waitIs(InputWait::input, "at rest");
+    harness::queueMouse(mouseLeft, 5, windowTop + 10);
+    harness::queueMouse(mouseLeft, 5, bottom + 1);
+    idle(2);
+    for (int k = 0; k < 3; ++k) waitIs(InputWait::tick, "resting outside the window");
+    harness::queueMouse(0, 5, bottom);
+    idle(2);
+    waitIs(InputWait::input, "after the release");
+    harness::queueKey(keys::key(keys::Key::Down));  // an extended key: its second byte taken without a wait
+    waitIs(InputWait::input, "after the key");
+    EXPECT_TRUE(harness::runScript());
+}
+
 TEST(UiMouse, RestingLeftOfTheWindowMovesOneColumnPerTick) {
     // With the border there is a column left of the window to rest on.
     harness::useConfiguration(std::string(bindings) + "borderON = 1\n");
@@ -174,16 +195,16 @@ TEST(UiMouse, WhileThePasteBufferIsEditedClicksDoNothing) {
 
 TEST(UiMouse, AClickRecordedInAMacroReplaysAsTheSameWindowCell) {
     startWith({{"a.txt", numbered(60)}}, "a.txt");
-    fkey(keyF9);
+    queueKey(key(Key::F9));
     click(7, windowTop + 4);
-    fkey(keyF9);
+    queueKey(key(Key::F9));
     harness::queueStep([] {
         ASSERT_EQ(macroState.macroLength, 2);
         EXPECT_EQ(macroState.macroBuffer[0], 0xD107);
         EXPECT_EQ(macroState.macroBuffer[1], 0xD204);
     });
-    for (int i = 0; i < 40; ++i) down();
-    fkey(keyF10);
+    for (int i = 0; i < 40; ++i) queueKey(key(Key::Down));
+    queueKey(key(Key::F10));
     harness::queueStep([] {
         EXPECT_GT(shown()->topLine, 0);
         EXPECT_EQ(shown()->cursorRow, 4);

@@ -31,11 +31,10 @@ inline const char* const bindings =
     "Find = 0 0x3D\n"
     "menu1 = 0 0x3F\nmenu2 = 0 0x40\nmenu3 = 0 0x41\nmenu4 = 0 0x42\n"
     "Record = 0 0x43\nReplay = 0 0x44\n"
-    "ConfExit = 0 0x2D\n";
+    "ConfExit = 4 0x2D\n";
 
-// F-keys of the configuration above.
-enum : uint8_t { keyF3 = 0x3D, keyF5 = 0x3F, keyF6 = 0x40, keyF7 = 0x41, keyF8 = 0x42, keyF9 = 0x43, keyF10 = 0x44 };
-constexpr uint8_t keyAltX = 0x2D;
+using namespace keys;
+using harness::queueKey;
 
 // A directory of its own as the current one, with these files, and the
 // editor started on the named one.
@@ -51,11 +50,6 @@ inline std::string startWith(const std::vector<std::pair<std::string, std::strin
     return dir;
 }
 
-inline void fkey(uint8_t scan) { harness::queueKey(0, scan); }
-inline void enter() { harness::queueKey(13); }
-inline void tab() { harness::queueKey(9); }
-inline void down() { harness::queueKey(0, 0x50); }
-inline void up() { harness::queueKey(0, 0x48); }
 // Each report in a step of its own: the step after a release sees it handled.
 inline void click(int column, int row, uint8_t button = mouseLeft) {
     harness::queueMouse(button, column, row);
@@ -75,5 +69,9 @@ inline void expectCells(const std::vector<uint8_t>& expected) {
 }
 
 inline bool inDialog(const Dialog* d) { return dialogLoop.currentDialog == d && d->savedArea != nullptr; }
+
+inline Document* shown() { return editWindow->document; }
+inline int shownLine() { return shown()->topLine + shown()->cursorRow; }
+inline int shownColumn() { return textColumn(shown()); }
 
 }  // namespace uiscenario

@@ -7,14 +7,15 @@
 #include <sstream>
 
 #include "app/main_loop.h"
-#include "app/mouse.h"
 #include "config/settings.h"
+#include "input/mouse.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/session_table.h"
 #include "platform/video.h"
-#include "ui/message_boxes.h"
 #include "support/scratch_dir.h"
+#include "ui/message_boxes.h"
 
 namespace harness {
 
@@ -46,9 +47,13 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-// The settings that change how files are read and written start from their
-// defaults with each configuration: a run before may have turned them on.
-void resetFileSettings() { keepFormat = longNames = 0; }
+// The settings that change how files are read and written, and those of the
+// terminal, start from their defaults with each configuration: a run before
+// may have turned them on.
+void resetFileSettings() {
+    keepFormat = longNames = utf8 = 0;
+    screenFit = mouseWheel = pasteLiteral = escapeCloses = clipboard = modifiedMark = 0;
+}
 
 std::string useConfiguration(const std::string& contents) {
     resetFileSettings();
@@ -73,14 +78,16 @@ void startEditor(const std::vector<std::string>& args) {
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     headlessSetIdleHook(runNextStep);
+    sessionTableReset();  // a session's characters start afresh
     startUp(static_cast<int>(arguments.size()), argv.data());
     beginMainLoop();
 }
 
 void queueStep(std::function<void()> step) { script.push_back(std::move(step)); }
+void resetScript() { script.clear(); }
 
-void queueKey(uint8_t character, uint8_t scan, uint8_t shift) {
-    queueStep([=] { headlessPushKey(character, scan, shift); });
+void queueKey(BiosKey key) {
+    queueStep([=] { headlessPushKey(key.character, key.scan, key.shift); });
 }
 
 void queueText(const std::string& text) {

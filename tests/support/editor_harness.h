@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/keyboard.h"
+#include "support/keys.h"
+
 namespace harness {
 
 // Writes an e_config.dat with these lines into a fresh directory and points
@@ -24,7 +27,10 @@ std::string readFile(const std::string& path);
 void startEditor(const std::vector<std::string>& args = {});
 
 void queueStep(std::function<void()> step);
-void queueKey(uint8_t character, uint8_t scan = 0, uint8_t shift = 0);
+// Drops the steps not yet run (the fresh state of each test does).
+void resetScript();
+// One key, named by keys::key.
+void queueKey(BiosKey key);
 void queueText(const std::string& text);
 void queueMouse(uint8_t buttons, int column, int row);
 // A click on the button of message box `index` that gives `answer`, for the

@@ -11,16 +11,19 @@
 
 namespace scratch {
 
-// "/tmp/k<pid>/": a name that is a valid 8.3 name too.
+// "/tmp/k<pid>/": a name that is a valid 8.3 name too. Only the process that
+// made it removes it: a child that exits (a death test's) leaves it to the
+// tests after it.
 inline const std::string& root() {
+    static const pid_t owner = getpid();
     static const std::string path = [] {
-        std::string dir = "/tmp/k" + std::to_string(getpid() % 10000000) + "/";
+        std::string dir = "/tmp/k" + std::to_string(owner % 10000000) + "/";
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
         std::filesystem::create_directory(dir, ignored);
         std::atexit([] {
             std::error_code ignoredAtExit;
-            std::filesystem::remove_all(root(), ignoredAtExit);
+            if (getpid() == owner) std::filesystem::remove_all(root(), ignoredAtExit);
         });
         return dir;
     }();

@@ -5,8 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/commands.h"
+#include "app/dispatcher.h"
 #include "support/scratch_dir.h"
+#include "vocabulary/commands.h"
 
 namespace shipped {
 
@@ -33,7 +34,7 @@ std::vector<BindingLine> bindingLines() {
     for (const std::string& line : configLines()) {
         std::string name = line.substr(0, line.find_first_of(" =!"));
         bool isCommand = false;
-        for (const CommandName& entry : commandNameTable) isCommand |= name == entry.name;
+        for (const Command& entry : commandTable) isCommand |= entry.name && name == entry.name;
         if (!isCommand) continue;
         size_t bang = line.find('!');
         std::string comment = bang == std::string::npos ? "" : line.substr(bang + 1);

@@ -21,9 +21,12 @@ struct Headless {
     bool scriptDone = false;
     uint32_t idleAfterScript = 0;
     uint32_t tick = 0;
+    InputWait wait = InputWait::none;  // of the wait under way, or the last one
     uint32_t flushes = 0;
     int suspends = 0;
     std::string stdoutText;
+    std::string clipboard;
+    int clipboardCount = 0;
     void (*endAction)() = nullptr;
 };
 Headless headless;
@@ -33,13 +36,7 @@ Headless headless;
 volatile std::sig_atomic_t consoleEndRequested = 0;
 
 void headlessReset() {
-    headless.idleHook = nullptr;
-    headless.scriptDone = false;
-    headless.idleAfterScript = 0;
-    headless.tick = 0;
-    headless.flushes = 0;
-    headless.suspends = 0;
-    headless.stdoutText.clear();
+    headless = Headless();
     consoleEndRequested = 0;
     biosKeyBufferClear();
     keyDecoderStop();
@@ -51,6 +48,10 @@ void headlessPushKey(uint8_t character, uint8_t scan, uint8_t shift) {
 
 void headlessPushMouse(uint8_t buttons, int column, int row) {
     mouseDriverQueueReport(buttons, column, row);
+}
+
+void headlessPushWheel(int notches, int column, int row, uint8_t buttons) {
+    mouseDriverQueueReport(buttons, column, row, notches);
 }
 
 void headlessPushBytes(const char* bytes, size_t length) {
@@ -67,14 +68,18 @@ void headlessSetIdleHook(std::function<bool()> hook) {
 bool headlessScriptDone() { return headless.scriptDone; }
 void headlessSetTick(uint32_t tick) { headless.tick = tick; }
 uint32_t headlessFlushCount() { return headless.flushes; }
+InputWait headlessWaitKind() { return headless.wait; }
 const std::string& headlessStdout() { return headless.stdoutText; }
+const std::string& headlessClipboard() { return headless.clipboard; }
+int headlessClipboardCount() { return headless.clipboardCount; }
 int headlessSuspendCount() { return headless.suspends; }
 
 void consoleStart() {}
 
-void consolePollInput(bool mayWait) {
+void consolePollInput(InputWait wait) {
     if (consoleEndRequested) consoleEndAsRequested();
-    if (!mayWait) return;
+    if (wait == InputWait::none) return;
+    headless.wait = wait;
     ++headless.flushes;
     ++headless.tick;  // the wait for input lasts one tick, longer than an escape sequence may pause
     keyDecoderForce();
@@ -93,6 +98,13 @@ void consoleSuspend() { ++headless.suspends; }
 void consoleResume() {}
 void consoleWriteStdout(const char* text) { headless.stdoutText += text; }
 
+void consoleSetBracketedPaste(bool) {}
+
+void consoleSetClipboard(const char* text, size_t length) {
+    headless.clipboard.assign(text, length);
+    ++headless.clipboardCount;
+}
+
 void consoleSetEndAction(void (*action)()) { headless.endAction = action; }
 
 void consoleEndSession(const char* message, int status) {
@@ -110,6 +122,6 @@ void headlessRequestEnd(int signalNumber) { consoleEndRequested = signalNumber; 
 // As a shell reports a process ended by a signal.
 void consoleEndAsRequested() { consoleEndSession("", 128 + consoleEndRequested); }
 
-uint32_t biosTickCount() { return headless.tick; }
+uint32_t timerTickCount() { return headless.tick; }
 void videoFlush() { ++headless.flushes; }
 void videoFlushIfDue() {}

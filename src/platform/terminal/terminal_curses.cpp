@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "platform/cp437.h"
+#include "platform/session_table.h"
 #include "platform/terminal/terminal_session.h"
 
 static_assert(ansiColours[0] == COLOR_BLACK && ansiColours[1] == COLOR_BLUE && ansiColours[2] == COLOR_GREEN &&
@@ -68,11 +69,19 @@ wchar_t asciiFallback(wchar_t glyph) {
     return L'?';
 }
 
+// A character the session gave a byte to that takes no single cell (a wide
+// or combining character, a control, a mark of no width) shows as this.
+wchar_t placeholderGlyph() { return wcwidth(0xFFFD) == 1 ? 0xFFFD : L'?'; }
+
+wchar_t glyphOf(int byte) {
+    auto glyph = static_cast<wchar_t>(sessionGlyphOf(static_cast<uint8_t>(byte)));
+    if (wcwidth(glyph) == 1) return glyph;
+    return sessionByteGiven(static_cast<uint8_t>(byte)) ? placeholderGlyph() : asciiFallback(glyph);
+}
+
 void setUpGlyphs() {
-    for (int byte = 0; byte < 256; ++byte) {
-        wchar_t glyph = static_cast<wchar_t>(cp437Unicode[byte]);
-        cursesSetup.glyphs[byte] = wcwidth(glyph) == 1 ? glyph : asciiFallback(glyph);
-    }
+    for (int byte = 0; byte < 256; ++byte) cursesSetup.glyphs[byte] = glyphOf(byte);
+    cursesSetup.glyphVersion = sessionTableVersion();
 }
 
 void setUpCursorStyle() {
@@ -88,6 +97,17 @@ void cursesSetUp() {
     setUpColours();
     setUpGlyphs();
     setUpCursorStyle();
+}
+
+bool cursesUpdateGlyphs(bool changed[256]) {
+    if (cursesSetup.glyphVersion == sessionTableVersion()) return false;
+    for (int byte = 0; byte < 256; ++byte) {
+        wchar_t glyph = glyphOf(byte);
+        changed[byte] = glyph != cursesSetup.glyphs[byte];
+        cursesSetup.glyphs[byte] = glyph;
+    }
+    cursesSetup.glyphVersion = sessionTableVersion();
+    return true;
 }
 
 void cursesDrawCell(int row, int column, uint8_t character, uint8_t attribute) {

@@ -11,6 +11,7 @@ constexpr short ansiColours[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct CursesSetup {
     wchar_t glyphs[256];  // what the terminal shows for each byte
+    uint32_t glyphVersion = 0;  // of the session table they follow
     int colours = 0;      // PC colours the terminal can show: 16, 8 or 0
     int firstPair = 1;    // the colour pair of black on black
     const char* cursorStyle = nullptr;  // terminfo Ss
@@ -21,6 +22,9 @@ extern CursesSetup cursesSetup;
 
 // After the terminal has been set up (newterm).
 void cursesSetUp();
+// The glyphs again after the session table changed: false when it did not;
+// otherwise changed[byte] tells whose glyph is another now.
+bool cursesUpdateGlyphs(bool changed[256]);
 // Into ncurses' screen; the caller keeps it inside the terminal.
 void cursesDrawCell(int row, int column, uint8_t character, uint8_t attribute);
 // The control that sets the cursor style given (DECSCUSR), sent now.

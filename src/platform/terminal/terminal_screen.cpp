@@ -311,6 +311,15 @@ bool drawChangedCells() {
     return true;
 }
 
+// A byte the session gave a character shows another glyph now: the cells
+// that hold it are sent again.
+void forgetCellsOfNewGlyphs() {
+    bool changed[256];
+    if (!cursesUpdateGlyphs(changed) || !display.shownValid) return;
+    for (int i = 0; i < cellCount; ++i)
+        if (changed[display.shown[2 * i]]) display.shown[2 * i + 1] = static_cast<uint8_t>(~videoMemory[2 * i + 1]);
+}
+
 }  // namespace
 
 void terminalScreenOpen() {
@@ -349,6 +358,7 @@ void videoFlush() {
     consoleStart();
     if (!display.open || !terminalActive()) return;
     if (terminalTakeResize()) terminalScreenResize();
+    forgetCellsOfNewGlyphs();
     int style;
     if (terminalOutputUsable() && !tooSmall()) {
         bool cleared = !display.shownValid;

@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <ncursesw/curses.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -32,12 +33,16 @@ namespace {
 // Button-event tracking with SGR coordinates.
 constexpr char mouseOn[] = "\033[?1002h\033[?1006h";
 constexpr char mouseOff[] = "\033[?1006l\033[?1002l";
+// Bracketed paste: the terminal marks pasted text (platform/paste.h).
+constexpr char pasteMarksOn[] = "\033[?2004h";
+constexpr char pasteMarksOff[] = "\033[?2004l";
 
 struct TerminalSession {
     bool started = false;
     bool suspended = false;
     bool ended = false;
     bool mouseReporting = false;
+    bool bracketedPaste = false;
     termios userModes;
     // What a signal handler writes to give the terminal back; built at the
     // start so that the handler only calls write().
@@ -51,6 +56,9 @@ volatile sig_atomic_t resizeSignalled = 0;
 volatile sig_atomic_t stopSignalled = 0;
 volatile sig_atomic_t continueSignalled = 0;
 void (*endAction)() = nullptr;
+// A byte for each signal that the input poll must act on: its wait, which
+// may have no end, ends even when the signal came just before it began.
+int wakePipe[2] = {-1, -1};
 
 // A fault of the editor's own ends it at once, the terminal given back: its
 // data cannot be trusted. The same signals sent from outside are requests to
@@ -114,6 +122,7 @@ void writeAll(const char* bytes, size_t length) {
 void buildRestoreBytes() {
     session.restoreLength = 0;
     if (session.mouseReporting) appendRestore(mouseOff);
+    if (session.bracketedPaste) appendRestore(pasteMarksOff);
     appendRestore(terminalCursorStyleReset());
     appendRestore(terminalCapability("sgr0"));
     appendRestore(terminalCapability("cnorm"));
@@ -137,7 +146,19 @@ void restoreOnSignal(int signalNumber) {
     raise(signalNumber);
 }
 
-void noteResize(int) { resizeSignalled = 1; }
+// Async-signal-safe; a full pipe already wakes the poll.
+void wakeInputPoll() {
+    if (wakePipe[1] < 0) return;
+    int saved = errno;
+    ssize_t written = write(wakePipe[1], "", 1);
+    (void)written;
+    errno = saved;
+}
+
+void noteResize(int) {
+    resizeSignalled = 1;
+    wakeInputPoll();
+}
 
 // The editor's data may be half changed when a signal arrives, so the end
 // action runs later, from the input poll or between two steps of a long
@@ -149,29 +170,39 @@ void noteEndRequest(int signalNumber) {
         return;
     }
     consoleEndRequested = signalNumber;
+    wakeInputPoll();
 }
 
-// A fault raised by the editor itself, or by the kernel for it, against a
-// signal sent by another process (kill, sigqueue, tgkill).
+// A fault signal raised by the kernel for a fault of the editor's, or by the
+// editor itself (abort), is a crash; one sent by another process (kill,
+// sigqueue, tgkill) is a request to end.
 void noteCrashSignal(int signalNumber, siginfo_t* info, void*) {
     bool fromOutside = info && info->si_code <= 0 && info->si_pid != getpid();
     if (fromOutside) noteEndRequest(signalNumber);
     else restoreOnSignal(signalNumber);
 }
 
-void noteStop(int) { stopSignalled = 1; }
-void noteContinue(int) { continueSignalled = 1; }
+void noteStop(int) {
+    stopSignalled = 1;
+    wakeInputPoll();
+}
+
+void noteContinue(int) {
+    continueSignalled = 1;
+    wakeInputPoll();
+}
 void ignoreSignal(int) {}  // a handler, not SIG_IGN: the shell escape's children get the default
 
 // Installed before ncurses starts, so that it leaves these signals to us.
 void installSignalHandlers() {
+    if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     sigemptyset(&action.sa_mask);
     action.sa_sigaction = noteCrashSignal;
-    action.sa_flags = SA_SIGINFO;  // no SA_RESTART: these end the idle wait
+    action.sa_flags = SA_SIGINFO;
     for (int signalNumber : crashSignals) sigaction(signalNumber, &action, nullptr);
-    action.sa_flags = 0;
+    action.sa_flags = 0;  // no SA_RESTART: these end the idle wait
     action.sa_handler = noteEndRequest;
     for (int signalNumber : endSignals) sigaction(signalNumber, &action, nullptr);
     for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
@@ -210,8 +241,14 @@ void writeKeptStdout() {
     session.keptStdout.clear();
 }
 
+// The terminal's modes the editor turns on, and back off.
+void writeInputModes(bool on) {
+    if (session.mouseReporting) terminalWriteControl(on ? mouseOn : mouseOff);
+    if (session.bracketedPaste) terminalWriteControl(on ? pasteMarksOn : pasteMarksOff);
+}
+
 void giveTerminalBack() {
-    if (session.mouseReporting) terminalWriteControl(mouseOff);
+    writeInputModes(false);
     terminalWriteControl(terminalCursorStyleReset());
     terminalScreenNormalRendition();
     endwin();
@@ -314,7 +351,7 @@ void consoleStart() {
     terminalLoadKeyStrings();
     session.mouseReporting = terminalCapability("kmous") && !std::getenv("KOB_NOMOUSE");
     mouseDriverSetAvailable(session.mouseReporting);
-    if (session.mouseReporting) terminalWriteControl(mouseOn);
+    writeInputModes(true);
     buildRestoreBytes();
     std::atexit(restoreAtExit);
 }
@@ -327,6 +364,14 @@ void terminalWriteControl(const char* text) {
 }
 
 bool terminalActive() { return session.started && !session.suspended && !session.ended; }
+
+int terminalWakeDescriptor() { return wakePipe[0]; }
+
+void terminalTakeWakes() {
+    char bytes[64];
+    while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
 
 bool terminalTakeResize() {
     if (!resizeSignalled) return false;
@@ -350,7 +395,7 @@ void terminalActOnSignals() {
     if (continueSignalled && terminalActive()) {
         // Stopped from outside: whatever ran meanwhile may have drawn over us.
         continueSignalled = 0;
-        if (session.mouseReporting) terminalWriteControl(mouseOn);
+        writeInputModes(true);
         terminalScreenResize();
     }
 }
@@ -374,9 +419,16 @@ void consoleSuspend() {
 void consoleResume() {
     if (!session.started || session.ended || !session.suspended) return;
     session.suspended = false;
-    if (session.mouseReporting) terminalWriteControl(mouseOn);
+    writeInputModes(true);
     terminalScreenResize();  // the size may have changed meanwhile
     videoFlush();
+}
+
+void consoleSetBracketedPaste(bool on) {
+    if (on == session.bracketedPaste) return;
+    if (terminalActive()) terminalWriteControl(on ? pasteMarksOn : pasteMarksOff);
+    session.bracketedPaste = on;
+    if (session.started && !session.ended) buildRestoreBytes();
 }
 
 void consoleWriteStdout(const char* text) {

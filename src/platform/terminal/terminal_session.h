@@ -14,6 +14,10 @@ const char* terminalCapability(const char* name);
 void terminalWriteControl(const char* text);
 // Bytes as they stand, in one write where the terminal takes them.
 void terminalWriteBytes(const char* bytes, size_t length);
+// What the input poll waits on beside the terminal: readable once a signal
+// came that it must act on (-1 when there is none); and emptying it.
+int terminalWakeDescriptor();
+void terminalTakeWakes();
 // A resize was signalled since the last call.
 bool terminalTakeResize();
 // The terminal has gone (its input ended): end as on a hang-up.

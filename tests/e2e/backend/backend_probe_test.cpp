@@ -201,8 +201,13 @@ TEST_F(BackendProbe, MouseClicksAndDrags) {
     EXPECT_TRUE(terminal.waitForText("b=0 col=10 row=05")) << terminal.screenText();
     terminal.send("\x1b[<2;20;10M\x1b[<34;25;12M");
     EXPECT_TRUE(terminal.waitForText("b=2 col=24 row=11")) << terminal.screenText();
-    terminal.send("\x1b[<2;25;12m\x1b[<64;5;5M");
+    // The screen shows what the probe has taken when it next waits: sent
+    // together, the release would be taken with the wheel notch after it,
+    // which moves the pointer as any report does.
+    terminal.send("\x1b[<2;25;12m");
     EXPECT_TRUE(terminal.waitForText("b=0 col=24 row=11")) << terminal.screenText();
+    terminal.send("\x1b[<64;5;5M");
+    EXPECT_TRUE(terminal.waitForText("b=0 col=04 row=04")) << terminal.screenText();
     EXPECT_TRUE(terminal.shows("no key yet"));  // reports are no keys
 }
 

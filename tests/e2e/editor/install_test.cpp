@@ -1,6 +1,7 @@
 // kob as a user gets it: installed with cmake --install, or unpacked from the
 // Debian package, run with no EPATH and an empty HOME. It finds the
 // configuration installed beside it and runs on the shipped key map.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,19 @@ bool exists(const std::string& path) {
     return stat(path.c_str(), &status) == 0;
 }
 
+// The names in a directory, "." and ".." left out, each followed by a blank.
+std::string namesIn(const std::string& dir) {
+    std::string names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* entry = readdir(d)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") names += name + " ";
+        }
+        closedir(d);
+    }
+    return names;
+}
+
 // The command's standard output; status its exit status.
 std::string run(const std::string& command, int* status) {
     std::string output;
@@ -31,15 +45,24 @@ std::string run(const std::string& command, int* status) {
     return output;
 }
 
-void expectInstalledFiles(const std::string& prefix) {
-    for (const char* file : {"bin/kob", "share/kob/e_config.dat", "share/man/man1/kob.1",
-                             "share/doc/kob/README.md", "share/doc/kob/LICENSE", "share/doc/kob/keys.md",
-                             "share/doc/kob/configuration.md"})
+// The package has the manual page gzipped and the licence as its copyright
+// file, where the install has them as they are in the sources.
+void expectInstalledFiles(const std::string& prefix, bool package = false) {
+    for (const char* file : {"bin/kob", "share/kob/e_config.dat", "share/doc/kob/README.md",
+                             "share/doc/kob/keys.md", "share/doc/kob/configuration.md"})
         EXPECT_TRUE(exists(prefix + file)) << prefix + file;
+    const std::string manual = prefix + "share/man/man1/kob.1", licence = prefix + "share/doc/kob/LICENSE";
+    const std::string gzipped = manual + ".gz", copyright = prefix + "share/doc/kob/copyright";
+    for (const std::string& file : {manual, licence}) EXPECT_EQ(exists(file), !package) << file;
+    for (const std::string& file : {gzipped, copyright}) EXPECT_EQ(exists(file), package) << file;
+    std::string source = e2e::readFile(KOB_SOURCE_DIR "/docs/kob.1");
+    int status = -1;
+    EXPECT_EQ(package ? run("gzip -dc '" + gzipped + "'", &status) : e2e::readFile(manual), source);
+    EXPECT_EQ(e2e::readFile(package ? copyright : licence), e2e::readFile(KOB_SOURCE_DIR "/LICENSE"));
 }
 
-// Keys only the shipped configuration binds: on the built-in defaults F9
-// and Alt+X would both be unbound keys.
+// Keys only the shipped configuration binds: on the built-in defaults F1,
+// F9 and Alt+X would all be unbound keys.
 void expectShippedKeyMap(const std::string& binary) {
     std::string dir = e2e::makeTempDir(), home = e2e::makeTempDir();
     PtyTerminal t;
@@ -47,6 +70,10 @@ void expectShippedKeyMap(const std::string& binary) {
     ASSERT_TRUE(t.start({"/bin/sh", "-c", script, binary}, {"EPATH", "XDG_CONFIG_HOME", "HOME=" + home}));
     ASSERT_TRUE(t.waitFor([&] { return t.shows("File  Edit  Search  Options") && t.shows("KOB-Editor V1.01"); }))
         << t.screenText();
+    t.send("\x1bOP");  // F1: the help screen, listing the installed configuration's keys
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(1).find("[Help]") != std::string::npos; })) << t.screenText();
+    t.send("\x1b");  // Esc leaves it
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(1).find("[Help]") == std::string::npos; })) << t.screenText();
     t.send("typed");
     t.send("\x1b[20~");  // F9: the command line
     ASSERT_TRUE(t.waitFor([&] { return t.rowText(24).find("CMD>") != std::string::npos; })) << t.screenText();
@@ -58,7 +85,7 @@ void expectShippedKeyMap(const std::string& binary) {
     int status = -1;
     ASSERT_TRUE(t.waitForExit(&status)) << t.screenText();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_FALSE(exists(dir + "untitled"));
+    EXPECT_EQ(namesIn(dir), "");  // "No" leaves the typed text unsaved
 }
 
 }  // namespace
@@ -89,7 +116,7 @@ TEST(Install, TheDebianPackageUnpackedRunsOnItsShippedConfiguration) {
     std::string root = dir + "root/";
     output = run("dpkg-deb -x '" + package + "' '" + root + "'", &status);
     ASSERT_EQ(status, 0) << output;
-    expectInstalledFiles(root + "usr/");
+    expectInstalledFiles(root + "usr/", true);
     std::string binary = root + "usr/bin/kob";
     // Position-independent, and stripped of its symbols and debugging information.
     EXPECT_NE(run("readelf -h '" + binary + "'", &status).find("DYN ("), std::string::npos);

@@ -52,10 +52,17 @@ TEST(EditorStartDirectory, NamesInARemovedStartDirectoryAreRefusedNotTakenFromTh
         EXPECT_TRUE(t.waitForText("Not saved: " + upper)) << t.screenText();
         EXPECT_EQ(e2e::readFile(inRoot), rootHasIt ? "the root's own\n" : "");
         EXPECT_EQ(exists(inRoot), rootHasIt);
+        t.takeOutput();
         t.signal(SIGTERM);
         EXPECT_TRUE(t.waitForExit(nullptr));
-        // The text is kept all the same, in the home directory.
+        // The text is kept all the same, in the home directory; the message
+        // names the file as it would have been made, not by a DOS path.
         EXPECT_EQ(e2e::readFile(dir + name + ".kob-recovered"), "abc\r\n");
+        std::string output = t.takeOutput();
+        EXPECT_NE(output.find("KOB-Editor: " + name + " (its directory was removed) was not saved; its text is in " +
+                              dir + name + ".kob-recovered"),
+                  std::string::npos)
+            << output;
         unlink(inRoot.c_str());
     }
 }

@@ -18,7 +18,6 @@
 using editfix::linesOf;
 using editfix::makeDocument;
 using editfix::rowIndex;
-using editfix::textColumn;
 using Lines = std::vector<std::string>;
 
 namespace {

@@ -7,8 +7,10 @@
 #include "app/command_line.h"
 #include "app/dispatcher.h"
 #include "app/main_loop.h"
-#include "app/mouse.h"
 #include "edit/selection.h"
+#include "heap/heap.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
 #include "platform/dos.h"
 #include "platform/headless/headless.h"
 #include "platform/mouse.h"
@@ -21,7 +23,6 @@ using editfix::makeDocument;
 using editfix::makeWindow;
 using editfix::placeCursor;
 using editfix::rowIndex;
-using editfix::textColumn;
 using harness::screenText;
 
 namespace {
@@ -354,4 +355,32 @@ TEST_F(Shell, TheWordInAnyCaseFromTheCommandLine) {
     send(&w, {cmdEnter});
     EXPECT_EQ(headlessSuspendCount(), 1);
     EXPECT_EQ(harness::readFile(here + "where"), start.substr(0, start.size() - 1) + "\n0\n");
+}
+
+// A paste into the open command line: its first line, as typed characters
+// (a TAB a blank, controls left out), up to the line's 79 characters; the
+// document is not touched.
+TEST_F(CommandLine, APasteGoesIntoTheOpenLineUpToItsFirstBreakAndLimit) {
+    struct Case {
+        std::string pasted, line;
+    } cases[] = {
+        {"goto\t12\r\nmore", "goto 12"},
+        {"a\x01" "b", "ab"},
+        {std::string(100, 'w'), std::string(79, 'w')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        editfix::layOutScreen();
+        Document* d = makeDocument({"text"});
+        EditWindow w = makeWindow(d);
+        openCommandLine(nullptr);
+        pastedText.text = static_cast<char*>(memAlloc(static_cast<uint32_t>(c.pasted.size())));
+        std::memcpy(pastedText.text, c.pasted.data(), c.pasted.size());
+        pastedText.length = static_cast<uint32_t>(c.pasted.size());
+        dispatchCommand(cmdPasteText, &w);
+        EXPECT_EQ(std::string(commandLineText), c.line);
+        EXPECT_EQ(pastedText.text, nullptr) << "used and given back";
+        EXPECT_EQ(linesOf(d), (Lines{"text"}));
+        dispatchCommand(cmdEscape, &w);
+    }
 }

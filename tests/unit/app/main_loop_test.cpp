@@ -7,6 +7,8 @@
 #include "text/document.h"
 #include "support/editor_harness.h"
 
+using namespace keys;
+
 namespace {
 
 // The file arguments, each with the line a "+N" before it names.
@@ -77,7 +79,7 @@ TEST(MainLoop, AnUnboundKeyEndsTheEditorLikeExit) {
     harness::useConfiguration("menuON = 0\n");
     harness::startEditor();
     harness::queueText("ab");
-    harness::queueKey(0x1B, 0x01);
+    harness::queueKey(key(Key::Escape));
     harness::queueText("never read");
     EXPECT_FALSE(harness::runScript());
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/config_file.h"
+#include "config/config_numbers.h"
 #include "config/key_bindings.h"
 #include "config/settings.h"
 #include "support/editor_harness.h"

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
 #include "config/key_bindings.h"
+#include "support/bindable_commands.h"
+#include "vocabulary/commands.h"
 
 namespace {
 
@@ -211,6 +212,7 @@ TEST(KeyBindings, EveryLevelSizeFindsEachKeyAndNothingElse) {
     std::vector<int> sizes;
     for (int n = 1; n <= 12; ++n) sizes.push_back(n);
     sizes.insert(sizes.end(), {31, 64, 100, 255, 256});
+    const std::vector<const Command*>& commands = bindableCommands();
     for (int n : sizes) {
         createBindingList();
         std::vector<std::string> texts;
@@ -222,7 +224,7 @@ TEST(KeyBindings, EveryLevelSizeFindsEachKeyAndNothingElse) {
         ASSERT_EQ(static_cast<int>(bound.size()), n);
         for (int i = 0; i < n; ++i) {
             texts.push_back(std::to_string(keys[i]));
-            const char* name = commandNameTable[i % commandNameCount].name;
+            const char* name = commands[static_cast<size_t>(i) % commands.size()]->name;
             bind(name, {"5", texts.back().c_str()});
             bind(name, {"6", "1", texts.back().c_str()});
         }
@@ -232,7 +234,7 @@ TEST(KeyBindings, EveryLevelSizeFindsEachKeyAndNothingElse) {
             int i = 0;
             while (isBound && keys[i] != b) ++i;
             CommandCode expected =
-                isBound ? static_cast<CommandCode>(commandNameTable[i % commandNameCount].code) : 0xFFFF;
+                isBound ? commands[static_cast<size_t>(i) % commands.size()]->code : 0xFFFF;
             EXPECT_EQ(feed({5, static_cast<uint8_t>(b)}), isBound ? 0xFF : 0) << n << " " << b;
             EXPECT_EQ(matchedCommand, expected) << n << " " << b;
             EXPECT_EQ(feed({6, 1, static_cast<uint8_t>(b)}), isBound ? 0xFF : 0) << n << " " << b;
@@ -269,7 +271,7 @@ TEST(KeyBindings, EachLineLandsOnTheFirstAgreeingRecordAmongThousands) {
             size_t length = fresh ? 3 + random() % 3 : 1 + random() % 3;
             while (keys.size() < length) keys.push_back(static_cast<uint8_t>(fresh ? random() % 256 : random() % 3));
         }
-        const CommandName& name = commandNameTable[random() % commandNameCount];
+        const Command& name = *bindableCommands()[random() % bindableCommands().size()];
         std::vector<std::string> texts;
         for (uint8_t key : keys) texts.push_back(std::to_string(key));
         const char* values[maxConfigValues + 1] = {};
@@ -278,7 +280,7 @@ TEST(KeyBindings, EachLineLandsOnTheFirstAgreeingRecordAmongThousands) {
         size_t at = 0;
         while (at < model.size() && !agrees(model[at].keys, keys)) ++at;
         if (at == model.size()) model.push_back({});
-        model[at] = {keys, static_cast<CommandCode>(name.code)};
+        model[at] = {keys, name.code};
     }
     ASSERT_EQ(bindingList.count, static_cast<int32_t>(model.size()));
     EXPECT_GT(model.size(), 5000u);
@@ -396,7 +398,7 @@ TEST(KeyBindings, TheTreeIsThePlainAlgorithmsForAnyList) {
                 texts.push_back(std::to_string(k == 0 ? random() % 6 : random() % (k < 3 ? 5 : 256)));
             const char* values[maxConfigValues + 1] = {};
             for (size_t i = 0; i < texts.size(); ++i) values[i] = texts[i].c_str();
-            ASSERT_EQ(addBinding(commandNameTable[random() % commandNameCount].name, values), 0xFF);
+            ASSERT_EQ(addBinding(bindableCommands()[random() % bindableCommands().size()]->name, values), 0xFF);
         }
         std::vector<KeyBinding> copy(bindingList.bindings, bindingList.bindings + bindingList.count);
         PlainTree plain{copy, {}};
@@ -447,15 +449,16 @@ TEST(KeyBindings, IsCommandNameRefusesDummyInAnyCase) {
 
 TEST(CommandNames, CodesAscendAndNamesAreDistinct) {
     std::set<std::string> names;
-    for (int i = 0; i < commandNameCount; ++i) {
-        names.insert(commandNameTable[i].name);
+    const std::vector<const Command*>& commands = bindableCommands();
+    for (size_t i = 0; i < commands.size(); ++i) {
+        names.insert(commands[i]->name);
         if (i > 0) {
-            EXPECT_LT(commandNameTable[i - 1].code, commandNameTable[i].code) << i;
+            EXPECT_LT(commands[i - 1]->code, commands[i]->code) << i;
         }
     }
-    EXPECT_EQ(names.size(), static_cast<size_t>(commandNameCount));
-    EXPECT_EQ(commandNameTable[21].code, cmdDummy);
-    EXPECT_STREQ(commandNameTable[21].name, "dummy");
+    EXPECT_EQ(names.size(), commands.size());
+    EXPECT_EQ(commands[21]->code, cmdDummy);
+    EXPECT_STREQ(commands[21]->name, "dummy");
 }
 
 TEST(KeyBindings, ReleaseLeavesTheMatcherIdle) {

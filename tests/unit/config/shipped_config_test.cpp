@@ -5,13 +5,14 @@
 #include <set>
 #include <string>
 
-#include "app/commands.h"
 #include "config/config_file.h"
 #include "config/key_bindings.h"
 #include "config/settings.h"
 #include "platform/bios_keys.h"
 #include "platform/keyboard.h"
+#include "support/bindable_commands.h"
 #include "support/shipped_config.h"
+#include "vocabulary/commands.h"
 
 namespace {
 
@@ -121,9 +122,9 @@ TEST(ShippedConfiguration, EveryCommandButDummyAndExitIsBound) {
     loadShippedConfiguration();
     std::set<CommandCode> bound;
     for (const auto& [sequence, command] : compiledSequences()) bound.insert(command);
-    for (const CommandName& entry : commandNameTable) {
-        if (entry.code == cmdDummy || entry.code == cmdExit) continue;
-        EXPECT_TRUE(bound.count(static_cast<CommandCode>(entry.code))) << entry.name;
+    for (const Command* entry : bindableCommands()) {
+        if (entry->code == cmdDummy || entry->code == cmdExit) continue;
+        EXPECT_TRUE(bound.count(entry->code)) << entry->name;
     }
 }
 

@@ -11,7 +11,7 @@
 #include "edit/selection.h"
 #include "edit_fixture.h"
 #include "platform/dos.h"
-#include "text/document_files.h"
+#include "edit/document_files.h"
 
 using editfix::expectPositionInvariant;
 using editfix::expectScreenShowsDocument;
@@ -19,7 +19,6 @@ using editfix::makeDocument;
 using editfix::makeWindow;
 using editfix::placeCursor;
 using editfix::rowIndex;
-using editfix::textColumn;
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "screen/status_line.h"
 #include "support/editor_harness.h"
 #include "text/document.h"
+#include "text/line_index.h"
 
 namespace editfix {
 
@@ -42,7 +43,7 @@ inline void layOutScreen(bool border = false) {
     borderON = border ? 0xFF : 0;
     keyCode = 0;
     topBorder = '=';
-    setupScreen();
+    setupScreen(nullptr);  // menuON is off
 }
 
 inline char* heapText(const char* text) {
@@ -67,6 +68,17 @@ inline Document* makeDocument(const std::vector<std::string>& lines, const char*
     d->currentLine = d->firstLine;
     return d;
 }
+
+// While it lives the line index knows nothing and keeps nothing: lookups
+// walk from the current line, as once the heap has had no room for it.
+struct WithoutLineIndex {
+    LineIndex saved = lineIndexState;
+    WithoutLineIndex() {
+        lineIndexState = LineIndex();
+        lineIndexState.givenUp = 0xFF;
+    }
+    ~WithoutLineIndex() { lineIndexState = saved; }
+};
 
 inline EditWindow makeWindow(Document* d, int width = 80, int height = 24) {
     return EditWindow{textArea.x, textArea.y, width, height, d};
@@ -103,7 +115,6 @@ inline void placeCursor(EditWindow* w, int line, int column) {
     d->cursorColumn = column - d->leftColumn;
 }
 
-inline int textColumn(const Document* d) { return d->leftColumn + d->cursorColumn; }
 inline int rowIndex(const Document* d) { return d->topLine + d->cursorRow; }
 
 // The position fields agree with each other and with the window.

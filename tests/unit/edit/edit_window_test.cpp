@@ -154,3 +154,60 @@ TEST(EditWindow, NoTitleWithoutTheBorderAndNoneBeyondTheWindow) {
     EXPECT_EQ(title.substr(78, 1), "]");
     EXPECT_EQ(harness::screenText(0, w.y, 1), " ") << "nothing spilled onto the next row";
 }
+
+// modifiedMark: "*" right after the brackets while the document has unsaved
+// changes; the name stays centred as without the mark, and a name cut to the
+// window leaves room for it.
+TEST(EditWindow, TheTitleMarksUnsavedChangesWithModifiedMark) {
+    editfix::layOutScreen(true);
+    Document* d = makeDocument({""}, "C:\\A\\A.TXT");
+    EditWindow w = makeWindow(d, 78, textArea.height);
+    int x = w.x, row = w.y - 1;
+    std::string border(78, '=');
+    struct Case {
+        uint8_t setting, modified;
+        std::string shown;
+    } cases[] = {
+        {0, 0, border.substr(0, 35) + "[A.TXT]" + border.substr(0, 36)},
+        {0, 0xFF, border.substr(0, 35) + "[A.TXT]" + border.substr(0, 36)},
+        {0xFF, 0, border.substr(0, 35) + "[A.TXT]" + border.substr(0, 36)},
+        {0xFF, 0xFF, border.substr(0, 35) + "[A.TXT]*" + border.substr(0, 35)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.setting) + " " + std::to_string(c.modified));
+        modifiedMark = c.setting;
+        d->modified = c.modified;
+        drawTitle(&w);
+        EXPECT_EQ(screenText(x, row, 78), c.shown);
+    }
+    d->path = editfix::heapText("C:\\A-NAME-FAR-WIDER-THAN-THE-WHOLE-SCREEN-WHICH-IS-EIGHTY-COLUMNS-WIDE-AND-MORE.TXT");
+    drawTitle(&w);
+    std::string title = harness::screenRow(row);
+    EXPECT_EQ(title.substr(1, 1), "[");
+    EXPECT_EQ(title.substr(77, 2), "]*");
+    EXPECT_EQ(title.substr(79, 1), " ") << "the corner is left as it is";
+    modifiedMark = 0;
+}
+
+TEST(EditWindow, TheMarkFollowsTheDocumentAfterEachCommand) {
+    editfix::layOutScreen(true);
+    Document* d = makeDocument({"text"}, "C:\\A\\A.TXT");
+    EditWindow w = makeWindow(d, 78, textArea.height);
+    int x = w.x, row = w.y - 1;
+    modifiedMark = 0xFF;
+    drawTitle(&w);
+    d->modified = 0xFF;
+    EXPECT_EQ(screenText(x + 35, row, 8), "[A.TXT]=") << "not yet: only the refresh draws it";
+    refreshModifiedMark(&w);
+    EXPECT_EQ(screenText(x + 35, row, 8), "[A.TXT]*");
+    putText(x + 35, row, 0x07, "XXXXXXXX");
+    refreshModifiedMark(&w);
+    EXPECT_EQ(screenText(x + 35, row, 8), "XXXXXXXX") << "nothing drawn while the mark is right";
+    d->modified = 0;
+    refreshModifiedMark(&w);
+    EXPECT_EQ(screenText(x + 35, row, 8), "[A.TXT]=");
+    modifiedMark = 0;
+    d->modified = 0xFF;
+    refreshModifiedMark(&w);
+    EXPECT_EQ(screenText(x + 35, row, 8), "[A.TXT]=") << "without the setting the title never changes";
+}

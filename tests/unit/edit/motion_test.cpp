@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "edit/motion.h"
 #include "edit_fixture.h"
+#include "text/line_index.h"
 
 using editfix::expectPositionInvariant;
 using editfix::expectScreenShowsDocument;
@@ -12,7 +14,6 @@ using editfix::makeDocument;
 using editfix::makeWindow;
 using editfix::placeCursor;
 using editfix::rowIndex;
-using editfix::textColumn;
 
 namespace {
 
@@ -168,35 +169,50 @@ TEST(Motion, LineStartAndLineEnd) {
     EXPECT_EQ(textColumn(d), 0);
 }
 
-TEST(Motion, FileEndByTheNotedLastLineMatchesTheWalk) {
-    // A file just loaded has its last line noted; the jump to it must leave
-    // the view exactly as walking there does, and a note gone stale (a line
-    // created or deleted since) must not be used.
+TEST(Motion, FileEndByTheLineIndexMatchesTheWalk) {
+    // The jump to the end takes the last line from the line index; it must
+    // leave the view exactly as walking there does, also after lines were
+    // created and deleted, in lists of one section and of many.
     editfix::layOutScreen();
     struct Case {
-        int line;
+        int lines, line;
         void (*change)(Document*);
     } cases[] = {
-        {0, nullptr}, {1, nullptr}, {7, nullptr}, {25, nullptr}, {39, nullptr},
-        {3, [](Document* d) { createLine(d->firstLine, 0); }},
-        {3, [](Document* d) { deleteLine(d->firstLine->next); }},
+        {40, 0, nullptr}, {40, 1, nullptr}, {40, 7, nullptr}, {40, 25, nullptr}, {40, 39, nullptr},
+        {40, 3, [](Document* d) { createLine(d->firstLine, 0); }},
+        {40, 3, [](Document* d) { deleteLine(d->firstLine->next); }},
+        {40, 3, [](Document* d) { deleteLine(d->firstLine); }},
+        {40, 3, [](Document* d) { createLine(editfix::nthLine(d, 39), 0); }},
+        {40, 3, [](Document* d) { deleteLine(editfix::nthLine(d, 39)); }},
+        {2000, 0, [](Document* d) { createLine(d->firstLine, 0); }},
+        {2000, 900, [](Document* d) {
+             for (int i = 0; i < 700; ++i) deleteLine(editfix::nthLine(d, 600));
+         }},
+        {2000, 1999, [](Document* d) {
+             for (int i = 0; i < 900; ++i) createLine(editfix::nthLine(d, 1000), 0);
+         }},
     };
     for (const Case& c : cases) {
         View views[2];
-        for (int noted = 0; noted < 2; ++noted) {
-            Document* d = makeDocument(numberedLines(40));
+        for (int indexed = 0; indexed < 2; ++indexed) {
+            std::optional<editfix::WithoutLineIndex> walking;
+            if (!indexed) walking.emplace();
+            Document* d = makeDocument(numberedLines(c.lines));
             EditWindow w = makeWindow(d, 40, 20);
-            LineNode* last = d->firstLine;
-            while (last->next) last = last->next;
-            if (noted) noteListEnd(d->firstLine, last, 39);
             if (c.change) c.change(d);
             placeCursor(&w, c.line, 2);
+            uint64_t before = lineLinkSteps;
             fileEnd(&w);
+            uint64_t steps = lineLinkSteps - before;
             EXPECT_EQ(d->currentLine->next, nullptr) << c.line;
             expectPositionInvariant(w);
-            views[noted] = viewOf(d);
+            views[indexed] = viewOf(d);
+            if (indexed) {
+                EXPECT_LE(steps, 20u) << "no walk to the end, only the repaint's";
+            }
         }
-        std::string what = "from line " + std::to_string(c.line) + (c.change ? " after a change" : "");
+        std::string what = "from line " + std::to_string(c.line) + " of " + std::to_string(c.lines) +
+                           (c.change ? " after a change" : "");
         EXPECT_EQ(views[1].line, views[0].line) << what;
         EXPECT_EQ(views[1].topLine, views[0].topLine) << what;
         EXPECT_EQ(views[1].cursorRow, views[0].cursorRow) << what;
@@ -329,4 +345,67 @@ TEST(Motion, ThePositionInvariantHoldsAfterEveryMotion) {
     }
     expectScreenShowsDocument(w);
     tabStops = nullptr;
+}
+
+// The wheel's scroll: the view moves, from the first line at the top to the
+// past-end row at the bottom and never back; the cursor keeps its line while
+// the line stays in the window, else the row nearest to it.
+TEST(Motion, ScrollViewMovesTheViewAndKeepsTheCursorInside) {
+    struct Case {
+        const char* what;
+        int lines;
+        int topLine, line;  // before; line 30 is the past-end row
+        int scroll;
+        View after;
+        bool repainted;
+    } cases[] = {
+        {"down, the cursor stays on its line", 30, 0, 5, 3, {5, 3, 2, 4, false}, true},
+        {"down past the cursor: it goes to the top row", 30, 0, 1, 3, {3, 3, 0, 4, false}, true},
+        {"up past the cursor: it goes to the bottom row", 30, 10, 19, -3, {16, 7, 9, 4, false}, true},
+        {"up to the first line and no further", 30, 2, 5, -5, {5, 0, 5, 4, false}, true},
+        {"up at the top: nothing", 30, 0, 0, -1, {0, 0, 0, 4, false}, false},
+        {"down to the past-end row on the bottom row", 30, 18, 20, 5, {21, 21, 0, 4, false}, true},
+        {"down with the past-end row on the bottom row: nothing", 30, 21, 25, 1, {25, 21, 4, 4, false}, false},
+        {"down from a view beyond that (after fileEnd): nothing", 30, 25, 30, 3, {30, 25, 5, 4, true}, false},
+        {"up from the past-end row", 30, 21, 30, -3, {27, 18, 9, 4, false}, true},
+        {"up, the past-end row stays on the bottom row", 30, 25, 30, -4, {30, 21, 9, 4, true}, true},
+        {"a text shorter than the window: nothing", 5, 0, 2, 3, {2, 0, 2, 4, false}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        editfix::layOutScreen();
+        Document* d = makeDocument(numberedLines(c.lines));
+        EditWindow w = makeWindow(d, 20, 10);
+        placeCursor(&w, c.line, 4);
+        d->cursorRow = c.line - c.topLine;
+        d->topLine = c.topLine;
+        putText(w.x, w.y, pageColor, "#");
+        scrollView(&w, c.scroll);
+        expectView(d, c.after, c.what);
+        expectPositionInvariant(w);
+        if (c.repainted) {
+            expectScreenShowsDocument(w);
+        } else {
+            EXPECT_EQ(harness::characterAt(w.x, w.y), '#') << "nothing repainted";
+        }
+    }
+}
+
+TEST(Motion, AMarkingFollowsTheCursorTheScrollMoves) {
+    editfix::layOutScreen();
+    Document* d = makeDocument(numberedLines(30));
+    EditWindow w = makeWindow(d, 20, 10);
+    placeCursor(&w, 1, 2);
+    startSelection(d, 2);  // a box, from line 1
+    placeCursor(&w, 3, 4);
+    extendSelection(d);
+    selectionActive = 0xFF;
+    scrollView(&w, 6);  // the cursor goes from line 3 to line 6, the top row
+    EXPECT_EQ(rowIndex(d), 6);
+    EXPECT_EQ(selectionActive, 0xFF);
+    EXPECT_EQ(selFirstLine, 1);
+    EXPECT_EQ(selLastLine, 6);
+    EXPECT_EQ(selLastColumn, 4);
+    expectScreenShowsDocument(w);
+    selectionActive = 0;
 }

@@ -5,6 +5,8 @@
 #include "edit/motion.h"
 #include "edit/selection.h"
 #include "edit_fixture.h"
+#include "platform/headless/headless.h"
+#include "platform/session_table.h"
 
 using editfix::expectPositionInvariant;
 using editfix::expectScreenShowsDocument;
@@ -14,7 +16,6 @@ using editfix::makeWindow;
 using editfix::nthLine;
 using editfix::placeCursor;
 using editfix::rowIndex;
-using editfix::textColumn;
 using harness::screenText;
 
 namespace {
@@ -345,4 +346,58 @@ TEST(PasteBuffer, WhileItIsEditedOnlyClearWorksOnTheSelection) {
     send(&w, {cmdEditpst});
     EXPECT_EQ(linesOf(d), (Lines{"a", "b"}));
     EXPECT_FALSE(d->modified);
+}
+
+// clipboard: Copy and Cut also put what they copied on the host's clipboard,
+// as UTF-8 from the code page's characters; nothing without the setting, or
+// when nothing was marked.
+TEST(PasteBuffer, CopyAndCutPutTheTextOnTheClipboardWithTheSetting) {
+    struct Case {
+        const char* what;
+        uint8_t setting;
+        int line, column;
+        Codes keys;
+        const char* text;  // null: nothing goes to the clipboard
+    } cases[] = {
+        {"lines, each with its break", 0xFF, 0, 0, {cmdSelDown, cmdSelDown, cmdCopy}, "caf\xC3\xA9 \xE2\x95\x94\n  two\n"},
+        {"a box, breaks between its rows", 0xFF, 0, 1, {cmdSelRight, cmdSelRight, cmdSelDown, cmdCut}, "af\xC3\xA9\n tw"},
+        {"the last line, cut", 0xFF, 2, 0, {cmdSelDown, cmdCut}, "three\n"},
+        {"nothing marked", 0xFF, 0, 0, {cmdCopy, cmdCut}, nullptr},
+        {"the setting off", 0, 0, 0, {cmdSelDown, cmdCopy}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        editfix::layOutScreen();
+        resetBlocks();
+        headlessReset();
+        clipboard = c.setting;
+        Document* d = makeDocument({"caf\x82 \xC9", "  two", "three"});
+        EditWindow w = makeWindow(d);
+        placeCursor(&w, c.line, c.column);
+        send(&w, c.keys);
+        if (c.text) {
+            EXPECT_EQ(headlessClipboardCount(), 1);
+            EXPECT_EQ(headlessClipboard(), c.text);
+        } else {
+            EXPECT_EQ(headlessClipboardCount(), 0);
+        }
+    }
+    clipboard = 0;
+}
+
+// A character the session gave a byte to goes to the clipboard as itself,
+// of whatever length its UTF-8 is.
+TEST(PasteBuffer, TheClipboardGetsTheSessionsCharacters) {
+    editfix::layOutScreen();
+    resetBlocks();
+    headlessReset();
+    sessionTableUse(true);
+    std::string euro(1, static_cast<char>(sessionGiveByte(0x20AC)));
+    std::string smile(1, static_cast<char>(sessionGiveByte(0x1F600)));
+    clipboard = 0xFF;
+    Document* d = makeDocument({"5 " + euro + " " + smile + " \x82"});
+    EditWindow w = makeWindow(d);
+    send(&w, {cmdSelDown, cmdCopy});
+    EXPECT_EQ(headlessClipboard(), "5 \xE2\x82\xAC \xF0\x9F\x98\x80 \xC3\xA9\n");
+    clipboard = 0;
 }

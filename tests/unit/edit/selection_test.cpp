@@ -13,7 +13,6 @@ using editfix::makeDocument;
 using editfix::makeWindow;
 using editfix::placeCursor;
 using editfix::rowIndex;
-using editfix::textColumn;
 using harness::attributeAt;
 
 namespace {

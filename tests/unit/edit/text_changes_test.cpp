@@ -4,6 +4,7 @@
 #include "edit/text_changes.h"
 #include "edit_fixture.h"
 #include "platform/video.h"
+#include "text/file_format.h"
 
 using editfix::expectPositionInvariant;
 using editfix::expectScreenShowsDocument;
@@ -12,7 +13,6 @@ using editfix::makeDocument;
 using editfix::makeWindow;
 using editfix::placeCursor;
 using editfix::rowIndex;
-using editfix::textColumn;
 
 namespace {
 
@@ -172,4 +172,80 @@ TEST(TextChanges, TypingWithALineSelectionReplacesTheMarkedLines) {
     EXPECT_EQ(selectionActive, 0);
     expectPositionInvariant(w);
     expectScreenShowsDocument(w);
+}
+
+// A pasted text goes in as text at the cursor: no indentation follows a line
+// break, each break (CR LF, CR, LF) is a new line, a TAB expands as reading
+// a file expands it, other bytes stay; insert and overwrite mode alike.
+TEST(PastedText, GoesInAtTheCursorAsText) {
+    struct PasteCase {
+        const char* what;
+        Lines lines;
+        int line, column;
+        std::string text;
+        uint8_t keepFormatting, insert;
+        Lines expected;
+        int toLine, toColumn;
+    } cases[] = {
+        {"into a line", {"abcd"}, 0, 2, "XY", 0, 0xFF, {"abXYcd"}, 0, 4},
+        {"over nothing in overwrite mode too", {"abcd"}, 0, 1, "XY", 0, 0, {"aXYbcd"}, 0, 3},
+        {"CR LF, CR and LF each one break", {"abcd"}, 0, 2, "1\r\n2\r3\n4", 0, 0xFF, {"ab1", "2", "3", "4cd"}, 3, 1},
+        {"a break at the end", {"abcd"}, 0, 2, "x\r", 0, 0xFF, {"abx", "cd"}, 1, 0},
+        {"indented code as pasted, not a staircase", {"    start"}, 0, 9, "\nif (a) {\n    b();\n}", 0, 0xFF,
+         {"    start", "if (a) {", "    b();", "}"}, 3, 1},
+        {"past the line's end: blanks first, as typing", {"ab"}, 0, 5, "x", 0, 0xFF, {"ab   x"}, 0, 6},
+        {"on the past-end row", {"ab"}, 1, 0, "x\ny", 0, 0xFF, {"ab", "x", "y"}, 2, 1},
+        {"a TAB as nine blanks, as the DOS form reads it", {""}, 0, 0, "\ta\tb", 0, 0xFF,
+         {"         a         b"}, 0, 20},
+        {"with keepFormat a TAB to the next tab stop", {"ab"}, 0, 2, "x\ty\n\tz", 0xFF, 0xFF, {"abx     y", "        z"}, 1, 9},
+        {"other controls stay", {""}, 0, 0, std::string("a\x01\x1b\x7f" "b"), 0, 0xFF, {"a\x01\x1b\x7f" "b"}, 0, 5},
+    };
+    for (const PasteCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        editfix::layOutScreen();
+        keepFormat = c.keepFormatting;
+        insertMode = c.insert;
+        Document* d = makeDocument(c.lines);
+        EditWindow w = makeWindow(d, 80, 24);
+        placeCursor(&w, c.line, c.column);
+        EXPECT_EQ(insertPastedText(&w, c.text.data(), static_cast<uint32_t>(c.text.size())), 0xFF);
+        EXPECT_EQ(linesOf(d), c.expected);
+        EXPECT_EQ(rowIndex(d), c.toLine);
+        EXPECT_EQ(textColumn(d), c.toColumn);
+        expectPositionInvariant(w);
+        expectScreenShowsDocument(w);
+    }
+    keepFormat = 0;
+    insertMode = 0xFF;
+}
+
+TEST(PastedText, ALineBeginningWithATabIsTabbedWithKeepFormat) {
+    editfix::layOutScreen();
+    keepFormat = 0xFF;
+    Document* d = makeDocument({"x"});
+    EditWindow w = makeWindow(d, 80, 24);
+    placeCursor(&w, 0, 1);
+    std::string text = "\n\tindented\nplain";
+    insertPastedText(&w, text.data(), static_cast<uint32_t>(text.size()));
+    EXPECT_EQ(linesOf(d), (Lines{"x", "        indented", "plain"}));
+    EXPECT_TRUE(lineIsTabbed(editfix::nthLine(d, 1)));
+    EXPECT_FALSE(lineIsTabbed(editfix::nthLine(d, 2)));
+    EXPECT_FALSE(lineIsTabbed(editfix::nthLine(d, 0)));
+    keepFormat = 0;
+}
+
+// A marked selection goes first, as Paste replaces it; nothing to paste and
+// nothing marked changes nothing.
+TEST(PastedText, ReplacesTheMarkedSelection) {
+    editfix::layOutScreen();
+    Document* d = makeDocument({"abc", "def", "ghi"});
+    EditWindow w = makeWindow(d, 80, 24);
+    placeCursor(&w, 1, 0);
+    editfix::send(&w, {cmdSelDown});
+    ASSERT_TRUE(selectionActive);
+    EXPECT_EQ(insertPastedText(&w, "XY", 2), 0xFF);
+    EXPECT_FALSE(selectionActive);
+    EXPECT_EQ(linesOf(d), (Lines{"abc", "XYghi"}));
+    EXPECT_EQ(insertPastedText(&w, "", 0), 0);
+    EXPECT_EQ(linesOf(d), (Lines{"abc", "XYghi"}));
 }

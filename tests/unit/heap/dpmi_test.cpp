@@ -107,6 +107,20 @@ TEST_F(DpmiTest, FreeMemoryInfoGivesTheLargestBlockThatCouldBeHad) {
     EXPECT_LT(info.largestFreeBlock, 0x40000000u);
 }
 
+TEST_F(DpmiTest, AResetGivesEveryBlockBackAndTheSpaceStartsOver) {
+    DpmiMemoryBlock first, second, again;
+    ASSERT_TRUE(dpmiAllocateMemory(8 * 4096, &first));
+    ASSERT_TRUE(dpmiAllocateMemory(4096, &second));
+    std::memset(host(first.address), 0x5A, 8 * 4096);
+    dpmiReset();
+    EXPECT_EQ(dpmiLinearBase(), nullptr);
+    EXPECT_FALSE(dpmiResizeMemory(second.handle, 4096, &again));  // its handle is gone
+    ASSERT_TRUE(dpmiAllocateMemory(4096, &again));
+    EXPECT_EQ(again.address, first.address);
+    EXPECT_EQ(again.handle, first.handle);
+    EXPECT_EQ(host(again.address)[0], 0);
+}
+
 TEST_F(DpmiTest, UnknownHandlesAreRefused) {
     DpmiMemoryBlock block;
     EXPECT_FALSE(dpmiResizeMemory(0, 4096, &block));

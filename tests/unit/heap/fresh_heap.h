@@ -1,6 +1,7 @@
 #pragma once
 // A fresh, empty own heap for one test, whatever the process did before; the
-// previous heap and options come back afterwards. Tests that trace work in a
+// previous heap and options come back afterwards, with the line index, whose
+// blocks are in the heap. Tests that trace work in a
 // directory of their own, so that parallel tests never share a "heap.log".
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "heap/heap_diagnostics.h"
 #include "heap/mini_heap.h"
 #include "platform/headless/headless.h"
+#include "text/line_index.h"
 #include "support/scratch_dir.h"
 
 class FreshHeap : public testing::Test {
@@ -24,12 +26,14 @@ protected:
     void SetUp() override {
         std::swap(savedHeap, heap);
         std::swap(savedOptions, heapOptions);
+        std::swap(savedLineIndex, lineIndexState);
         headlessReset();
     }
     void TearDown() override {
         heapOption("exit");
         std::swap(savedHeap, heap);
         std::swap(savedOptions, heapOptions);
+        lineIndexState = savedLineIndex;  // what the test's lines had went with its heap
         if (!directory.empty()) {
             std::remove("heap.log");
             EXPECT_EQ(chdir(previousDirectory), 0);
@@ -42,6 +46,7 @@ protected:
         heapOption("exit");
         heap = Heap();
         heapOptions = HeapOptions();
+        lineIndexState = LineIndex();
         headlessReset();
     }
     void useOwnDirectory() {
@@ -72,6 +77,7 @@ protected:
 private:
     Heap savedHeap;
     HeapOptions savedOptions;
+    LineIndex savedLineIndex;
     std::string directory;
     char previousDirectory[PATH_MAX];
 };

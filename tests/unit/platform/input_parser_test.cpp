@@ -196,3 +196,75 @@ TEST_F(TerminalInputParser, TheTerminalsKeyStrings) {
     EXPECT_LT(taken, 1000);
     EXPECT_EQ(feed(parser, "\x1b[J"), std::vector<Event>{symbol(TerminalKeySym::home, terminalShift)});
 }
+
+namespace {
+
+Event pasteStart() { return {TerminalEventKind::pasteStart, 0, 0}; }
+Event pasteEnd() { return {TerminalEventKind::pasteEnd, 0, 0}; }
+
+// The pasted text of a paste as its events: start, each byte's code point, end.
+std::vector<Event> pasted(const std::vector<uint32_t>& codePoints) {
+    std::vector<Event> events{pasteStart()};
+    for (uint32_t c : codePoints) events.push_back({TerminalEventKind::pasteText, c, 0});
+    events.push_back(pasteEnd());
+    return events;
+}
+
+std::vector<uint32_t> bytesOf(const std::string& text) {
+    std::vector<uint32_t> codePoints;
+    for (char c : text) codePoints.push_back(static_cast<uint8_t>(c));
+    return codePoints;
+}
+
+}  // namespace
+
+// A parser told to take pastes: between ESC [ 200 ~ and ESC [ 201 ~ every
+// byte is text, controls and Escapes included, UTF-8 as code points; what
+// only begins the end is text after all.
+TEST_F(TerminalInputParser, ABracketedPasteIsTextUpToItsEnd) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<Event> events;
+    } cases[] = {
+        {"lines, TABs and controls as they came", "\x1b[200~a\r\n\tb\x01\x7f\x1b[201~", pasted(bytesOf("a\r\n\tb\x01\x7f"))},
+        {"UTF-8", "\x1b[200~\xc3\xa9\xe2\x95\x94\xf0\x9f\x98\x80\x1b[201~", pasted({0xE9, 0x2554, 0x1F600})},
+        {"a broken character is dropped", "\x1b[200~\xc3x\x80y\x1b[201~", pasted(bytesOf("xy"))},
+        {"keys' sequences are text", "\x1b[200~\x1b[A\x1bOP\x1b[<0;1;1M\x1b[201~", pasted(bytesOf("\x1b[A\x1bOP\x1b[<0;1;1M"))},
+        {"an end broken off at each place", "\x1b[200~\x1b\x1b[\x1b[2\x1b[20\x1b[201x\x1b[201~",
+         pasted(bytesOf("\x1b\x1b[\x1b[2\x1b[20\x1b[201x"))},
+        {"an empty paste", "\x1b[200~\x1b[201~", pasted({})},
+        {"a character cut by the end", "\x1b[200~\xe2\x95\x1b[201~", pasted({})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InputParser parser;
+        parser.takesPaste = true;
+        EXPECT_EQ(feed(parser, c.bytes), c.events);
+        EXPECT_FALSE(inputParserPending(parser));
+        EXPECT_EQ(feed(parser, "k"), (std::vector<Event>{character('k')})) << "keys again after the end";
+    }
+}
+
+TEST_F(TerminalInputParser, APasteWithoutItsEndEndsWhenTheWaitIsOver) {
+    InputParser parser;
+    parser.takesPaste = true;
+    EXPECT_EQ(feed(parser, "\x1b[200~ab\x1b[20"), (std::vector<Event>{pasteStart(), {TerminalEventKind::pasteText, 'a', 0},
+                                                                       {TerminalEventKind::pasteText, 'b', 0}}));
+    EXPECT_TRUE(inputParserPending(parser));
+    EXPECT_TRUE(inputParserInPaste(parser));
+    std::vector<Event> rest = pasted(bytesOf("\x1b[20"));
+    rest.erase(rest.begin());
+    EXPECT_EQ(force(parser), rest);
+    EXPECT_FALSE(inputParserInPaste(parser));
+    EXPECT_EQ(feed(parser, "\r"), (std::vector<Event>{symbol(TerminalKeySym::enter)}));
+}
+
+// Not told to: the marks are unknown sequences, dropped, and the text keys,
+// as before bracketed paste.
+TEST_F(TerminalInputParser, WithoutPastesTheMarksAreDroppedAndTheTextIsKeys) {
+    InputParser parser;
+    EXPECT_EQ(feed(parser, "\x1b[200~a\r\x1b[201~"),
+              (std::vector<Event>{character('a'), symbol(TerminalKeySym::enter)}));
+    EXPECT_FALSE(inputParserInPaste(parser));
+}

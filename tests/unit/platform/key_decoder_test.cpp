@@ -10,6 +10,8 @@
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/paste.h"
+#include "platform/session_table.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ void PrintTo(const Key& key, std::ostream* os) {
 // that settles a lone Escape.
 std::vector<Key> decode(const std::string& bytes) {
     headlessPushBytes(bytes.data(), bytes.size());
-    consolePollInput(true);
+    consolePollInput(InputWait::input);
     std::vector<Key> keys;
     while (!biosKeyBufferEmpty()) {
         uint16_t code = biosReadKey();
@@ -197,6 +199,23 @@ TEST(KeyDecoder, KeysWithoutABiosCodeAreDropped) {
     }
 }
 
+// With the session's characters (utf8) a typed character beyond ASCII is its
+// byte: code page 437's, or one the session gives it, the same each time.
+TEST(KeyDecoder, TypedCharactersAreTheSessionsBytes) {
+    sessionTableReset();
+    sessionTableUse(true);
+    headlessReset();
+    std::vector<Key> keys = decode("\xC3\xA9\xE2\x82\xAC\xE2\x80\x94\xE2\x98\xBA\xE2\x82\xAC\x1b\xCE\xB1");
+    sessionTableReset();
+    ASSERT_EQ(keys.size(), 6u);
+    EXPECT_EQ(keys[0], (Key{0x82, 0, none}));  // é
+    EXPECT_EQ(keys[1], (Key{0x9E, 0, none}));  // € takes the first byte free
+    EXPECT_EQ(keys[2], (Key{0xA9, 0, none}));  // —
+    EXPECT_EQ(keys[3], (Key{0xF4, 0, none}));  // ☺: a character now, no Ctrl+A
+    EXPECT_EQ(keys[4], keys[1]);
+    EXPECT_EQ(keys[5], (Key{0xE0, 0, alt}));  // Alt with α
+}
+
 // A control sequence with an intermediate byte, or one that the Escape of the
 // next key breaks off, gives nothing; that key comes through, in one read or
 // split across two.
@@ -299,7 +318,7 @@ TEST(KeyDecoder, AnUnfinishedSequenceLargerThanTheBufferDoesNotStall) {
     bytes += std::string(10000, 'x');
     bytes += "q";
     headlessPushBytes(bytes.data(), bytes.size());
-    consolePollInput(true);
+    consolePollInput(InputWait::input);
     // Whatever became of the string, it ends and the decoder takes keys again.
     for (int reads = 0; !biosKeyBufferEmpty() && reads < 20000; ++reads) {
         biosReadKey();
@@ -358,12 +377,24 @@ TEST_F(MouseReports, DragMovesWithTheButtonDown) {
     EXPECT_EQ(status(), (Status{mouseLeft, 8, 6}));  // motion without a button change is read at once
 }
 
-TEST_F(MouseReports, WheelIsIgnored) {
-    send("\x1b[<0;3;3M\x1b[<0;3;3m");
-    status();
-    status();
-    send("\x1b[<64;40;20M\x1b[<65;40;20M");
-    EXPECT_EQ(status(), (Status{0, 2, 2}));
+// Buttons 64 and 65 are the wheel: each report is a notch up or down, with
+// the buttons held as they were; a read takes one such report, at its cell.
+// The sideways wheel (66, 67) and a release of a wheel button give nothing.
+TEST_F(MouseReports, TheWheelTurnsByNotchesAndLeavesTheButtonsAsTheyAre) {
+    send("\x1b[<64;40;20M\x1b[<64;40;20M\x1b[<65;41;20M\x1b[<66;9;9M\x1b[<67;9;9M\x1b[<64;9;9m");
+    EXPECT_EQ(status(), (Status{0, 39, 19}));
+    EXPECT_EQ(status(), (Status{0, 39, 19}));
+    EXPECT_EQ(mouseDriverWheel(), -2);
+    EXPECT_EQ(mouseDriverWheel(), 0) << "asked once";
+    EXPECT_EQ(status(), (Status{0, 40, 19}));
+    EXPECT_EQ(mouseDriverWheel(), 1);
+    EXPECT_EQ(status(), (Status{0, 40, 19}));
+    EXPECT_EQ(mouseDriverWheel(), 0);
+    send("\x1b[<0;5;5M\x1b[<65;6;5M");
+    EXPECT_EQ(status(), (Status{mouseLeft, 4, 4}));
+    EXPECT_EQ(status(), (Status{mouseLeft, 5, 4}));
+    EXPECT_EQ(mouseDriverWheel(), 1);
+    EXPECT_TRUE(biosKeyBufferEmpty());
 }
 
 TEST_F(MouseReports, ReportsOutsideTheScreenAreClamped) {
@@ -531,4 +562,91 @@ TEST_F(MouseReports, RxvtReportsAndModifiedButtons) {
     send("\x1b[<35;3;4M");  // motion with no button down
     EXPECT_EQ(status(), (Status{0, 2, 3}));
     EXPECT_TRUE(biosKeyBufferEmpty());
+}
+
+namespace {
+
+// The keys and pasted texts the terminal's bytes give, in their order: a key
+// as "<character,scan>", a paste as its text in the editor's bytes.
+std::vector<std::string> keysAndPastes(const std::string& bytes) {
+    headlessPushBytes(bytes.data(), bytes.size());
+    std::vector<std::string> got;
+    for (int round = 0; round < 10000; ++round) {
+        if (biosKeyBufferEmpty()) keyDecoderFeed(nullptr, 0);
+        if (biosKeyBufferEmpty()) break;
+        uint16_t code = biosReadKey();
+        if (code == pastedTextKey) {
+            size_t length = 0;
+            const char* text = pasteText(&length);
+            got.emplace_back(text ? text : "", length);
+            pasteDrop();
+        } else {
+            got.push_back("<" + std::to_string(code & 0xFF) + "," + std::to_string(code >> 8) + ">");
+        }
+    }
+    return got;
+}
+
+class Pastes : public testing::Test {
+protected:
+    void SetUp() override {
+        headlessReset();
+        pasteReset();
+        pasteSetLiteral(true);
+    }
+    void TearDown() override { pasteReset(); }
+};
+
+}  // namespace
+
+// A paste is one key between the keys around it, its text in the editor's
+// bytes: ASCII and its controls as they came, other characters as when typed
+// (their code page 437 byte; one it lacks is left out, as typed), NUL out.
+TEST_F(Pastes, APasteIsOneKeyWithItsTextBetweenTheKeysAroundIt) {
+    using namespace std::string_literals;
+    std::vector<std::string> got =
+        keysAndPastes("a\x1b[200~x\r\n\ty\xc3\xa9\xe2\x95\x94\xe2\x82\xac\x01\x00z\x1b[201~b"s);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], "<97,30>");
+    EXPECT_EQ(got[1], "x\r\n\ty\x82\xc9\x01z");
+    EXPECT_EQ(got[2], "<98,48>");
+}
+
+// With the session's characters (utf8) a pasted character is its byte as a
+// typed one is: the code page's, or the one the session gives it, the same
+// for the paste and for the key after it.
+TEST_F(Pastes, PastedCharactersAreTheSessionsBytesAsTyped) {
+    sessionTableReset();
+    sessionTableUse(true);
+    std::vector<std::string> got = keysAndPastes("\x1b[200~\xc3\xa9 \xe2\x82\xac \xe2\x80\xa2\x1b[201~\xe2\x82\xac");
+    sessionTableReset();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], "\x82 \x9E \xA9");  // é, then € and • in the first bytes free
+    EXPECT_EQ(got[1], "<158,0>");
+}
+
+TEST_F(Pastes, PastesInARowKeepTheirOrderAndTheirTexts) {
+    EXPECT_EQ(keysAndPastes("\x1b[200~one\x1b[201~\x1b[200~\x1b[201~\x1b[200~two\x1b[201~"),
+              (std::vector<std::string>{"one", "", "two"}));
+}
+
+// The text needs no room in the key buffer (256 keys) and no room in the
+// decoder's backlog: a paste far larger than both arrives whole, and the
+// keys after it that fill the buffer wait their turn.
+TEST_F(Pastes, APasteLargerThanTheBuffersArrivesWholeBetweenTheKeys) {
+    std::string before(200, 'k'), after(100, 'z'), text;
+    for (int i = 0; i < 100000; ++i) text += static_cast<char>('a' + i % 26);
+    std::vector<std::string> got = keysAndPastes(before + "\x1b[200~" + text + "\x1b[201~" + after);
+    ASSERT_EQ(got.size(), 301u);
+    EXPECT_EQ(got[199], "<107,37>");
+    EXPECT_EQ(got[200], text);
+    EXPECT_EQ(got[201], "<122,44>");
+    EXPECT_EQ(got[300], "<122,44>");
+}
+
+// Off (pasteLiteral 0): the terminal is not asked to mark pastes; marks it
+// sends all the same are dropped and the text is typed.
+TEST_F(Pastes, WithoutLiteralPastesThePastedBytesAreKeys) {
+    pasteSetLiteral(false);
+    EXPECT_EQ(keysAndPastes("\x1b[200~a\r\x1b[201~"), (std::vector<std::string>{"<97,30>", "<13,28>"}));
 }

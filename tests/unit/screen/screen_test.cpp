@@ -23,7 +23,7 @@ void layOut(uint8_t menu, uint8_t status, uint8_t border, uint8_t showKeyCodes =
     topBorder = 0xCD;
     sideBorder = 0xBA;
     if (menuON) buildMenuBar();
-    setupScreen();
+    setupScreen(menuBarLine);
 }
 
 }  // namespace

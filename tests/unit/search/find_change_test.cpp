@@ -20,7 +20,6 @@ using editfix::makeDocument;
 using editfix::placeCursor;
 using editfix::positionField;
 using editfix::rowIndex;
-using editfix::textColumn;
 using Lines = std::vector<std::string>;
 
 namespace {

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "../edit/edit_fixture.h"
+#include "app/main_loop.h"
 #include "config/settings.h"
+#include "edit/document_files.h"
 #include "edit/text_changes.h"
 #include "platform/dos.h"
-#include "text/document_files.h"
 #include "text/file_format.h"
 #include "text/recovery.h"
 

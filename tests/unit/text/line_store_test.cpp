@@ -6,6 +6,7 @@
 
 #include "config/settings.h"
 #include "platform/dos.h"
+#include "platform/session_table.h"
 #include "support/editor_harness.h"
 #include "text/line_store.h"
 #include "unit/heap/fresh_heap.h"
@@ -50,12 +51,21 @@ std::string dosPathOf(const std::string& hostPath) {
     return path;
 }
 
+// Files are read as UTF-8 where they are (dosReadTextAsUtf8) while set.
+bool readingAsUtf8 = false;
+
+DosFile* openToRead(const std::string& host) {
+    DosFile* file = dosOpenRead(dosPathOf(host).c_str());
+    if (file && readingAsUtf8) dosReadTextAsUtf8(file);
+    return file;
+}
+
 // What the line read delivers for a file of these bytes: readTextLine's
 // lines one by one (most 0), or takeTextLines' up to most at a time.
 std::vector<std::string> readAll(const std::string& bytes, int32_t most = 0) {
     std::string host = harness::makeTempDir() + "in.txt";
     harness::writeFile(host, bytes);
-    DosFile* file = dosOpenRead(dosPathOf(host).c_str());
+    DosFile* file = openToRead(host);
     EXPECT_NE(file, nullptr);
     std::vector<std::string> lines;
     if (!file) return lines;
@@ -129,6 +139,8 @@ TEST_F(LineRunTest, RunsLinkInOrderAndStopWhereTheHeapRunsOut) {
         std::vector<LineNode*> lines(lengths.size());
         int32_t made = createLines(top, lengths.data(), 3, lines.data());
         ASSERT_EQ(made, 3);
+        // The first and the last line's blocks, and the line index's.
+        uint32_t others = first(miniHeapActive) - 2u * uint32_t(made);
         setenv("KOB_DPMI_LIMIT", "1", 1);
         made += createLines(lines[2], lengths.data(), int32_t(lengths.size()) - 3, lines.data() + 3);
         unsetenv("KOB_DPMI_LIMIT");
@@ -140,7 +152,7 @@ TEST_F(LineRunTest, RunsLinkInOrderAndStopWhereTheHeapRunsOut) {
         EXPECT_EQ(textsFrom(top), expected) << length;
         EXPECT_EQ(lines[size_t(made) - 1]->next, bottom);
         for (int32_t k = 0; k < made; ++k) EXPECT_EQ(lines[size_t(k)]->capacity, roundedCapacity(length));
-        EXPECT_EQ(first(miniHeapActive), 4u + 2u * uint32_t(made)) << length;
+        EXPECT_EQ(first(miniHeapActive), others + 2u * uint32_t(made)) << length;
         uint32_t room = loadWord(first(miniHeapRover));
         (room >= blockSizeFor(sizeof(LineNode)) ? textFailed : nodeFailed) = 0xFF;
     }
@@ -392,7 +404,7 @@ std::vector<HostLine> hostLinesOf(const std::string& bytes) {
 std::vector<HostLine> readHostLines(const std::string& bytes, int32_t most) {
     std::string host = harness::makeTempDir() + "host.txt";
     harness::writeFile(host, bytes);
-    DosFile* file = dosOpenRead(dosPathOf(host).c_str());
+    DosFile* file = openToRead(host);
     EXPECT_NE(file, nullptr);
     std::vector<HostLine> lines;
     if (!file) return lines;
@@ -437,4 +449,51 @@ TEST(TakeHostLines, LinesComeWholeWithTheirLineEndsAndBytes) {
         std::vector<HostLine> expected = hostLinesOf(file);
         for (int32_t most : {1, 3, 64}) EXPECT_EQ(readHostLines(file, most), expected) << most;
     }
+}
+
+namespace {
+
+// The bytes of the session's characters of a UTF-8 text, given as it reads.
+std::string sessionBytesOf(const std::string& utf8Text) {
+    std::string out(utf8Text.size(), '\0');
+    Utf8Decoded decoded = decodeToSessionBytes(utf8Text.data(), utf8Text.size(), out.data());
+    EXPECT_EQ(decoded.stop, Utf8Stop::done);
+    return out.substr(0, decoded.written);
+}
+
+}  // namespace
+
+// Read as UTF-8, a file gives the lines its characters' bytes give read as
+// bytes, wherever its first character beyond ASCII is: in a line read whole
+// from the read-ahead, after a TAB, in a line longer than the read-ahead or
+// than the 255 characters of a piece, at the end of a batch or the start.
+TEST(ReadingUtf8, FilesGiveTheLinesTheirCharactersBytesGive) {
+    tabStops = nullptr;
+    sessionTableReset();
+    sessionTableUse(true);
+    const std::string dash = "\xE2\x80\x94", e = "\xC3\xA9", euro = "\xE2\x82\xAC";
+    std::string many;
+    for (int i = 0; i < 100; ++i) many += "line " + std::to_string(i) + "\n";
+    const std::string files[] = {
+        e + "first\n" + dash + "\n",
+        many + "caf" + e + " " + dash + "\r\nna" + e + "ve\n",
+        many + "a\tb" + euro + "\tc\n" + euro + "\n",
+        std::string(300, 'x') + e + "y\n" + dash,
+        std::string(254, 'x') + dash + dash + "\n",
+        std::string(300 << 10, 'x') + euro + "\n" + e + "\n",
+        many + "\xEF\xBB\xBFnot at the start\n",
+    };
+    for (const std::string& file : files) {
+        std::string bytes = sessionBytesOf(file);
+        readingAsUtf8 = false;
+        std::vector<HostLine> hostExpected = hostLinesOf(bytes);
+        std::vector<std::vector<std::string>> textExpected;
+        for (int32_t most : batchSizes) textExpected.push_back(readAll(bytes, most));
+        readingAsUtf8 = true;
+        for (int32_t most : {1, 3, 64}) EXPECT_EQ(readHostLines(file, most), hostExpected) << most;
+        for (size_t k = 0; k < std::size(batchSizes); ++k)
+            EXPECT_EQ(readAll(file, batchSizes[k]), textExpected[k]) << batchSizes[k];
+        readingAsUtf8 = false;
+    }
+    sessionTableReset();
 }

@@ -13,6 +13,21 @@ const char* plainScan(const char* from, const char* end) {
     return from;
 }
 
+const char* plainScanOrHigh(const char* from, const char* end) {
+    while (from < end && static_cast<uint8_t>(*from) >= 14 && static_cast<uint8_t>(*from) < 0x80) ++from;
+    return from;
+}
+
+using Scan = const char* (*)(const char*, const char*);
+
+// Each search beside the byte loop it must agree with.
+struct Searches {
+    Scan by16, by32, picked, reference;
+} const searches[] = {
+    {firstLowControlBy16, firstLowControlBy32, firstLowControl, plainScan},
+    {firstLowControlOrHighBy16, firstLowControlOrHighBy32, firstLowControlOrHigh, plainScanOrHigh},
+};
+
 }  // namespace
 
 // Every start and length up to 100 bytes, with one control or high byte
@@ -29,14 +44,16 @@ TEST(LowControlScan, BothSearchesFindTheFirstControlAnywhere) {
             for (size_t start = 0; start < 40; start += 3) {
                 for (size_t length = 0; start + length <= 160 && length <= 100; ++length) {
                     const char* from = text.data() + start;
-                    const char* expected = plainScan(from, from + length);
-                    ASSERT_EQ(firstLowControlBy16(from, from + length), expected)
-                        << int(byte) << " at " << at << ", " << start << "+" << length;
-                    if (wide) {
-                        ASSERT_EQ(firstLowControlBy32(from, from + length), expected)
+                    for (const Searches& search : searches) {
+                        const char* expected = search.reference(from, from + length);
+                        ASSERT_EQ(search.by16(from, from + length), expected)
                             << int(byte) << " at " << at << ", " << start << "+" << length;
+                        if (wide) {
+                            ASSERT_EQ(search.by32(from, from + length), expected)
+                                << int(byte) << " at " << at << ", " << start << "+" << length;
+                        }
+                        ASSERT_EQ(search.picked(from, from + length), expected);
                     }
-                    ASSERT_EQ(firstLowControl(from, from + length), expected);
                 }
             }
         }
@@ -52,14 +69,16 @@ TEST(LowControlScan, RandomTextAgreesWithTheByteLoop) {
             auto r = random();
             c = static_cast<char>(r % static_cast<unsigned>(density * 4) == 0 ? r / 7 % 14 : 14 + r / 7 % 242);
         }
-        for (const char* from = text.data(); from < text.data() + text.size();) {
-            const char* end = text.data() + text.size();
-            const char* expected = plainScan(from, end);
-            ASSERT_EQ(firstLowControlBy16(from, end), expected) << round;
-            if (wideLowControlScan()) {
-                ASSERT_EQ(firstLowControlBy32(from, end), expected) << round;
+        for (const Searches& search : searches) {
+            for (const char* from = text.data(); from < text.data() + text.size();) {
+                const char* end = text.data() + text.size();
+                const char* expected = search.reference(from, end);
+                ASSERT_EQ(search.by16(from, end), expected) << round;
+                if (wideLowControlScan()) {
+                    ASSERT_EQ(search.by32(from, end), expected) << round;
+                }
+                from = expected + 1;
             }
-            from = expected + 1;
         }
     }
 }

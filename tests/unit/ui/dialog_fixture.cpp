@@ -4,16 +4,17 @@
 #include <deque>
 #include <fstream>
 
-#include "app/keyboard.h"
-#include "app/mouse.h"
 #include "config/config_file.h"
 #include "config/settings.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
 #include "platform/headless/headless.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
 #include "screen/screen.h"
 #include "support/scratch_dir.h"
 #include "ui/dialog.h"
+#include "ui/menus.h"
 #include "ui/message_boxes.h"
 #include "ui/widgets.h"
 
@@ -44,7 +45,7 @@ const char bindings[] =
     "lineEnd = 0 0x4F\n"
     "Delete = 0 0x53\n"
     "Insert = 0 0x52\n"
-    "TabBak = 0 0x0F\n";
+    "TabBak = 1 0x0F\n";
 
 void loadTestBindings() {
     std::string path = scratch::makeDir("kobui");
@@ -68,7 +69,7 @@ void DialogTest::SetUp() {
     fieldState = FieldState{};
     mouseDriverSetAvailable(true);
     loadTestBindings();
-    setupScreen();
+    setupScreen(menuBarLine);
     resetMouse();
     menuTopLeft = testTopLeft;
     menuTopRight = testTopRight;
@@ -92,12 +93,12 @@ void DialogTest::step(std::function<void()> action) {
     script.push_back(std::move(action));
 }
 
-void DialogTest::key(uint8_t character, uint8_t scan) {
-    step([=] { headlessPushKey(character, scan, 0); });
+void DialogTest::queueKey(BiosKey key) {
+    step([=] { headlessPushKey(key.character, key.scan, key.shift); });
 }
 
 void DialogTest::type(const std::string& characters) {
-    for (char c : characters) key(static_cast<uint8_t>(c));
+    for (char c : characters) step([=] { headlessPushKey(static_cast<uint8_t>(c), 0, 0); });
 }
 
 void DialogTest::click(int column, int row, uint8_t button) {

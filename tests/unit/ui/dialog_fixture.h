@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/keyboard.h"
+#include "support/keys.h"
+
 namespace uitest {
 
 struct CellRun {
@@ -34,21 +37,9 @@ protected:
 public:
     // Script steps, run in order whenever the dialog loop waits for input.
     static void step(std::function<void()> action);
-    static void key(uint8_t character, uint8_t scan = 0);
+    // One key, named by keys::key.
+    static void queueKey(BiosKey key);
     static void type(const std::string& text);
-    static void tab() { key(9); }
-    static void enter() { key(13); }
-    static void left() { key(0, 0x4B); }
-    static void right() { key(0, 0x4D); }
-    static void up() { key(0, 0x48); }
-    static void down() { key(0, 0x50); }
-    static void home() { key(0, 0x47); }
-    static void end() { key(0, 0x4F); }
-    static void del() { key(0, 0x53); }
-    static void backspace() { key(8); }
-    static void insertKey() { key(0, 0x52); }
-    static void shiftTab() { key(0, 0x0F); }
-    static void escapeKey() { key(27); }
     static void click(int column, int row, uint8_t button = 1);
     static void press(int column, int row, uint8_t button = 1);
     static void release(int column, int row);

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "app/commands.h"
 #include "config/settings.h"
 #include "platform/headless/headless.h"
+#include "platform/paste.h"
 #include "search/find_change.h"
 #include "ui/file_dialogs.h"
 #include "ui/find_dialogs.h"
@@ -13,9 +13,11 @@
 #include "ui/message_boxes.h"
 #include "ui/widgets.h"
 #include "unit/ui/dialog_fixture.h"
+#include "vocabulary/commands.h"
 
 namespace {
 
+using namespace keys;
 using uitest::DialogTest;
 
 // Where a button of a message box is on the screen.
@@ -36,13 +38,13 @@ struct KeyCase {
 void pressKeys(const char* keys) {
     for (const char* k = keys; *k; ++k) {
         switch (*k) {
-        case 't': DialogTest::tab(); break;
-        case 'l': DialogTest::left(); break;
-        case 'r': DialogTest::right(); break;
-        case 'u': DialogTest::up(); break;
-        case 'd': DialogTest::down(); break;
-        case 'b': DialogTest::shiftTab(); break;
-        case 'e': DialogTest::escapeKey(); break;
+        case 't': DialogTest::queueKey(key(Key::Tab)); break;
+        case 'l': DialogTest::queueKey(key(Key::Left)); break;
+        case 'r': DialogTest::queueKey(key(Key::Right)); break;
+        case 'u': DialogTest::queueKey(key(Key::Up)); break;
+        case 'd': DialogTest::queueKey(key(Key::Down)); break;
+        case 'b': DialogTest::queueKey(key(Key::Tab, Shift)); break;
+        case 'e': DialogTest::queueKey(key(Key::Escape)); break;
         default: break;
         }
     }
@@ -64,12 +66,13 @@ int noteHitAndClose(const void* argument, int, int) {
 // Two widgets over one cell: the first keeps the dialog open and lets the
 // scan go on, the second closes it, a third over the same cell is never hit.
 const Widget overlapWidgets[] = {
-    {"< One >", 2, 1, 6, 0, 0, drawLabel, noteHit, reinterpret_cast<const void*>(1), flagOn, 0, 0, flagOn, 0, 0},
-    {nullptr, 0, 0, 10, 2, 0, nullptr, noteHitAndClose, reinterpret_cast<const void*>(2), 0, 0, 0, 0, 0, 0},
-    {nullptr, 0, 0, 10, 2, 0, nullptr, noteHit, reinterpret_cast<const void*>(3), 0, 0, 0, 0, 0, 0},
+    actionWidget("< One >", 2, 1, 6, noteHit, reinterpret_cast<const void*>(1), flagOn, 0),
+    {.width = 10, .height = 2, .activate = noteHitAndClose, .argument = reinterpret_cast<const void*>(2)},
+    {.width = 10, .height = 2, .activate = noteHit, .argument = reinterpret_cast<const void*>(3)},
     buttonWidget("< Two >", 2, 2, 6, 0x77),
 };
-const Dialog overlapDialog = {20, 5, 12, 3, widgetCount(overlapWidgets), nullptr, overlapWidgets, flagOn, 0};
+const Dialog overlapDialog = {.x = 20, .y = 5, .width = 12, .height = 3, .count = widgetCount(overlapWidgets),
+                              .widgets = overlapWidgets, .stayOnMiss = flagOn};
 
 // A button whose action shows a message box over the open dialog.
 int showMatchNotFound(const void*, int, int) {
@@ -77,10 +80,11 @@ int showMatchNotFound(const void*, int, int) {
     return 0;
 }
 const Widget nestingWidgets[] = {
-    {"< Ask >", 1, 1, 6, 0, 0, drawLabel, showMatchNotFound, nullptr, flagOn, 0, 0, flagOn, 0, 0},
+    actionWidget("< Ask >", 1, 1, 6, showMatchNotFound, nullptr, flagOn, 0),
     buttonWidget("< Done >", 12, 1, 7, 0x55),
 };
-const Dialog nestingDialog = {25, 8, 22, 2, widgetCount(nestingWidgets), nullptr, nestingWidgets, flagOn, 0};
+const Dialog nestingDialog = {.x = 25, .y = 8, .width = 22, .height = 2, .count = widgetCount(nestingWidgets),
+                              .widgets = nestingWidgets, .stayOnMiss = flagOn};
 
 std::vector<uint8_t> screenBeforeOuter;
 int vanishedCheck(const void*, int, int) {
@@ -88,9 +92,10 @@ int vanishedCheck(const void*, int, int) {
     return 0;
 }
 const Widget hideFirstWidgets[] = {
-    {" Vanish ", 0, 0, 8, 0, 0, drawLabel, vanishedCheck, nullptr, 0, flagOn, 0, flagOn, 0, 0},
+    actionWidget(" Vanish ", 0, 0, 8, vanishedCheck, nullptr, 0, flagOn),
 };
-const Dialog hideFirstDialog = {10, 10, 8, 0, widgetCount(hideFirstWidgets), nullptr, hideFirstWidgets, flagOn, 0};
+const Dialog hideFirstDialog = {.x = 10, .y = 10, .width = 8, .count = widgetCount(hideFirstWidgets),
+                                .widgets = hideFirstWidgets, .stayOnMiss = flagOn};
 
 const Widget* widgetNamed(const Dialog& d, const char* label) {
     for (int i = 0; i < d.count; ++i) {
@@ -120,7 +125,7 @@ TEST_F(DialogLoop, FocusMovesThroughTheButtonsAndWrapsAndEnterAnswersWithTheFocu
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.keys);
         pressKeys(c.keys);
-        enter();
+        queueKey(key(Key::Enter));
         EXPECT_EQ(messageBox(boxNotSaved), c.result);
     }
 }
@@ -129,7 +134,7 @@ TEST_F(DialogLoop, EnterRightAfterABoxOpensGivesItsFirstButtonsAnswer) {
     const int firstAnswers[messageBoxCount] = {answerYes, 0, answerYes, answerYes, 0, 0, answerYes, answerYes};
     for (int box = 0; box < messageBoxCount; ++box) {
         SCOPED_TRACE(box);
-        enter();
+        queueKey(key(Key::Enter));
         EXPECT_EQ(messageBox(box), firstAnswers[box]);
     }
 }
@@ -138,12 +143,12 @@ TEST_F(DialogLoop, TheFocusMarkingFollowsTabAndTheArrows) {
     const Dialog& box = messageBoxTable[boxNotSaved];
     Spot yes = cellOf(box, 3), no = cellOf(box, 4), cancel = cellOf(box, 5);
     step([=] { EXPECT_TRUE(highlightedAt(yes) && !highlightedAt(no) && !highlightedAt(cancel)); });
-    tab();
+    queueKey(key(Key::Tab));
     step([=] { EXPECT_TRUE(!highlightedAt(yes) && highlightedAt(no) && !highlightedAt(cancel)); });
-    left();
-    left();
+    queueKey(key(Key::Left));
+    queueKey(key(Key::Left));
     step([=] { EXPECT_TRUE(!highlightedAt(yes) && !highlightedAt(no) && highlightedAt(cancel)); });
-    enter();
+    queueKey(key(Key::Enter));
     EXPECT_EQ(messageBox(boxNotSaved), answerCancel);
 }
 
@@ -186,19 +191,19 @@ TEST_F(DialogLoop, ClicksOutsideOrOnTheFrameCloseMenusButNotDialogsThatStayOnAMi
 
 TEST_F(DialogLoop, MenuEntriesGiveTheirCodesByEnterOrClick) {
     pressKeys("dddddd");
-    enter();
+    queueKey(key(Key::Enter));
     EXPECT_EQ(runDialog(&fileMenu, 0, 0), cmdFileSave);
     click(10, 4);
     EXPECT_EQ(runDialog(&editMenu, 0, 0), cmdPaste);
     pressKeys("u");
-    enter();
+    queueKey(key(Key::Enter));
     EXPECT_EQ(runDialog(&fileMenu, 0, 0), cmdConfExit);
     click(20, 3, 2);  // the right button's release counts as well
     EXPECT_EQ(runDialog(&searchMenu, 0, 0), cmdFind);
 }
 
 TEST_F(DialogLoop, EnterHitsEveryWidgetOverTheTopLeftCellUntilOneCloses) {
-    enter();
+    queueKey(key(Key::Enter));
     EXPECT_EQ(runDialog(&overlapDialog, 0, 0), 0x4242);
     ASSERT_EQ(hitCount, 2);
     EXPECT_EQ(recordedHits[0], 1);
@@ -211,8 +216,8 @@ TEST_F(DialogLoop, TheOpenEntriesPrepareThePatternAndRunTheOpenDialogInTheMenusP
     for (int entry = 0; entry < 4; ++entry) {
         SCOPED_TRACE(entry);
         fileNameText[0] = 0;
-        for (int i = 0; i <= entry; ++i) down();
-        enter();
+        for (int i = 0; i <= entry; ++i) queueKey(key(Key::Down));
+        queueKey(key(Key::Enter));
         step([&] {
             EXPECT_EQ(dialogLoop.currentDialog, &openDialog);
             EXPECT_STREQ(fileNameText, patterns[entry]);
@@ -244,7 +249,7 @@ TEST_F(DialogLoop, TheOpenEntriesPrepareThePatternAndRunTheOpenDialogInTheMenusP
 TEST_F(DialogLoop, AnEntryThatRunsAnotherDialogMakesItsOwnVanishFirst) {
     paintBackground();
     screenBeforeOuter = snapshot();
-    enter();
+    queueKey(key(Key::Enter));
     EXPECT_EQ(runDialog(&hideFirstDialog, 0, 0), 0);
     expectScreen(screenBeforeOuter);
 }
@@ -254,16 +259,16 @@ TEST_F(DialogLoop, AfterANestedBoxTheDialogKeepsItsFocusAndItsCells) {
     Spot ask = cellOf(nestingDialog, 0), done = cellOf(nestingDialog, 1);
     std::vector<uint8_t> withDialog;
     step([&] { withDialog = snapshot(); });
-    enter();  // runs box 1
+    queueKey(key(Key::Enter));  // runs box 1
     step([] { EXPECT_EQ(dialogLoop.currentDialog, &messageBoxTable[boxMatchNotFound]); });
-    enter();  // its OK
+    queueKey(key(Key::Enter));  // its OK
     step([&] {
         EXPECT_EQ(dialogLoop.currentDialog, &nestingDialog);
         expectScreen(withDialog);
     });
-    tab();
+    queueKey(key(Key::Tab));
     step([=] { EXPECT_TRUE(!highlightedAt(ask) && highlightedAt(done)); });
-    enter();
+    queueKey(key(Key::Enter));
     EXPECT_EQ(runDialog(&nestingDialog, 0, 0), 0x55);
     expectScreen(before);
 }
@@ -290,6 +295,138 @@ TEST_F(DialogLoop, OnlyAReleaseIsAHit) {
 
 TEST_F(DialogLoop, TheOptionsDialogsOkClosesItWithoutACommand) {
     pressKeys("ttt");
-    enter();
+    queueKey(key(Key::Enter));
     EXPECT_EQ(runDialog(&optionsDialog, 0, 0), 0);
+}
+
+// escapeCloses: Esc hits the widget the dialog names, its "< Cancel >" when it
+// has one; a message box without one names its last button; the menus and
+// the Options dialog name none and close as a click outside.
+TEST(EscapeWidget, IsEachDialogsCancelOrLastButton) {
+    struct Named {
+        const Dialog* dialog;
+        const char* name;
+    };
+    const Named dialogs[] = {
+        {&openDialog, "open"},   {&saveAsDialog, "save as"}, {&reopenDialog, "reopen"},
+        {&findDialog, "find"},   {&changeDialog, "change"},
+    };
+    auto cancelOf = [](const Dialog& d) {
+        for (int i = 0; i < d.count; ++i)
+            if (d.widgets[i].content && std::strcmp(static_cast<const char*>(d.widgets[i].content), "< Cancel >") == 0)
+                return i;
+        return -1;
+    };
+    for (const Named& n : dialogs) {
+        SCOPED_TRACE(n.name);
+        ASSERT_GE(cancelOf(*n.dialog), 0);
+        EXPECT_EQ(n.dialog->escapeWidget, cancelOf(*n.dialog) + 1);
+    }
+    for (int box = 0; box < messageBoxCount; ++box) {
+        SCOPED_TRACE(box);
+        const Dialog& d = messageBoxTable[box];
+        int lastButton = -1;
+        for (int i = 0; i < d.count; ++i)
+            if (d.widgets[i].focusable) lastButton = i;
+        int expected = cancelOf(d) >= 0 ? cancelOf(d) : lastButton;
+        EXPECT_EQ(d.escapeWidget, expected + 1);
+    }
+    for (const Dialog* menu : {&fileMenu, &editMenu, &searchMenu, &optionsDialog}) EXPECT_EQ(menu->escapeWidget, 0);
+}
+
+TEST_F(DialogLoop, EscapeClosesEveryMenuAndDialogAsItsCancelAndGivesItsCellsBack) {
+    escapeCloses = 0xFF;
+    setFileFilter("*.*");
+    struct Case {
+        const Dialog* dialog;
+        int result;
+    };
+    const Case cases[] = {
+        {&fileMenu, 0},
+        {&editMenu, 0},
+        {&searchMenu, 0},
+        {&optionsDialog, 0},
+        {&openDialog, 0},
+        {&saveAsDialog, 0},
+        {&reopenDialog, 0},
+        {&findDialog, 0},
+        {&changeDialog, 0},
+        {&messageBoxTable[boxNotSaved], answerCancel},
+        {&messageBoxTable[boxMatchNotFound], 0},
+        {&messageBoxTable[boxChangeTop], answerCancel},
+        {&messageBoxTable[boxChangeBottom], answerCancel},
+        {&messageBoxTable[boxChangeComplete], 0},
+        {&messageBoxTable[boxInvalidName], 0},
+        {&messageBoxTable[boxFileExists], answerCancel},
+        {&messageBoxTable[boxAlreadyOpen], answerCancel},
+    };
+    paintBackground();
+    std::vector<uint8_t> before = snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog - &messageBoxTable[0]);
+        step([&] { EXPECT_EQ(dialogLoop.currentDialog, c.dialog); });
+        queueKey(key(Key::Escape));
+        EXPECT_EQ(runDialog(c.dialog, 0, 0), c.result);
+        expectScreen(before);
+    }
+}
+
+// A menu entry that runs a dialog in the menu's place: Esc there cancels
+// that dialog, and with it the menu.
+TEST_F(DialogLoop, EscapeInADialogRunFromAMenuClosesBoth) {
+    escapeCloses = 0xFF;
+    std::vector<uint8_t> before = snapshot();
+    queueKey(key(Key::Enter));  // Find...
+    step([] { EXPECT_EQ(dialogLoop.currentDialog, &findDialog); });
+    type("xyz");
+    queueKey(key(Key::Escape));
+    EXPECT_EQ(runDialog(&searchMenu, 0, 0), 0);
+    EXPECT_STREQ(findText, "xyz") << "what was typed stays, as after Cancel";
+    expectScreen(before);
+}
+
+TEST_F(DialogLoop, TabBakMovesTheFocusBackAndWraps) {
+    escapeCloses = 0xFF;
+    const KeyCase cases[] = {
+        {"b", answerCancel}, {"bb", 0}, {"bbb", answerYes}, {"tb", answerYes}, {"ttb", 0}, {"bt", answerYes},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.keys);
+        pressKeys(c.keys);
+        queueKey(key(Key::Enter));
+        EXPECT_EQ(messageBox(boxNotSaved), c.result);
+    }
+    // From the Find dialog's field back to its Help button, then to Cancel.
+    Spot help = cellOf(findDialog, 10), cancel = cellOf(findDialog, 9);
+    pressKeys("b");
+    step([=] { EXPECT_TRUE(highlightedAt(help)); });
+    pressKeys("b");
+    step([=] { EXPECT_TRUE(highlightedAt(cancel) && !highlightedAt(help)); });
+    queueKey(key(Key::Enter));
+    EXPECT_EQ(runDialog(&findDialog, 0, 0), 0);
+}
+
+// pasteLiteral: a paste goes into the focused field as typed text up to its
+// first line break (a TAB a blank) and up to the field's 79 characters; the
+// marked text is replaced first, as by a typed character.
+TEST_F(DialogLoop, APasteGoesIntoTheFocusedFieldUpToItsFirstLineAndItsLimit) {
+    pasteSetLiteral(true);
+    struct Case {
+        std::string pasted;
+        std::string field;
+    } cases[] = {
+        {"find me\tnow\r\nsecond line", "find me now"},
+        {std::string(100, 'x'), std::string(79, 'x')},
+        {"\nonly a break first", "old"},  // nothing typed: the field keeps its text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::strcpy(findText, "old");
+        std::string bytes = "\x1b[200~" + c.pasted + "\x1b[201~";
+        step([bytes] { headlessPushBytes(bytes.data(), bytes.size()); });
+        step([&] { EXPECT_EQ(std::string(findText), c.field); });
+        click(36, 13);  // Cancel
+        EXPECT_EQ(runDialog(&findDialog, 0, 0), 0);
+    }
+    pasteSetLiteral(false);
 }

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "app/commands.h"
 #include "config/settings.h"
 #include "screen/screen.h"
 #include "search/find_change.h"
@@ -13,6 +12,7 @@
 #include "ui/menus.h"
 #include "ui/message_boxes.h"
 #include "unit/ui/dialog_fixture.h"
+#include "vocabulary/commands.h"
 
 namespace {
 

@@ -11,16 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
 #include "config/settings.h"
 #include "platform/dos.h"
+#include "support/scratch_dir.h"
 #include "text/document.h"
 #include "ui/file_dialogs.h"
 #include "ui/message_boxes.h"
 #include "unit/ui/dialog_fixture.h"
 #include "unit/ui/file_dialogs_fixture.h"
-#include "support/scratch_dir.h"
+#include "vocabulary/commands.h"
 
+using namespace keys;
 using filedialogs::entries;
 using filedialogs::useDrives;
 using Names = std::vector<std::string>;
@@ -233,6 +234,7 @@ TEST_F(FileDialog, EachDialogShowsItsRecordsAndGivesBackTheCellsItCovered) {
 }
 
 TEST_F(FileDialog, CheckOpenNameTakesDosNamesAndRefusesTheRestWithBoxFive) {
+    directories({"SUB"});
     struct Case {
         const char* name;
         bool accepted;
@@ -241,6 +243,9 @@ TEST_F(FileDialog, CheckOpenNameTakesDosNamesAndRefusesTheRestWithBoxFive) {
         {"A:X.C", true},     {"LONGNA~1.TXT", true},
         {"LONGNAME9.TXT", false}, {"A.TEXT", false}, {"ABCDEFGHI", false}, {"*.C", false},
         {"A?.C", false},     {"A;B", false},     {"SRC\\A.C", false}, {"SRC/A.C", false},
+        // Names of a directory: it would open as a document never read nor written.
+        {".", false},        {"..", false},      {"SUB", false},         {"sub", false},
+        {"C:", false},       {"C:..", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,16 +253,28 @@ TEST_F(FileDialog, CheckOpenNameTakesDosNamesAndRefusesTheRestWithBoxFive) {
         bool boxShown = false;
         if (!c.accepted) {
             step([&] { boxShown = dialogLoop.currentDialog == &messageBoxTable[boxInvalidName]; });
-            enter();
+            queueKey(key(Key::Enter));
         }
         EXPECT_EQ(checkOpenName(nullptr, 0, 0), c.accepted ? cmdFileOpen : 0);
         EXPECT_EQ(boxShown, !c.accepted);
         EXPECT_STREQ(fileNameText, c.name);
     }
+    // In a root directory ".." would open that root.
+    ASSERT_TRUE(dosChangeDirectory("C:\\"));
+    for (const char* name : {"..", "C:.."}) {
+        SCOPED_TRACE(name);
+        std::snprintf(fileNameText, sizeof fileNameText, "%s", name);
+        bool boxShown = false;
+        step([&] { boxShown = dialogLoop.currentDialog == &messageBoxTable[boxInvalidName]; });
+        queueKey(key(Key::Enter));
+        EXPECT_EQ(checkOpenName(nullptr, 0, 0), 0);
+        EXPECT_TRUE(boxShown);
+    }
 }
 
 TEST_F(FileDialog, CheckSaveNameAsksBeforeOverwritingAndHonoursTheAnswer) {
     files({"old.txt"});
+    directories({"SUB"});
     enum class Box { none, invalid, exists };
     struct Case {
         const char* name;
@@ -271,6 +288,8 @@ TEST_F(FileDialog, CheckSaveNameAsksBeforeOverwritingAndHonoursTheAnswer) {
         {"OLD.TXT", Box::exists, fileExistsText, 0},        // the text: like Cancel
         {"A.TEXT", Box::invalid, {32, 14}, 0},
         {"", Box::invalid, {32, 14}, 0},  // no name to save under
+        {"..", Box::invalid, {32, 14}, 0},  // a directory: no file to save as
+        {"SUB", Box::invalid, {32, 14}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.answer.column));
@@ -307,7 +326,7 @@ TEST_F(FileDialog, ANameTypedIntoTheFieldIsUsedAsPatternsAndOpenedOnlyThroughOk)
     files({"main.c", "start.asm", "long.text"});
     prepare("*.c");
     type("*.asm");
-    enter();
+    queueKey(key(Key::Enter));
     step([] {
         EXPECT_EQ(dialogLoop.currentDialog, &openDialog);
         EXPECT_EQ(entries(fileGrid), (Names{"START.ASM"}));
@@ -318,7 +337,7 @@ TEST_F(FileDialog, ANameTypedIntoTheFieldIsUsedAsPatternsAndOpenedOnlyThroughOk)
     step([] { EXPECT_EQ(entries(fileGrid), (Names{"START.ASM"})); });
     clickAt(openOk);  // "*.asm" is no name
     step([] { EXPECT_EQ(dialogLoop.currentDialog, &messageBoxTable[boxInvalidName]); });
-    enter();
+    queueKey(key(Key::Enter));
     step([] { EXPECT_EQ(dialogLoop.currentDialog, &openDialog); });
     clickAt(openField);
     type("main.c");
@@ -403,32 +422,32 @@ TEST_F(FileDialog, TheListsWorkFromTheKeyboard) {
     directories({"src"});
     files({"a.c", "b.c"});
     prepare("*.c");
-    tab();  // to the file list, caret on its first cell
-    down();
-    enter();
+    queueKey(key(Key::Tab));  // to the file list, caret on its first cell
+    queueKey(key(Key::Down));
+    queueKey(key(Key::Enter));
     step([] {
         EXPECT_STREQ(fileNameText, "B.C");
         EXPECT_EQ(attr(8, 10), menuColorSelect);
     });
-    tab();  // to the directory list
-    down();
-    enter();
+    queueKey(key(Key::Tab));  // to the directory list
+    queueKey(key(Key::Down));
+    queueKey(key(Key::Enter));
     step([&] {
         EXPECT_EQ(currentDirectory(), baseDos + "\\SRC");
         EXPECT_EQ(fileGrid.count, 0);
     });
-    up();
-    enter();  // ".."
-    tab();  // OK: "*.c" is put back by the directory change
-    enter();
+    queueKey(key(Key::Up));
+    queueKey(key(Key::Enter));  // ".."
+    queueKey(key(Key::Tab));  // OK: "*.c" is put back by the directory change
+    queueKey(key(Key::Enter));
     step([] { EXPECT_EQ(dialogLoop.currentDialog, &messageBoxTable[boxInvalidName]); });
-    enter();
-    tab();
-    tab();
-    tab();
-    tab();  // round to the file list again
-    enter();
-    enter();
+    queueKey(key(Key::Enter));
+    queueKey(key(Key::Tab));
+    queueKey(key(Key::Tab));
+    queueKey(key(Key::Tab));
+    queueKey(key(Key::Tab));  // round to the file list again
+    queueKey(key(Key::Enter));
+    queueKey(key(Key::Enter));
     EXPECT_EQ(runDialog(&openDialog, 0, 0), cmdFileOpen);
     EXPECT_STREQ(fileNameText, "A.C");
 }
@@ -470,8 +489,8 @@ TEST_F(FileDialog, TheReopenListShowsTheTableAndGivesTheChosenEntry) {
     EXPECT_EQ(runDialog(&reopenDialog, 0, 0), cmdFileReopen);
     EXPECT_EQ(listSelection, 2);
 
-    down();
-    enter();  // OK is not focused: Enter is a hit on the list's caret
+    queueKey(key(Key::Down));
+    queueKey(key(Key::Enter));  // OK is not focused: Enter is a hit on the list's caret
     clickAt({31, 18});
     EXPECT_EQ(runDialog(&reopenDialog, 0, 0), cmdFileReopen);
     EXPECT_EQ(listSelection, 1);
@@ -496,6 +515,7 @@ struct LongNames {
 // With long names the name checks refuse only what the host or the dialog
 // cannot take: no name, patterns, directories.
 TEST_F(FileDialog, WithLongNamesAnyNameTheHostTakesPasses) {
+    directories({"Sub Dir"});
     LongNames on;
     struct Case {
         const char* name;
@@ -504,6 +524,7 @@ TEST_F(FileDialog, WithLongNamesAnyNameTheHostTakesPasses) {
         {"my-long-name.cpp", true}, {"Makefile", true}, {".hidden", true}, {"two.dots.tar.gz", true},
         {"a name with blanks", true}, {"A.TEXT", true}, {"LONGNAME9.TXT", true},
         {"", false}, {"*.cpp", false}, {"a?.c", false}, {"a;b", false}, {"src\\a.c", false}, {"src/a.c", false},
+        {".", false}, {"..", false}, {"Sub Dir", false}, {"sub dir", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -512,7 +533,7 @@ TEST_F(FileDialog, WithLongNamesAnyNameTheHostTakesPasses) {
             bool boxShown = false;
             if (!c.accepted) {
                 step([&] { boxShown = dialogLoop.currentDialog == &messageBoxTable[boxInvalidName]; });
-                enter();
+                queueKey(key(Key::Enter));
             }
             int expected = !c.accepted ? 0 : check == checkOpenName ? cmdFileOpen : cmdFileSaveAs;
             EXPECT_EQ(check(nullptr, 0, 0), expected);

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/commands.h"
 #include "search/find_change.h"
 #include "support/editor_harness.h"
 #include "ui/dialog.h"
 #include "ui/find_dialogs.h"
 #include "ui/widgets.h"
+#include "vocabulary/commands.h"
 
 TEST(TextFieldState, ATextShortenedUnderTheCaretTakesTheNextKeyAtItsEnd) {
     harness::useNoConfiguration();

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "app/commands.h"
 #include "config/settings.h"
 #include "search/find_change.h"
 #include "ui/file_dialogs.h"
@@ -13,11 +13,13 @@
 #include "ui/menus.h"
 #include "ui/widgets.h"
 #include "unit/ui/dialog_fixture.h"
+#include "vocabulary/commands.h"
 
 extern uint8_t insertMode;
 
 namespace {
 
+using namespace keys;
 using uitest::DialogTest;
 
 // The Find dialog's field starts at column 21 of row 7; its Cancel button
@@ -49,7 +51,8 @@ protected:
 struct FieldCase {
     const char* name;
     uint8_t insert;
-    std::function<void()> keys;
+    std::vector<Key> pressed;  // then typed
+    const char* typed;
     const char* text;
     int caret;  // caret index after the keys
     int marked;
@@ -59,27 +62,28 @@ struct FieldCase {
 
 TEST_F(TextField, KeysEditTheTextAndEndTheMarkingAsTheyShould) {
     const FieldCase cases[] = {
-        {"opening marks the whole text", 0xFF, [] {}, "abc", 3, 3},
-        {"typing replaces the marked text", 0xFF, [] { type("xy"); }, "xy", 2, 0},
-        {"Right keeps the text", 0xFF, [] { right(); }, "abc", 3, 0},
-        {"Left keeps the text", 0xFF, [] { left(); }, "abc", 2, 0},
-        {"Home then typing inserts", 0xFF, [] { home(); type("x"); }, "xabc", 1, 0},
-        {"Home then typing overwrites", 0, [] { home(); type("x"); }, "xbc", 1, 0},
-        {"overwriting at the end appends", 0, [] { end(); type("d"); }, "abcd", 4, 0},
-        {"Insert toggles the mode", 0xFF, [] { home(); insertKey(); type("x"); }, "xbc", 1, 0},
-        {"Delete empties a marked field", 0xFF, [] { del(); }, "", 0, 0},
-        {"Delete at the end does nothing", 0xFF, [] { end(); del(); }, "abc", 3, 0},
-        {"Delete in the middle", 0xFF, [] { home(); right(); del(); }, "ac", 1, 0},
-        {"BackSpc at the start does nothing", 0xFF, [] { home(); backspace(); }, "abc", 0, 0},
-        {"BackSpc removes before the caret", 0xFF, [] { left(); backspace(); }, "ac", 1, 0},
-        {"Left stops at the start", 0xFF, [] { home(); left(); left(); }, "abc", 0, 0},
-        {"Right stops at the end", 0xFF, [] { right(); right(); }, "abc", 3, 0},
+        {"opening marks the whole text", 0xFF, {}, "", "abc", 3, 3},
+        {"typing replaces the marked text", 0xFF, {}, "xy", "xy", 2, 0},
+        {"Right keeps the text", 0xFF, {Key::Right}, "", "abc", 3, 0},
+        {"Left keeps the text", 0xFF, {Key::Left}, "", "abc", 2, 0},
+        {"Home then typing inserts", 0xFF, {Key::Home}, "x", "xabc", 1, 0},
+        {"Home then typing overwrites", 0, {Key::Home}, "x", "xbc", 1, 0},
+        {"overwriting at the end appends", 0, {Key::End}, "d", "abcd", 4, 0},
+        {"Insert toggles the mode", 0xFF, {Key::Home, Key::Insert}, "x", "xbc", 1, 0},
+        {"Delete empties a marked field", 0xFF, {Key::Delete}, "", "", 0, 0},
+        {"Delete at the end does nothing", 0xFF, {Key::End, Key::Delete}, "", "abc", 3, 0},
+        {"Delete in the middle", 0xFF, {Key::Home, Key::Right, Key::Delete}, "", "ac", 1, 0},
+        {"BackSpc at the start does nothing", 0xFF, {Key::Home, Key::Backspace}, "", "abc", 0, 0},
+        {"BackSpc removes before the caret", 0xFF, {Key::Left, Key::Backspace}, "", "ac", 1, 0},
+        {"Left stops at the start", 0xFF, {Key::Home, Key::Left, Key::Left}, "", "abc", 0, 0},
+        {"Right stops at the end", 0xFF, {Key::Right, Key::Right}, "", "abc", 3, 0},
     };
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::strcpy(findText, "abc");
         insertMode = c.insert;
-        c.keys();
+        for (Key k : c.pressed) queueKey(key(k));
+        type(c.typed);
         step([&] {
             EXPECT_STREQ(findText, c.text);
             EXPECT_EQ(fieldState.caretIndex, c.caret);
@@ -95,8 +99,8 @@ TEST_F(TextField, KeysEditTheTextAndEndTheMarkingAsTheyShould) {
 }
 
 TEST_F(TextField, EnterInTheFieldIsAHitOnTheFieldOnly) {
-    enter();
-    enter();
+    queueKey(key(Key::Enter));
+    queueKey(key(Key::Enter));
     step([] { EXPECT_EQ(dialogLoop.currentDialog, &findDialog); });
     runFind();
 }
@@ -114,11 +118,11 @@ TEST_F(TextField, AClickOnTheFocusedFieldPutsTheCaretThereAndDropsTheMarking) {
 TEST_F(TextField, TheTextHoldsAtMost79Characters) {
     std::string long78(78, 'q');
     std::strcpy(findText, long78.c_str());
-    end();
+    queueKey(key(Key::End));
     type("xyz");
     step([&] { EXPECT_EQ(std::string(findText), long78 + "x"); });
-    home();
-    insertKey();  // overwriting does not grow the text and is still allowed
+    queueKey(key(Key::Home));
+    queueKey(key(Key::Insert));  // overwriting does not grow the text and is still allowed
     type("A");
     step([&] { EXPECT_EQ(std::string(findText), "A" + long78.substr(1) + "x"); });
     runFind();
@@ -139,11 +143,11 @@ TEST_F(TextField, TabOrAnArrowOntoAFieldEndsItsMarkingAtOnce) {
         EXPECT_EQ(markedCells(21, 5, 3), 3);
         EXPECT_EQ(markedCells(21, 8, 3), 0);
     });
-    tab();
+    queueKey(key(Key::Tab));
     step([] {
         EXPECT_EQ(markedCells(21, 5, 48), 0);
         EXPECT_EQ(markedCells(21, 8, 48), 0);
-        EXPECT_EQ(dialogLoop.focusedWidget, &changeDialog.widgets[6]);
+        EXPECT_EQ(dialogLoop.focusedWidget, &changeDialog.widgets[changeToField]);
     });
     type("x");  // the marking is gone, so the character is added to the text
     step([] { EXPECT_STREQ(changeToText, "newx"); });
@@ -165,7 +169,7 @@ TEST_F(TextField, ALongTextIsNotPaintedOutsideTheDialog) {
             EXPECT_EQ(attr(column, 3), before[i + 1]);
         }
     });
-    tab();  // the marking taken away over the field's whole width
+    queueKey(key(Key::Tab));  // the marking taken away over the field's whole width
     step([&] {
         for (int column = 76; column < 80; ++column) EXPECT_EQ(attr(column, 3), before[(3 * 80 + column) * 2 + 1]);
     });
@@ -197,14 +201,14 @@ TEST_F(TextField, ALongTextShowsInsideItsBoxAndTheViewFollowsTheCaret) {
         });
     };
     expectView(long30.substr(16) + " ", 14, 14);  // opened: the caret after the end, marked text in view
-    home();
+    queueKey(key(Key::Home));
     expectView(long30.substr(0, 15), 0, 0);
-    for (int i = 0; i < 20; ++i) right();
+    for (int i = 0; i < 20; ++i) queueKey(key(Key::Right));
     expectView(long30.substr(6, 15), 14, 0);
     click(first + 2, row);
     type("!");
     expectView(edited.substr(6, 15), 3, 0);
-    end();
+    queueKey(key(Key::End));
     type("XY");
     expectView((edited + "XY").substr(19) + " ", 14, 0);
     step([=] { EXPECT_EQ(std::string(fileNameText), edited + "XY"); });
@@ -214,7 +218,7 @@ TEST_F(TextField, ALongTextShowsInsideItsBoxAndTheViewFollowsTheCaret) {
 
 TEST_F(TextField, TheOptionsFieldsEditTheFiltersInPlace) {
     std::string saved = include;
-    tab();
+    queueKey(key(Key::Tab));
     type("*.hpp");
     click(0, 24);
     EXPECT_EQ(runDialog(&optionsDialog, 0, 0), 0);
@@ -231,18 +235,18 @@ TEST_F(TextField, TheCheckBoxTogglesTheFlagAndShowsItsMark) {
         });
     };
     matchCase = 0xFF;
-    tab();  // the check box label is the next focus after the field
+    queueKey(key(Key::Tab));  // the check box label is the next focus after the field
     expectState(0xFF, "X", "set, as the focus comes to it");
     step([] { EXPECT_EQ(attr(checkColumn + 2, checkRow), menuColorSelect) << "in the focus marking"; });
-    enter();
+    queueKey(key(Key::Enter));
     expectState(0, " ", "Enter clears it");
-    enter();
+    queueKey(key(Key::Enter));
     expectState(0xFF, "X", "Enter sets it");
     click(checkColumn + 15, checkRow);
     expectState(0, " ", "a click clears it");
     click(checkColumn + 15, checkRow);
     expectState(0xFF, "X", "a click sets it");
-    tab();
+    queueKey(key(Key::Tab));
     expectState(0xFF, "X", "set, as the focus leaves it");
     runFind();
     EXPECT_EQ(matchCase, 0xFF);
@@ -261,22 +265,42 @@ namespace {
 // scrolling by columns; and a one-column directory-like grid scrolling by rows.
 char listItems[40][13];
 const char listBlank[13] = "            ";
-ItemGrid columnGrid{0, 12, 1, 0, 3, 8, 4, 0, 0, 0, flagOn, 0, 0, &listItems[0][0], listBlank};
-ItemGrid rowGrid{0, 12, 1, 0, 1, 8, 4, 0, 0, 0, 0, flagOn, 0, &listItems[0][0], listBlank};
+ItemGrid columnGrid{.itemWidth = 12, .xOffset = 1, .columns = 3, .rows = 8, .gap = 4, .scrollColumns = flagOn,
+                    .items = &listItems[0][0], .blank = listBlank};
+ItemGrid rowGrid{.itemWidth = 12, .xOffset = 1, .columns = 1, .rows = 8, .gap = 4, .scrollRows = flagOn,
+                 .items = &listItems[0][0], .blank = listBlank};
 
-extern const Widget listWidgets[];
-const Widget listWidgets[] = {
-    {&columnGrid, 2, 1, 45, 7, 0x1003, drawBox, listClick, &listWidgets[0], flagOn, 0, 0, 0, 0, 0},
-    {&columnGrid, 2, 1, 45, 7, 0, drawGrid, nullptr, nullptr, flagOn, 0, flagOn, flagOn, flagOn, 0},
-    {&columnGrid, 2, 9, 45, 0, 0, drawScrollBar, scrollBarClick, &listWidgets[2], flagOn, 0, flagOn, 0, 0, 0},
-    {&rowGrid, 52, 1, 14, 7, 0x2002, drawBox, listClick, &listWidgets[3], flagOn, 0, 0, 0, 0, 0},
-    {&rowGrid, 52, 1, 14, 7, 0, drawGrid, nullptr, nullptr, flagOn, 0, flagOn, flagOn, flagOn, 0},
-    {&rowGrid, 67, 1, 0, 7, 0, drawScrollBar, scrollBarClick, &listWidgets[5], flagOn, 0, flagOn, 0, 0, 0},
+// The box and the scroll bar of each list are their own arguments.
+constexpr Widget listBox(const Widget* self, ItemGrid* grid, int x, int width, uint16_t code) {
+    return {.content = grid, .x = x, .y = 1, .width = width, .height = 7, .code = code, .draw = drawBox,
+            .activate = listClick, .argument = self, .keepOpen = flagOn};
+}
+constexpr Widget listView(ItemGrid* grid, int x, int width) {
+    return {.content = grid, .x = x, .y = 1, .width = width, .height = 7, .draw = drawGrid, .keepOpen = flagOn,
+            .redrawAll = flagOn, .focusable = flagOn, .takesKeys = flagOn};
+}
+constexpr Widget scrollBar(const Widget* self, ItemGrid* grid, int x, int y, int width, int height) {
+    return {.content = grid, .x = x, .y = y, .width = width, .height = height, .draw = drawScrollBar,
+            .activate = scrollBarClick, .argument = self, .keepOpen = flagOn, .redrawAll = flagOn};
+}
+
+enum : int { columnBox = 0, columnBar = 2, rowBox = 3, rowBar = 5, listWidgetCount = 7 };
+constexpr Widget listWidgets[listWidgetCount] = {
+    listBox(&listWidgets[columnBox], &columnGrid, 2, 45, 0x1003),
+    listView(&columnGrid, 2, 45),
+    scrollBar(&listWidgets[columnBar], &columnGrid, 2, 9, 45, 0),
+    listBox(&listWidgets[rowBox], &rowGrid, 52, 14, 0x2002),
+    listView(&rowGrid, 52, 14),
+    scrollBar(&listWidgets[rowBar], &rowGrid, 67, 1, 0, 7),
     buttonWidget("< Close >", 30, 11, 8, 0x7777),
 };
+static_assert(noneLeftOut(listWidgets) && isOwnArgument(listWidgets, columnBox) &&
+              isOwnArgument(listWidgets, columnBar) && isOwnArgument(listWidgets, rowBox) &&
+              isOwnArgument(listWidgets, rowBar));
 // Interior at column 5, row 3: the column grid's first cell is column 8,
 // row 4; the row grid's first cell column 58, row 4.
-const Dialog listDialog = {5, 3, 68, 11, widgetCount(listWidgets), nullptr, listWidgets, flagOn, 0};
+const Dialog listDialog = {.x = 5, .y = 3, .width = 68, .height = 11, .count = widgetCount(listWidgets),
+                           .widgets = listWidgets, .stayOnMiss = flagOn};
 constexpr int x0 = 8, y0 = 4, rowX0 = 58;
 
 void fillList(int count) {
@@ -309,8 +333,8 @@ TEST_F(ListWidget, TheFocusMarksTheFirstVisibleCellAndArrowsMoveIt) {
         EXPECT_EQ(text(x0, y0 + 1, 11), "ITEM01.TXT ");
         EXPECT_EQ(text(x0 + 16, y0, 10), "ITEM08.TXT");
     });
-    down();
-    right();
+    queueKey(key(Key::Down));
+    queueKey(key(Key::Right));
     step([] {
         EXPECT_TRUE(caretAt(x0 + 16, y0 + 1));
         EXPECT_FALSE(caretAt(x0, y0));
@@ -320,16 +344,16 @@ TEST_F(ListWidget, TheFocusMarksTheFirstVisibleCellAndArrowsMoveIt) {
 }
 
 TEST_F(ListWidget, AColumnGridDoesNotScrollByRowsAndScrollsColumnsUpToTheLastOne) {
-    for (int i = 0; i < 9; ++i) down();
+    for (int i = 0; i < 9; ++i) queueKey(key(Key::Down));
     step([] {
         EXPECT_TRUE(caretAt(x0, y0 + 7));
         EXPECT_EQ(listSelection, 7);
     });
-    for (int i = 0; i < 9; ++i) up();
+    for (int i = 0; i < 9; ++i) queueKey(key(Key::Up));
     step([] { EXPECT_EQ(listSelection, 0); });
-    right();
-    right();
-    right();  // 30 entries make 4 columns: the grid shows the next one
+    queueKey(key(Key::Right));
+    queueKey(key(Key::Right));
+    queueKey(key(Key::Right));  // 30 entries make 4 columns: the grid shows the next one
     step([] {
         EXPECT_EQ(columnGrid.firstColumn, 1);
         EXPECT_TRUE(caretAt(x0 + 32, y0));
@@ -337,11 +361,11 @@ TEST_F(ListWidget, AColumnGridDoesNotScrollByRowsAndScrollsColumnsUpToTheLastOne
         EXPECT_EQ(text(x0 + 32, y0, 10), "ITEM24.TXT");
         EXPECT_EQ(text(x0 + 32, y0 + 6, 12), "            ");  // past the last entry
     });
-    right();
+    queueKey(key(Key::Right));
     step([] { EXPECT_EQ(columnGrid.firstColumn, 1); });
-    left();
-    left();
-    left();
+    queueKey(key(Key::Left));
+    queueKey(key(Key::Left));
+    queueKey(key(Key::Left));
     step([] {
         EXPECT_EQ(columnGrid.firstColumn, 0);
         EXPECT_EQ(listSelection, 0);
@@ -350,9 +374,9 @@ TEST_F(ListWidget, AColumnGridDoesNotScrollByRowsAndScrollsColumnsUpToTheLastOne
 }
 
 TEST_F(ListWidget, ARowGridScrollsByRows) {
-    tab();
+    queueKey(key(Key::Tab));
     step([] { EXPECT_TRUE(caretAt(rowX0, y0)); });
-    for (int i = 0; i < 10; ++i) down();
+    for (int i = 0; i < 10; ++i) queueKey(key(Key::Down));
     step([] {
         EXPECT_EQ(rowGrid.firstRow, 3);
         EXPECT_EQ(listSelection, 10);
@@ -386,9 +410,9 @@ TEST_F(ListWidget, TheSameEntryClickedTwiceGivesTheCodeAnEmptyCellNever) {
 }
 
 TEST_F(ListWidget, EnterTwiceOnAFocusedListGivesTheCode) {
-    down();
-    enter();
-    enter();
+    queueKey(key(Key::Down));
+    queueKey(key(Key::Enter));
+    queueKey(key(Key::Enter));
     EXPECT_EQ(runDialog(&listDialog, 0, 0), 0x1003);
     EXPECT_STREQ(selectionText, "ITEM01.TXT");
 }

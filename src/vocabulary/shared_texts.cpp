@@ -1,0 +1,7 @@
+#include "vocabulary/shared_texts.h"
+
+#include <cstring>
+
+char fileNameText[fieldTextSize];
+
+void resetSharedTexts() { std::memset(fileNameText, 0, sizeof fileNameText); }
