@@ -28,8 +28,10 @@ Only the Python standard library is used; the chart is drawn by gnuplot
 """
 import argparse
 import collections
+import concurrent.futures
 import fcntl
 import json
+import multiprocessing
 import os
 import re
 import select
@@ -59,6 +61,7 @@ W1_LINES = 100_000
 W3_LINES, W3_WIDTH = 1_000_000, 1023
 W4_LINES, W4_CHARACTERS = 10_000, 20_000
 BYTES_CHARACTERS = 4_000
+TRACED_CHARACTERS = 1_000  # of them
 SCROLL_LINES = 2_000
 IDLE_SECONDS = 10
 W6_LINES, W6_PRESSES = 5_000_000, 50
@@ -88,6 +91,7 @@ F2, S_F2, C_F2, F4, F5, F6, F10 = "\x1bOQ", "\x1b[1;2Q", "\x1b[1;5Q", "\x1bOS", 
 A_INS, A_PGUP, A_PGDN = "\x1b[2;3~", "\x1b[5;3~", "\x1b[6;3~"
 PASTE_START, PASTE_END = "\x1b[200~", "\x1b[201~"
 IDLE = "<idle>"  # not a key: the editor is left alone for IDLE_SECONDS
+TRACE_ON, TRACE_OFF = "<trace>", "<untrace>"  # not keys: the system calls of the presses between are counted
 Timed = collections.namedtuple("Timed", "keys label")  # the last of keys is timed
 
 
@@ -286,6 +290,14 @@ def typing(e, characters, typed=True):
     return e.get("insert", []) + keys + e.get("leave", [])
 
 
+def traced(e, keys):
+    """The keys with the presses of TRACED_CHARACTERS typed characters traced (a
+    traced editor is slower: the rest is not)."""
+    start = len(e.get("insert", [])) + 30
+    end = start + 3 * TRACED_CHARACTERS
+    return keys[:start] + [TRACE_ON] + keys[start:end] + [TRACE_OFF] + keys[end:]
+
+
 def typed(e, text):
     return e.get("insert", []) + list(text) + e.get("leave", [])
 
@@ -323,7 +335,7 @@ WORKLOADS = {
     "paste": Workload("1 MB bracketed paste, save, exit", "paste",
                       lambda e: e.get("insert", []) + [Timed([PASTE], "paste")] + e.get("leave", []) + e["save"],
                       check_paste, 300),
-    "type80": Workload("typing 80×25", "w4", lambda e: typing(e, BYTES_CHARACTERS) + e["save"],
+    "type80": Workload("typing 80×25", "w4", lambda e: traced(e, typing(e, BYTES_CHARACTERS)) + e["save"],
                        check_typing(BYTES_CHARACTERS), 600),
     "base80": Workload("typing base 80×25", "w4", lambda e: typing(e, BYTES_CHARACTERS, False) + e["quit"], None, 600),
     "type200": Workload("typing 200×60", "w4", lambda e: typing(e, BYTES_CHARACTERS) + e["save"],
@@ -445,7 +457,8 @@ class Session:
                 if int(tid) == self.pid:
                     return None
                 continue
-            cpu, runs, running = cpu + int(ns), runs + int(count), running or state in b"RD"
+            # t: stopped at a system call for the tracer, which is at work for it
+            cpu, runs, running = cpu + int(ns), runs + int(count), running or state in b"RDt"
         return cpu, runs, running
 
     def bytes_read(self):
@@ -592,6 +605,7 @@ def drive(setup, workload, names, env, rundir):
     except (KeyError, OSError) as error:
         return {"error": f"cannot run: {error}"}
     result, deadline = {"timed": collections.defaultdict(list)}, session.started + workload.limit
+    tracer, presses = None, 0
     try:
         settled = session.settle(START_QUIET, deadline, session.started, None)
         session.sent, result["alive"] = session.started, settled is not None
@@ -601,11 +615,19 @@ def drive(setup, workload, names, env, rundir):
             if item == IDLE:
                 result["idle"] = idle(session)
                 continue
+            if item == TRACE_ON:
+                tracer, presses = Tracer(session, rundir), 0
+                continue
+            if item == TRACE_OFF:
+                result["syscalls"] = {**tracer.stop(), "presses": presses}
+                tracer = None
+                continue
             timed = isinstance(item, Timed)
             if timed and not session.calm(TIMED_QUIET, deadline):
                 break
             for key in item.keys if timed else [item]:
                 answer = session.press(key, deadline, TIMED_QUIET if timed else KEY_QUIET)
+                presses += 1
                 if answer is None:
                     break
             if answer is None:
@@ -619,12 +641,64 @@ def drive(setup, workload, names, env, rundir):
     except Cut as cut:
         return {"error": str(cut) or f"cut at {workload.limit} s", "cut": not str(cut)}
     finally:
+        if tracer:
+            tracer.stop()
         session.close()
     result.update(cpu=cpu, wall=session.worked, peak=session.peak, bytes=session.bytes, status=status,
                   tail=session.tail)
     if os.waitstatus_to_exitcode(status) != 0:
-        result["error"] = f"exit status {os.waitstatus_to_exitcode(status)}"
+        said = last_words(session.tail)
+        result["error"] = f"exit status {os.waitstatus_to_exitcode(status)}" + (f", saying “{said}”" if said else "")
     return result
+
+
+def last_words(tail):
+    """What the editor wrote after leaving the alternate screen."""
+    return " ".join(CONTROL.sub(b"", tail.rpartition(b"\x1b[?1049l")[2]).decode("utf-8", "replace").split())
+
+
+SYSCALLS = {"poll": ["poll", "ppoll", "select", "pselect6", "epoll_wait", "epoll_pwait", "epoll_pwait2"],
+            "read": ["read", "readv", "pread64"], "write": ["write", "writev", "pwrite64"]}
+
+
+class Tracer:
+    """strace -c attached to all the editor's threads: it counts their system
+    calls of waiting, reading and writing until stopped."""
+
+    def __init__(self, session, rundir):
+        self.out, self.pid = rundir + ".strace", session.pid
+        names = ",".join(n for group in SYSCALLS.values() for n in group)
+        self.process = subprocess.Popen(["strace", "-f", "-c", "-e", "trace=" + names, "-o", self.out,
+                                         "-p", str(self.pid)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        limit = time.monotonic() + 10
+        while not self.attached():
+            if time.monotonic() > limit or self.process.poll() is not None:
+                raise Cut("strace did not attach")
+            time.sleep(0.01)
+
+    def attached(self):
+        tracers = set()
+        for tid in os.listdir(f"/proc/{self.pid}/task"):
+            try:
+                with open(f"/proc/{self.pid}/task/{tid}/status") as status:
+                    tracers |= {line.split()[1] for line in status if line.startswith("TracerPid:")}
+            except OSError:
+                pass
+        return tracers == {str(self.process.pid)}
+
+    def stop(self):
+        """Detaches; the calls counted, by SYSCALLS' groups."""
+        self.process.send_signal(signal.SIGINT)
+        self.process.wait()
+        counts = dict.fromkeys(SYSCALLS, 0)
+        with open(self.out) as summary:
+            for line in summary:
+                cells = line.split()
+                group = next((g for g, names in SYSCALLS.items() if cells and cells[-1] in names), None)
+                if group and len(cells) >= 5 and cells[3].isdigit():
+                    counts[group] += int(cells[3])
+        os.unlink(self.out)
+        return counts
 
 
 def idle(session):
@@ -642,32 +716,71 @@ def idle(session):
 # --- the measurements ---------------------------------------------------------
 
 
-def measure(plan, setups, place):
-    """Runs each workload of the plan interleaved: (figures, errors) by (editor, workload)."""
+# Workloads run this many at a time: their figure is CPU time, and their wall
+# time is mostly the waits for the editor to be idle. The rest run alone.
+LANES = {"w2": 4, "w3": 3, "w4": 6, "w5": 9, **dict.fromkeys(["type80", "base80", "type200", "base200", "scroll"], 6),
+         "scale1MB": 3, "scale10MB": 3, "scale100MB": 3, "scale1GB": 3}
+# Fewer runs where 7 would not fit into the hour: the slowest peers' slowest
+# workloads, and the 3 GB file.
+FEWER_RUNS = {("mg", "w2"): 3, ("micro", "w4"): 3, (None, "scale3GB"): 3}
+
+
+def runs_of(editor, name, count):
+    return min(count, FEWER_RUNS.get((editor, name), FEWER_RUNS.get((None, name), count)))
+
+
+SETUPS = {}  # the editor table, which the forked workers inherit (its key lists hold functions)
+
+
+def run_apart(editor, name, place):
+    """One run in a directory of its own, so that runs can go side by side."""
+    files, runs, homes = place
+    rundir = tempfile.mkdtemp(dir=runs)
+    try:
+        return run(SETUPS[editor], name, (files, rundir, homes))
+    finally:
+        shutil.rmtree(rundir, ignore_errors=True)
+
+
+def measure(plan, place):
+    """Runs each workload of the plan interleaved, LANES of them at a time:
+    (figures, errors) by (editor, workload)."""
     samples, errors = {}, {}
-    for name, editors, count in plan:
-        for round_ in range(count):
-            start = round_ % len(editors)
-            for editor in editors[start:] + editors[:start]:
-                if (editor, name) in errors:
-                    continue  # one failed or cut run is enough
-                began = time.monotonic()
-                r = run(setups[editor], name, place)
-                shown = {k: (f"{v:.3f}" if isinstance(v, float) else v) for k, v in r.items()
-                         if k in ("cpu", "wall", "peak", "bytes", "error")}
-                print(f"{name} {editor} run {round_ + 1} ({time.monotonic() - began:.0f} s): {shown}",
-                      file=sys.stderr, flush=True)
-                if "error" in r:
-                    errors[(editor, name)] = r["error"] + (f" (run {round_ + 1} of {count})" if count > 1 else "")
-                    samples.pop((editor, name), None)
-                else:
-                    samples.setdefault((editor, name), []).append(r)
+    with concurrent.futures.ProcessPoolExecutor(max(LANES.values()), multiprocessing.get_context("fork")) as pool:
+        for name, editors, count in plan:
+            tasks = collections.deque((round_, editor) for round_ in range(count)
+                                      for editor in editors[round_ % len(editors):] + editors[:round_ % len(editors)]
+                                      if round_ < runs_of(editor, name, count))
+            running = {}
+            while tasks or running:
+                while tasks and len(running) < LANES.get(name, 1):
+                    round_, editor = tasks.popleft()
+                    if (editor, name) not in errors:  # one failed or cut run is enough
+                        running[pool.submit(run_apart, editor, name, place)] = \
+                            round_, editor, time.monotonic()
+                done, _ = concurrent.futures.wait(running, return_when=concurrent.futures.FIRST_COMPLETED)
+                for future in done:
+                    round_, editor, began = running.pop(future)
+                    record(future.result(), name, editor, round_, runs_of(editor, name, count), began, samples, errors)
     return {key: summarize(rs) for key, rs in samples.items()}, errors
+
+
+def record(r, name, editor, round_, count, began, samples, errors):
+    shown = {k: (f"{v:.3f}" if isinstance(v, float) else v) for k, v in r.items()
+             if k in ("cpu", "wall", "peak", "bytes", "error")}
+    print(f"{name} {editor} run {round_ + 1} ({time.monotonic() - began:.0f} s): {shown}", file=sys.stderr, flush=True)
+    if (editor, name) in errors:
+        return
+    if "error" in r:
+        errors[(editor, name)] = r["error"] + (f" (run {round_ + 1} of {count})" if count > 1 else "")
+        samples.pop((editor, name), None)
+    else:
+        samples.setdefault((editor, name), []).append(r)
 
 
 def summarize(runs):
     figures = {k: statistics.median(r[k] for r in runs) for k in ("cpu", "wall", "peak", "bytes")}
-    figures["saved"] = runs[0].get("saved")
+    figures["saved"], figures["syscalls"] = runs[0].get("saved"), runs[0].get("syscalls")
     if runs[0].get("idle"):
         figures["idle"] = tuple(statistics.median(r["idle"][i] for r in runs) for i in range(2))
     figures["timed"] = {label: [t for r in runs for t in r["timed"][label]] for label in runs[0]["timed"]}
@@ -764,14 +877,23 @@ def scroll_bytes(results, editor):
     return (scroll["bytes"] - still["bytes"]) / (SCROLL_LINES - (SMALL[0] - 3)) if scroll and still else None
 
 
+def syscalls_per_key(results, editor):
+    r = results.get((editor, "type80"))
+    calls = r and r.get("syscalls")
+    return {group: calls[group] / calls["presses"] for group in SYSCALLS} if calls and calls["presses"] else None
+
+
 def output_table(results, errors, editors):
-    lines = ["| editor | bytes per typed character, 80×25 | at 200×60 | bytes per one-line scroll |",
-             "|---|---:|---:|---:|"]
+    lines = ["| editor | bytes per typed character, 80×25 | at 200×60 | bytes per one-line scroll "
+             "| per key: poll | read | write |", "|---|---:|---:|---:|---:|---:|---:|"]
     for editor in editors:
         values = [bytes_per_character(results, editor, "80"), bytes_per_character(results, editor, "200"),
                   scroll_bytes(results, editor)]
+        calls = syscalls_per_key(results, editor)
+        values += [calls and calls[group] for group in SYSCALLS]
         if any(v is not None for v in values):
-            lines.append(f"| {editor} | " + " | ".join("—" if v is None else f"{v:.1f}" for v in values) + " |")
+            lines.append(f"| {editor} | " + " | ".join("—" if v is None else f"{v:.2f}" if i > 2 else f"{v:.1f}"
+                                                         for i, v in enumerate(values)) + " |")
     failed = [f"{e} {n}: {m}" for (e, n), m in errors.items() if n in GROUPS["bytes"]]
     return "\n".join(lines + ([""] + ["Failed: " + "; ".join(failed) + "."] if failed else []))
 
@@ -792,14 +914,14 @@ W6_LABELS = ["Ctrl+End", "Ctrl+Home", "PgDn", "goto", "bookmark", "next file"]
 
 def w6_table(results, errors):
     editors = [e for e in FOCUS if (e, "w6") in results or (e, "w6") in errors]
-    lines = ["| command | " + " | ".join(f"{e} median | {e} p99" for e in editors) + " |",
-             "|---|" + "---:|---:|" * len(editors)]
+    lines = ["| command | " + " | ".join(f"{e} median | {e} p99 | {e} p99 to the end" for e in editors) + " |",
+             "|---|" + "---:|---:|---:|" * len(editors)]
     for label in W6_LABELS:
         cells = []
         for editor in editors:
-            times = timings(results, editor, "w6", label)
-            cells += [f"{1000 * statistics.median(times):.3f}", f"{1000 * percentile(times, 0.99):.3f}"] \
-                if times else [errors.get((editor, "w6"), "—"), ""]
+            times, ends = timings(results, editor, "w6", label), timings(results, editor, "w6", label, 1)
+            cells += [f"{1000 * statistics.median(times):.3f}", f"{1000 * percentile(times, 0.99):.3f}",
+                      f"{1000 * percentile(ends, 0.99):.3f}"] if times else [errors.get((editor, "w6"), "—"), "", ""]
         lines.append(f"| {label} | " + " | ".join(cells) + " |")
     return "\n".join(lines)
 
@@ -875,7 +997,7 @@ def overlimit_outcome(r):
     """What kob did; what it wrote after leaving the alternate screen, if anything."""
     if "alive" not in r:
         return r["error"]
-    said = " ".join(CONTROL.sub(b"", r["tail"].rpartition(b"\x1b[?1049l")[2]).decode("utf-8", "replace").split())
+    said = last_words(r["tail"])
     return (("it kept running, then exit status " if r["alive"] else "it ended at the start, exit status ")
             + str(os.waitstatus_to_exitcode(r["status"])) + (f", saying “{said}”" if said else ""))
 
@@ -926,6 +1048,14 @@ def targets(results, errors, sizes, available, overlimit_result):
         value = bytes_per_character(results, "kob", size)
         check(f"bytes per typed character at {'80×25' if size == '80' else '200×60'} ≤ 40", value, 40,
               "—" if value is None else f"{value:.1f}")
+    mine, others = bytes_per_character(results, "kob", "80"), [
+        (bytes_per_character(results, e, "80"), e) for e in OTHERS if bytes_per_character(results, e, "80")]
+    best = min(others, default=None)
+    check("W4 the fewest bytes per typed character (80×25)", mine and best and mine / best[0], 1,
+          "—" if not (mine and best) else f"kob {mine:.1f}, the fewest of the others {best[1]} {best[0]:.1f}")
+    calls = syscalls_per_key(results, "kob")
+    check("W4 per key one poll, one read, one write (at most)", calls and max(calls.values()), 1,
+          "—" if not calls else ", ".join(f"{v:.2f} {g}" for g, v in calls.items()) + " per key")
     fit_ = scale_fits(results, ["kob"], sizes).get("kob")
     failed = [f"{s}: {errors[('kob', 'scale' + s)]}" for s in SCALE_SIZES if ("kob", "scale" + s) in errors]
     unrun = [s for s in SCALE_SIZES if ("kob", "scale" + s) not in results and ("kob", "scale" + s) not in errors]
@@ -1051,7 +1181,8 @@ def main():
             group += [v for v in variants.get(name, []) if "kob" in editors]
             group = [e for e in group if not (e == "kob" and name in available and not available[name])]
             plan.append((name, group, 1 if name in GROUPS["bytes"] else args.runs))
-        results, errors = measure(plan, setups, place)
+        SETUPS.update(setups)
+        results, errors = measure(plan, place)
         overlimit = None
         if "overlimit" in wanted and "kob" in editors:
             overlimit = run(setups["kob"], "overlimit", place, {"KOB_DPMI_LIMIT": str(DPMI_LIMIT)})
@@ -1066,8 +1197,9 @@ def main():
         main_table(results, errors, shown), "",
         "Bytes to the terminal (one run each):", "", output_table(results, errors, editors), "",
         f"W5, idle for {IDLE_SECONDS} s after the start (medians):", "", idle_table(results, errors, editors), "",
-        "W6, key to first output byte in ms, a document of 5 000 000 lines after an Enter at line 1 "
-        f"({W6_PRESSES} presses of each command in each run, all runs together):", "", w6_table(results, errors), "",
+        "W6, key to first output byte in ms (and, last, to the end of the key's work), a document of "
+        f"5 000 000 lines after an Enter at line 1 ({W6_PRESSES} presses of each command in each run, all runs "
+        "together):", "", w6_table(results, errors), "",
         "Undo and paste (medians):", "", feature_table(results, errors, available), "",
         "Open + go to end, CPU and peak memory (medians):", "",
         scale_table(results, errors, editors, [s for s in sizes if s in SCALE_SIZES], skipped,
@@ -1080,6 +1212,24 @@ def main():
 
 
 RESULTS_END = "<!-- end of the generated results -->\n"
+
+
+def side_by_side(runs):
+    """What ran side by side and what had fewer runs, as the run did it."""
+    def label(name):
+        return ("the bytes workloads" if name in GROUPS["bytes"] else
+                f"the scale's {name[5:]}" if name.startswith("scale") else name.upper())
+    by_lanes = collections.defaultdict(list)
+    for name, lanes in LANES.items():
+        if label(name) not in by_lanes[lanes]:
+            by_lanes[lanes].append(label(name))
+    ran = "; ".join(f"{', '.join(names)}: {lanes}" for lanes, names in sorted(by_lanes.items()))
+    fewer = [f"{editor + chr(8217) + 's ' if editor else ''}{label(name)}: {runs_of(editor, name, runs)}"
+             for (editor, name) in FEWER_RUNS if runs_of(editor, name, runs) < runs]
+    return [f"Runs at a time (the machine has {os.cpu_count()} CPUs; others ran alone): {ran}. These workloads'",
+            "figures are CPU times and counts, and most of their wall time is the wait for the editor to be",
+            "idle before each key; their wall times are of a busier machine."] + \
+        ([f"Fewer than {runs} runs, for the time of the whole run: {', '.join(fewer)}."] if fewer else [])
 
 
 def write_document(path, report, setups, editors, runs, results, minutes):
@@ -1109,6 +1259,8 @@ def write_document(path, report, setups, editors, runs, results, minutes):
         "each round led by the next editor; they begin once the workload files are on disk. A run over its",
         "workload's time limit is cut and said so; one failed or cut run ends that editor's runs of it.",
         "",
+        *side_by_side(runs),
+        "",
         "Run it (builds kob in `build-bench/`, installs missing editors with apt-get, needs about 8 GB",
         "of disk in the temporary directory and, for the 3 GB file, up to 7 GB of memory for one editor;",
         f"this run took {minutes:.0f} minutes):",
@@ -1133,7 +1285,8 @@ def write_document(path, report, setups, editors, runs, results, minutes):
         f"- W5: each editor left alone for {IDLE_SECONDS} s once idle after the start: its CPU share and its",
         "  wake-ups per second (the times its threads were scheduled, from `schedstat`).",
         f"- W6: a {W6_LINES:,}-line file and a small second one open; Enter at line 1, then {W6_PRESSES}",
-        "  presses of each command, timed from the key to the editor's first output byte: Ctrl+End and",
+        "  presses of each command, timed from the key to the editor's first output byte (and to the end of",
+        "  its work): Ctrl+End and",
         "  Ctrl+Home in turn (vim `G` and `gg`, nano M-/ and M-\\), PgDn, goto (kob F5 `goto N`, vim `NG`,",
         "  nano Ctrl+_) to near the end and near the start in turn, a bookmark at each end in turn (kob",
         "  Shift+F2 and F2, vim marks, nano anchors), the next file (kob F6, vim `:bn!`, nano M-.); then",
@@ -1142,10 +1295,16 @@ def write_document(path, report, setups, editors, runs, results, minutes):
         "  work; saved, and the file must be the original. Paste: 1 MiB of text pasted in bracketed paste",
         "  mode into an empty file (line ends as CR, as xterm sends them), saved and checked. kob's figures",
         "  need the shipped configuration to bind Undo and to turn pasteLiteral on; without, \"not available\".",
+        "  nano's M-U takes back one replacement of the 100 000 at a time, so its undo run fails the check.",
         f"- Bytes to the terminal per typed character: {BYTES_CHARACTERS:,} characters typed as in W4, less",
         "  the output of the same key presses without the characters (every other Left a Right, so that",
         "  the cursor stays in the middle of the lines), per character, at 80×25 and at 200×60; per",
         f"  one-line scroll: Down pressed {SCROLL_LINES:,} times less a plain start and exit, per line scrolled.",
+        f"- System calls per key: `strace -f -c` attached to all the editor's threads for the presses of the",
+        f"  first {TRACED_CHARACTERS:,} characters of the 80×25 typing (character, Left, Down: "
+        f"{3 * TRACED_CHARACTERS:,} presses), per press:",
+        "  poll = poll, ppoll, select, pselect6, epoll_wait, epoll_pwait(2); read = read, readv, pread64;",
+        "  write = write, writev, pwrite64. Only that part is traced: a traced editor is about twice as slow.",
         f"- Scale: files of {SCALE_WIDTH}-byte lines of {', '.join(SCALE_SIZES)}: open, go to end, exit; a",
         "  size that does not fit in the free disk or memory is skipped and said so. The fit is CPU seconds",
         "  on MB by least squares. Then kob with `KOB_DPMI_LIMIT` below the 100 MB file: a check that the",
