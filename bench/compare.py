@@ -43,6 +43,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import textwrap
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -716,13 +717,16 @@ def idle(session):
 # --- the measurements ---------------------------------------------------------
 
 
-# Workloads run this many at a time: their figure is CPU time, and their wall
-# time is mostly the waits for the editor to be idle. The rest run alone.
-LANES = {"w2": 4, "w3": 3, "w4": 6, "w5": 9, **dict.fromkeys(["type80", "base80", "type200", "base200", "scroll"], 6),
+# Runs of these workloads go side by side, at most this many of each and
+# LANES_IN_ALL in all: their figures are CPU times and counts, and their wall
+# time is mostly the waits for the editor to be idle. The others (a few ms of
+# CPU, or key latencies) run alone, one run at a time with nothing beside them.
+LANES = {"scale3GB": 1, "w4": 6, "w2": 4, "w3": 3, **dict.fromkeys(GROUPS["bytes"], 6), "w5": 9,
          "scale1MB": 3, "scale10MB": 3, "scale100MB": 3, "scale1GB": 3}
-# Fewer runs where 7 would not fit into the hour: the slowest peers' slowest
-# workloads, and the 3 GB file.
-FEWER_RUNS = {("mg", "w2"): 3, ("micro", "w4"): 3, (None, "scale3GB"): 3}
+LANES_IN_ALL = 8
+# Fewer runs where 7 would not fit into the hour: the 3 GB file's runs are
+# one after the other and take 4 minutes a round.
+FEWER_RUNS = {(None, "scale3GB"): 3}
 
 
 def runs_of(editor, name, count):
@@ -743,29 +747,47 @@ def run_apart(editor, name, place):
 
 
 def measure(plan, place):
-    """Runs each workload of the plan interleaved, LANES of them at a time:
-    (figures, errors) by (editor, workload)."""
-    samples, errors = {}, {}
-    with concurrent.futures.ProcessPoolExecutor(max(LANES.values()), multiprocessing.get_context("fork")) as pool:
-        for name, editors, count in plan:
-            tasks = collections.deque((round_, editor) for round_ in range(count)
-                                      for editor in editors[round_ % len(editors):] + editors[:round_ % len(editors)]
-                                      if round_ < runs_of(editor, name, count))
-            running = {}
-            while tasks or running:
-                while tasks and len(running) < LANES.get(name, 1):
-                    round_, editor = tasks.popleft()
-                    if (editor, name) not in errors:  # one failed or cut run is enough
-                        running[pool.submit(run_apart, editor, name, place)] = \
-                            round_, editor, time.monotonic()
-                done, _ = concurrent.futures.wait(running, return_when=concurrent.futures.FIRST_COMPLETED)
-                for future in done:
-                    round_, editor, began = running.pop(future)
-                    record(future.result(), name, editor, round_, runs_of(editor, name, count), began, samples, errors)
+    """Runs the workloads of the plan interleaved, in its order, side by side
+    as LANES allows: (figures, errors) by (editor, workload)."""
+    samples, errors, running = {}, {}, {}
+    tasks = [(name, round_, editor, runs_of(editor, name, count)) for name, editors, count in plan
+             for round_ in range(count) for editor in editors[round_ % len(editors):] + editors[:round_ % len(editors)]
+             if round_ < runs_of(editor, name, count)]
+    with concurrent.futures.ProcessPoolExecutor(LANES_IN_ALL, multiprocessing.get_context("fork")) as pool:
+        while tasks or running:
+            for task in startable(tasks, running, errors):
+                tasks.remove(task)
+                if (task[2], task[0]) not in errors:  # one failed or cut run is enough
+                    running[pool.submit(run_apart, task[2], task[0], place)] = task, time.monotonic()
+            done, _ = concurrent.futures.wait(running, return_when=concurrent.futures.FIRST_COMPLETED)
+            for future in done:
+                task, began = running.pop(future)
+                record(future.result(), *task, began, samples, errors)
     return {key: summarize(rs) for key, rs in samples.items()}, errors
 
 
-def record(r, name, editor, round_, count, began, samples, errors):
+def startable(tasks, running, errors):
+    """The tasks to start now, in order: a workload that runs alone waits for
+    every run before it to end, and holds back every task after it."""
+    busy = collections.Counter(task[0] for task, _ in running.values())
+    chosen = []
+    for task in tasks:
+        name = task[0]
+        if (task[2], name) in errors:
+            chosen.append(task)  # dropped unstarted
+        elif name not in LANES:
+            if not running and not chosen:
+                chosen.append(task)
+            break
+        elif any(n not in LANES for n in busy) or sum(busy.values()) >= LANES_IN_ALL:
+            break
+        elif busy[name] < LANES[name]:
+            chosen.append(task)
+            busy[name] += 1
+    return chosen
+
+
+def record(r, name, round_, editor, count, began, samples, errors):
     shown = {k: (f"{v:.3f}" if isinstance(v, float) else v) for k, v in r.items()
              if k in ("cpu", "wall", "peak", "bytes", "error")}
     print(f"{name} {editor} run {round_ + 1} ({time.monotonic() - began:.0f} s): {shown}", file=sys.stderr, flush=True)
@@ -914,14 +936,16 @@ W6_LABELS = ["Ctrl+End", "Ctrl+Home", "PgDn", "goto", "bookmark", "next file"]
 
 def w6_table(results, errors):
     editors = [e for e in FOCUS if (e, "w6") in results or (e, "w6") in errors]
-    lines = ["| command | " + " | ".join(f"{e} median | {e} p99 | {e} p99 to the end" for e in editors) + " |",
-             "|---|" + "---:|---:|---:|" * len(editors)]
+    lines = ["| command | " + " | ".join(f"{e} median | {e} p99 | {e} p99 to the end | {e} CPU p99" for e in editors)
+             + " |", "|---|" + "---:|---:|---:|---:|" * len(editors)]
     for label in W6_LABELS:
         cells = []
         for editor in editors:
-            times, ends = timings(results, editor, "w6", label), timings(results, editor, "w6", label, 1)
+            times = timings(results, editor, "w6", label)
+            ends, cpu = timings(results, editor, "w6", label, 1), timings(results, editor, "w6", label, 2)
             cells += [f"{1000 * statistics.median(times):.3f}", f"{1000 * percentile(times, 0.99):.3f}",
-                      f"{1000 * percentile(ends, 0.99):.3f}"] if times else [errors.get((editor, "w6"), "—"), "", ""]
+                      f"{1000 * percentile(ends, 0.99):.3f}", f"{1000 * percentile(cpu, 0.99):.3f}"] \
+                if times else [errors.get((editor, "w6"), "—"), "", "", ""]
         lines.append(f"| {label} | " + " | ".join(cells) + " |")
     return "\n".join(lines)
 
@@ -1011,9 +1035,10 @@ def targets(results, errors, sizes, available, overlimit_result):
 
     kob = lambda name, field="cpu", editor="kob": figure(results, editor, name, field)
     for label in W6_LABELS:
-        times = timings(results, "kob", "w6", label)
+        times, cpu = timings(results, "kob", "w6", label), timings(results, "kob", "w6", label, 2)
         p99 = percentile(times, 0.99) * 1000 if times else None
-        check(f"W6 {label}: p99 key to first output byte ≤ 1 ms", p99, 1.0, "—" if p99 is None else f"{p99:.3f} ms")
+        check(f"W6 {label}: p99 key to first output byte ≤ 1 ms", p99, 1.0, "—" if p99 is None else
+              f"{p99:.3f} ms (its CPU: p99 {1000 * percentile(cpu, 0.99):.3f} ms)")
     for name, factor in (("w1", 0.33), ("w2", 0.33), ("w3", 0.6), ("w4", 0.8)):
         best = min(((results[(e, name)]["cpu"], e) for e in OTHERS if (e, name) in results), default=None)
         mine = kob(name)
@@ -1095,6 +1120,7 @@ set style data histogram
 set style histogram cluster gap 1
 set style fill solid 0.9 border -1
 set logscale y
+set yrange [0.3:*]
 set ylabel "× kob's CPU time"
 set key outside right
 set grid ytics
@@ -1181,6 +1207,8 @@ def main():
             group += [v for v in variants.get(name, []) if "kob" in editors]
             group = [e for e in group if not (e == "kob" and name in available and not available[name])]
             plan.append((name, group, 1 if name in GROUPS["bytes"] else args.runs))
+        # The runs alone first; then the side-by-side ones, the longest chains first.
+        plan.sort(key=lambda step: (step[0] in LANES, list(LANES).index(step[0]) if step[0] in LANES else 0))
         SETUPS.update(setups)
         results, errors = measure(plan, place)
         overlimit = None
@@ -1197,7 +1225,7 @@ def main():
         main_table(results, errors, shown), "",
         "Bytes to the terminal (one run each):", "", output_table(results, errors, editors), "",
         f"W5, idle for {IDLE_SECONDS} s after the start (medians):", "", idle_table(results, errors, editors), "",
-        "W6, key to first output byte in ms (and, last, to the end of the key's work), a document of "
+        "W6, key to first output byte in ms (then to the end of the key's work, and the key's CPU), a document of "
         f"5 000 000 lines after an Enter at line 1 ({W6_PRESSES} presses of each command in each run, all runs "
         "together):", "", w6_table(results, errors), "",
         "Undo and paste (medians):", "", feature_table(results, errors, available), "",
@@ -1218,7 +1246,7 @@ def side_by_side(runs):
     """What ran side by side and what had fewer runs, as the run did it."""
     def label(name):
         return ("the bytes workloads" if name in GROUPS["bytes"] else
-                f"the scale's {name[5:]}" if name.startswith("scale") else name.upper())
+                f"the scale's {name[5:]}" if name.startswith("scale") else name.upper().replace("U", "u"))
     by_lanes = collections.defaultdict(list)
     for name, lanes in LANES.items():
         if label(name) not in by_lanes[lanes]:
@@ -1226,10 +1254,14 @@ def side_by_side(runs):
     ran = "; ".join(f"{', '.join(names)}: {lanes}" for lanes, names in sorted(by_lanes.items()))
     fewer = [f"{editor + chr(8217) + 's ' if editor else ''}{label(name)}: {runs_of(editor, name, runs)}"
              for (editor, name) in FEWER_RUNS if runs_of(editor, name, runs) < runs]
-    return [f"Runs at a time (the machine has {os.cpu_count()} CPUs; others ran alone): {ran}. These workloads'",
-            "figures are CPU times and counts, and most of their wall time is the wait for the editor to be",
-            "idle before each key; their wall times are of a busier machine."] + \
-        ([f"Fewer than {runs} runs, for the time of the whole run: {', '.join(fewer)}."] if fewer else [])
+    alone = ", ".join(label(n) for n in MAIN + ["w5", "w6"] if n not in LANES)
+    text = (f"{alone}, the undo and the paste ran alone, one run at a time with nothing beside them. The others ran "
+            f"side by side, after them, {LANES_IN_ALL} runs at a time in all (the machine has {os.cpu_count()} "
+            f"CPUs), at most so many of each: {ran}. Their figures are CPU times and counts, and most of their "
+            "wall time is the wait for the editor to be idle before each key; their wall times are of a busier "
+            "machine."
+            + (f" Fewer than {runs} runs, for the time of the whole run: {', '.join(fewer)}." if fewer else ""))
+    return textwrap.wrap(text, 100)
 
 
 def write_document(path, report, setups, editors, runs, results, minutes):
