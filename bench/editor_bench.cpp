@@ -26,6 +26,7 @@
 #include "search/find_change.h"
 #include "edit/document_files.h"
 #include "text/line_store.h"
+#include "text/undo_history.h"
 #include "vocabulary/commands.h"
 
 namespace {
@@ -323,19 +324,54 @@ void BM_SearchText(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(sizeof line));
 }
 
-// Change All over the whole file, to and fro so that each pass finds every
-// word again. The "Change complete" box is answered with Enter.
+// Change All over the whole file as the command runs it, its undo step
+// recorded, to and fro so that each pass finds every word again. The "Change
+// complete" box is answered with Enter.
+void changeAllOnce(Document* d, bool forth) {
+    moveToTop(d);
+    std::strcpy(changeFindText, forth ? "thing" : "thang");
+    std::strcpy(changeToText, forth ? "thang" : "thing");
+    headlessPushKey(0x0D, 0x1C, 0);
+    dispatchCommand(cmdChangeAll, editWindow);
+}
+
 void BM_ChangeAll(benchmark::State& state) {
     Document* d = xmlDocument();
     bool forth = true;
     for (auto _ : state) {
-        moveToTop(d);
-        std::strcpy(changeFindText, forth ? "thing" : "thang");
-        std::strcpy(changeToText, forth ? "thang" : "thing");
+        changeAllOnce(d, forth);
         forth = !forth;
-        headlessPushKey(0x0D, 0x1C, 0);
-        changeText(editWindow, 0);
     }
+    state.SetItemsProcessed(state.iterations() * xmlLines);
+}
+
+// The bytes of the file's lines in the heap: each text block and node, with
+// the heap's word before each.
+double lineRecordBytes(const Document* d) {
+    double bytes = 0;
+    for (const LineNode* line = d->firstLine; line; line = line->next)
+        bytes += static_cast<double>(line->capacity) + sizeof(LineNode) + 8;
+    return bytes;
+}
+
+// The Change All taken back: every line of the file as it was. Counters: the
+// bytes the history of the Change All holds, and those of the lines it
+// changed (their texts and records).
+void BM_UndoChangeAll(benchmark::State& state) {
+    Document* d = xmlDocument();
+    double history = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (std::strstr(d->firstLine->text, "thang")) changeAllOnce(d, false);  // as BM_ChangeAll left it
+        undoForget(d);  // the history of this Change All alone
+        changeAllOnce(d, true);
+        history = static_cast<double>(undoHistoryBytes(d));
+        state.ResumeTiming();
+        dispatchCommand(cmdUndo, editWindow);
+    }
+    if (std::strstr(d->firstLine->text, "thang")) state.SkipWithError("the undo left the change");
+    state.counters["historyBytes"] = history;
+    state.counters["changedLineBytes"] = lineRecordBytes(d);
     state.SetItemsProcessed(state.iterations() * xmlLines);
 }
 
@@ -407,6 +443,7 @@ BENCHMARK(BM_LoadConfiguration)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadManyBindings)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_SearchText)->ArgName("matchCase")->Arg(0)->Arg(1);
 BENCHMARK(BM_ChangeAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoChangeAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeCharacter);
 BENCHMARK(BM_RedrawWindow);
 BENCHMARK(BM_PasteMegabyte)->ArgName("oneLine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

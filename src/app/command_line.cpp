@@ -11,6 +11,7 @@
 #include "screen/screen.h"
 #include "screen/status_line.h"
 #include "search/find_change.h"
+#include "text/undo_history.h"
 
 char startDirectory[dosPathSize];
 char commandLineText[commandLineSize];
@@ -81,8 +82,9 @@ int32_t decimalNumber(const char* text) {
     return static_cast<int32_t>(negative ? -value : value);
 }
 
-void togglePasteKind() {
+void togglePasteKind(EditWindow* window) {
     if (!pasteBuffer) return;
+    undoNoteToggled(window->document, &pasteIsBox);
     pasteIsBox = pasteIsBox ? 0 : 0xFF;
     showSelectionMode(pasteIsBox);
 }
@@ -119,12 +121,13 @@ void findWord(const char** rest, EditWindow* window) {
 }
 
 // The first word into the second, asking before each change; a third word is
-// ignored. 0xFF when something was changed.
+// ignored. 0xFF when something was changed. All of it is one undo step.
 uint8_t changeWord(const char** rest, EditWindow* window) {
     char from[commandLineSize], to[commandLineSize];
     if (!nextWord(rest, from) || !nextWord(rest, to)) return 0;
     std::memcpy(changeFindText, from, sizeof from);
     std::memcpy(changeToText, to, sizeof to);
+    UndoGroup oneStep;
     return changeText(window, 0xFF);
 }
 
@@ -142,7 +145,7 @@ uint8_t runCommand(const char* text, EditWindow* window) {
     } else if (equalsIgnoringCase(word, "change")) {
         return changeWord(&rest, window);
     } else if (equalsIgnoringCase(word, "box")) {
-        togglePasteKind();
+        togglePasteKind(window);
     } else if (equalsIgnoringCase(word, "flip")) {
         flipPasteBuffer(window);
     } else if (equalsIgnoringCase(word, "shell")) {

@@ -8,11 +8,13 @@
 #include "edit/motion.h"
 #include "edit/selection.h"
 #include "edit/text_changes.h"
+#include "edit/undo.h"
 #include "heap/heap.h"
 #include "input/keyboard.h"
 #include "screen/status_line.h"
 #include "search/find_change.h"
 #include "text/recovery.h"
+#include "text/undo_history.h"
 #include "ui/file_dialogs.h"
 #include "ui/help_screen.h"
 #include "ui/menus.h"
@@ -46,8 +48,10 @@ uint8_t toggleRecording(EditWindow*, CommandCode) {
     return 0;
 }
 
+// What the replay changes is one undo step.
 uint8_t replayMacro(EditWindow* window, CommandCode) {
     if (macroState.recording) stopRecording();
+    UndoGroup oneStep;
     for (int32_t i = 0; i < macroState.macroLength; ++i) {
         endIfRequested();  // each command has marked what it changed
         dispatchCommand(macroState.macroBuffer[i], window);
@@ -119,6 +123,7 @@ uint8_t noChange(EditWindow* window, CommandCode) {
 }
 
 uint8_t backSpc(EditWindow* window, CommandCode) { return backspaceCommand(window); }
+uint8_t del(EditWindow* window, CommandCode) { return deleteCommand(window); }
 
 // The block commands change the text only when something was marked or
 // pasted. While the paste buffer is edited only Clear works.
@@ -300,7 +305,7 @@ constexpr Command commandTable[commandCount] = {
     {cmdSelEnd, "SelEnd", selecting<lineEnd>},
     {0x0209, nullptr, selecting<fileStart>},
     {0x020A, nullptr, selecting<fileEnd>},
-    {cmdDelete, "Delete", asChange<deleteCommand>},
+    {cmdDelete, "Delete", del},
     {cmdBackSpc, "BackSpc", backSpc},
     {cmdEnter, "Enter", asChange<enterCommand>},
     {cmdTabChar, "TabChar", asChange<tabCharCommand>},
@@ -322,6 +327,8 @@ constexpr Command commandTable[commandCount] = {
     {cmdCmdBox, "cmdBox", runLine<boxLine>},
     {cmdCmdFlip, "cmdFlip", runLine<flipLine>},
     {cmdEditpst, "editpst", noChange<editpst>},
+    {cmdUndo, "Undo", noChange<undoCommand>},
+    {cmdRedo, "Redo", noChange<redoCommand>},
     {cmdFileReopen, nullptr, fileCommand<reopen>},
     {cmdFileNew, nullptr, fileCommand<newDocument>},
     {cmdFileOpen, nullptr, fileCommand<open>},
@@ -395,15 +402,27 @@ void resetDispatcher() {
     dispatchState = DispatchState{};
 }
 
+// How the command groups into undo steps: typed characters, and BackSpc and
+// Delete without a marking, make runs that are one step each.
+uint8_t undoKindOf(CommandCode code) {
+    if (commandLineActive) return undoOther;
+    if (commandGroup(code) == 0) return undoTyping;
+    if (selectionActive) return undoOther;
+    if (code == cmdBackSpc) return undoBackSpc;
+    return code == cmdDelete ? undoDelete : undoOther;
+}
+
 void dispatchCommand(CommandCode code, EditWindow* window) {
     Document* document = window->document;
     // A pasted text is not recorded: a replay would have no text to insert.
     bool recorded = commandGroup(code) != commandGroup(cmdRecord) && code != cmdPasteText;
     if (macroState.recording && recorded) recordCode(code);
+    undoBeginCommand(document, undoKindOf(code));
     if (commandLineActive) {  // an open command line takes every code
         markChange(document, commandLineKey(code, window));
-        return;
+    } else if (const Command* command = findCommand(code); command && command->run) {
+        markChange(document, command->run(window, code));
     }
-    const Command* command = findCommand(code);
-    if (command && command->run) markChange(document, command->run(window, code));
+    undoEndCommand();
+    if (const char* text = undoTakeMessage()) putStatus(statusCommandLineColumn, pageColorBotAct, text);
 }

@@ -27,7 +27,7 @@ void resetDispatcher();
 // row for each code, and a row for each group whose items carry a value
 // (typed characters, the mouse) or share a rule (the plain and the selecting
 // motions, whose every code ends or extends the marking).
-constexpr int commandCount = 81;
+constexpr int commandCount = 83;
 extern const Command commandTable[commandCount];
 // The row that runs the code: its own, else its group's; null when neither.
 const Command* findCommand(CommandCode code);

@@ -21,8 +21,10 @@
 #include "platform/paste.h"
 #include "platform/session_table.h"
 #include "screen/screen.h"
+#include "screen/status_line.h"
 #include "text/document.h"
 #include "text/document_paths.h"
+#include "ui/dialog.h"
 #include "ui/file_dialogs.h"
 #include "ui/help_screen.h"
 #include "ui/menus.h"
@@ -115,9 +117,34 @@ void createEditWindow(const char* fileName) {
     memFree(name);
 }
 
+// screenFit: the display changed its size. The screen follows it and all of
+// it is drawn again: the menu bar, the border and the status row with the
+// fields it showed, the window over the new text area with the cursor and
+// the marking where they were, and the help screen or the dialogs open
+// above it, with the cursor where it was in them.
+void followDisplaySizeNow() {
+    int column, row;
+    readCursorPos(&column, &row);
+    hideMouse();
+    resizeScreen(statusFieldsWidth);
+    if (menuON) {
+        releaseMenuBar();
+        buildMenuBar(screenColumns);
+    }
+    layOutScreen(menuBarLine);
+    fitWindowToTextArea(editWindow);
+    redrawWindow(editWindow);
+    drawTitle(editWindow);
+    if (commandLineActive) showCommandLine(commandLineText, commandLineLength);
+    layOutHelpAgain();
+    if (redrawOpenDialogs()) setCursorPos(column, row);
+    showMouse();
+}
+
 void connectLowerLayers() {
     commandNames = CommandNames{commandTable, commandCount};
     askUser = messageBox;
+    followDisplaySize = followDisplaySizeNow;
 }
 
 void startUp(int argc, char** argv) {
@@ -127,8 +154,9 @@ void startUp(int argc, char** argv) {
     saveStartCursor();
     loadConfiguration();
     keepInterfaceGlyphs();
-    if (menuON) buildMenuBar();
-    setupScreen(menuBarLine);
+    setScreenMode();
+    if (menuON) buildMenuBar(screenColumns);
+    layOutScreen(menuBarLine);
     resetMouse();
     if (pasteLiteral) pasteSetLiteral(true);
     hideMouse();

@@ -17,7 +17,8 @@ const MenuTitle* menuTitleAt(int column) {
     int d = column - menuBarColumn;
     if (d < 0 || d > menuBarLength) return nullptr;
     for (const MenuTitle& entry : menuTitleTable) {
-        if (entry.column <= d && d < entry.column + entry.width && entry.action) return &entry;
+        int start = menuTitleColumn(entry);
+        if (start <= d && d < start + entry.width && entry.action) return &entry;
     }
     return nullptr;
 }

@@ -41,6 +41,15 @@ const ByteSetting byteSettings[] = {
     {"modifiedMark", &modifiedMark},   {"utf8", &utf8},
 };
 
+struct NumberSetting {
+    const char* name;
+    int32_t* value;
+};
+
+const NumberSetting numberSettings[] = {
+    {"undoLimit", &undoLimit},
+};
+
 struct FilterSetting {
     const char* name;
     char* text;
@@ -153,6 +162,12 @@ void applySetting(const char* name, const char* const* values) {
         parseNumber(value, &number);
         *setting.value = static_cast<uint8_t>(number);
         return;
+    }
+    for (const NumberSetting& setting : numberSettings) {
+        if (std::strcmp(setting.name, name) == 0) {
+            parseNumber(value, setting.value);
+            return;
+        }
     }
     for (const FilterSetting& filter : filterSettings) {
         if (std::strcmp(filter.name, name) != 0) continue;

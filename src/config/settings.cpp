@@ -12,6 +12,7 @@ uint8_t menuTopLeft, menuTopRight, menuBotLeft, menuBotRight;
 
 uint8_t keepFormat, longNames, utf8;
 uint8_t screenFit, mouseWheel, pasteLiteral, escapeCloses, clipboard, modifiedMark;
+int32_t undoLimit;
 
 int32_t* tabStops;
 int32_t driveCount;
@@ -58,6 +59,7 @@ struct DefaultsAtStart {
 void resetSettings() {
     for (const ByteDefault& d : byteDefaults) *d.setting = d.value;
     for (const FilterDefault& d : filterDefaults) std::strncpy(d.text, d.value, filterSize);
+    undoLimit = 16384;
     tabStops = nullptr;
     driveCount = 0;
     driveEntries = nullptr;

@@ -38,6 +38,10 @@ extern uint8_t utf8;
 // with unsaved changes.
 extern uint8_t screenFit, mouseWheel, pasteLiteral, escapeCloses, clipboard, modifiedMark;
 
+// undoLimit: the most each document's undo history holds, in KiB; 0 or less
+// records nothing.
+extern int32_t undoLimit;
+
 constexpr int filterSize = 80;
 extern char source[filterSize], include[filterSize], data[filterSize];
 

@@ -12,6 +12,7 @@
 #include "text/document_paths.h"
 #include "text/file_format.h"
 #include "text/recovery.h"
+#include "text/undo_history.h"
 
 namespace {
 
@@ -261,6 +262,7 @@ uint8_t saveDocument(Document* document) {
     if (holdsGivenBytes(document)) showFileFailure("Mixed: ", document);
     showMemory();
     document->modified = 0;
+    undoNoteSaved(document);
     return 0xFF;
 }
 
@@ -296,6 +298,7 @@ void closeDocument(EditWindow* window) {
     Document* document = window->document;
     int32_t index = documentIndex(document);
     freeLines(document->firstLine);
+    undoForget(document);
     memFree(document->path);
     memFree(document->givenName);
     removeBookmarksOf(document);

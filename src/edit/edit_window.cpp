@@ -88,13 +88,17 @@ void paintSelection(EditWindow* window, uint8_t normalAttr, uint8_t tagAttr) {
     showMouse();
 }
 
-void redrawWindow(EditWindow* window) {
+void redrawWindow(EditWindow* window) { redrawRows(window, 0, window->height - 1); }
+
+void redrawRows(EditWindow* window, int firstRow, int lastRow) {
     Document* d = window->document;
-    int32_t first = d->topLine;
+    if (firstRow < 0) firstRow = 0;
+    if (lastRow >= window->height) lastRow = window->height - 1;
+    int32_t first = d->topLine + firstRow;
     LineNode* line = lineAtClamped(d, &first);
-    if (first != d->topLine) line = nullptr;
+    if (first != d->topLine + firstRow) line = nullptr;
     hideMouse();
-    for (int r = 0; r < window->height; ++r, line = line ? line->next : nullptr) {
+    for (int r = firstRow; r <= lastRow; ++r, line = line ? line->next : nullptr) {
         const char* text = textFrom(line, d->leftColumn);
         if (selectionActive && insideSelectedLines(d->topLine + r)) {
             if (selectionIsBox) putLineTextBlock(window, 0, r, d->leftColumn, pageColor, pageColorTag, text);
@@ -138,6 +142,31 @@ void drawTitle(EditWindow* window) {
     }
     videoNoteDrawing();
     showMouse();
+}
+
+namespace {
+
+void keepCursorInside(int32_t* cursor, int32_t* origin, int32_t size) {
+    if (*cursor < size) return;
+    *origin += *cursor - (size - 1);
+    *cursor = size - 1;
+}
+
+void fitView(Document* d, const EditWindow& window) {
+    keepCursorInside(&d->cursorRow, &d->topLine, window.height);
+    keepCursorInside(&d->cursorColumn, &d->leftColumn, window.width);
+}
+
+}  // namespace
+
+void fitWindowToTextArea(EditWindow* window) {
+    window->x = textArea.x;
+    window->y = textArea.y;
+    window->width = textArea.width;
+    window->height = textArea.height;
+    if (editingPasteBuffer) savedWindow = EditWindow{window->x, window->y, window->width, window->height, savedWindow.document};
+    for (int32_t i = 0; i < documentTable.documentCount; ++i) fitView(documentTable.documents[i], *window);
+    if (pasteBuffer) fitView(pasteBuffer, *window);
 }
 
 void resetTitleState() { titleState = TitleState{}; }

@@ -31,6 +31,16 @@ void putLineTextBlock(EditWindow* window, int column, int row, int32_t textColum
 // Rewrites the attributes of the whole window from the selection extents.
 void paintSelection(EditWindow* window, uint8_t normalAttr, uint8_t tagAttr);
 void redrawWindow(EditWindow* window);
+// The window rows firstRow … lastRow alone (cut to the window), the hardware
+// cursor and the position field, as redrawWindow does them.
+void redrawRows(EditWindow* window, int firstRow, int lastRow);
+// The window over the text area as it is now (laid out again at a new
+// size), with the paste buffer's saved window while it is edited; every
+// document's view (those of the table and the paste buffer) cut to the
+// window: the cursor keeps its line and column, the view moves as little as
+// it must to keep it inside.
+void fitWindowToTextArea(EditWindow* window);
+
 // The shown document's file name, centred in brackets on the top border;
 // with modifiedMark a "*" after the brackets while it has unsaved changes.
 void drawTitle(EditWindow* window);

@@ -9,6 +9,7 @@
 #include "screen/status_line.h"
 #include "text/file_format.h"
 #include "text/recovery.h"
+#include "text/undo_history.h"
 
 uint8_t selectionActive;
 uint8_t selectionIsBox;
@@ -37,6 +38,7 @@ bool deleteBoxColumns(Document* document) {
     bool removed = false;
     LineNode* line = existingLine(document, selFirstLine);
     for (int32_t i = selFirstLine; line && i <= selLastLine; ++i, line = line->next) {
+        if (line->length > selFirstColumn) undoNoteChange(document, line, i);
         for (int32_t n = selLastColumn - selFirstColumn + 1; n > 0 && line->length > selFirstColumn; --n) {
             deleteChar(line, selFirstColumn);
             removed = true;
@@ -51,12 +53,13 @@ bool deleteMarkedLines(Document* document) {
     int32_t count = selLastLine - selFirstLine + 1;
     if (document->pastEnd || count <= 0) return false;
     LineNode* line = document->currentLine;
+    int32_t index = currentLineIndex(document);
     for (; count > 0; --count) {
         endIfRequested();
         bool last = line->next == nullptr;
         bool only = last && line->prev == nullptr;
         LineNode* above = line->prev;
-        LineNode* after = deleteLine(line);
+        LineNode* after = undoRemoveLine(document, line, index);
         if (only) {
             document->currentLine = after;
             return true;
@@ -101,6 +104,7 @@ void copyPiece(const LineNode* from, LineNode* destination) {
 // The cursor's row becomes a real line, as typing there does.
 void leavePastEndRow(Document* document) {
     if (!document->pastEnd) return;
+    undoNoteInserted(document, currentLineIndex(document) + 1, 1);
     document->currentLine = createLine(document->currentLine, 0);
     document->pastEnd = 0;
 }
@@ -111,10 +115,17 @@ void pasteBox(EditWindow* window) {
     Document* document = window->document;
     leavePastEndRow(document);
     int32_t column = textColumn(document);
+    int32_t index = currentLineIndex(document);
     LineNode* destination = document->currentLine;
-    for (const LineNode* from = pasteBuffer->firstLine; from; from = from->next) {
+    for (const LineNode* from = pasteBuffer->firstLine; from && destination; from = from->next, ++index) {
+        undoNoteChange(document, destination, index);
         insertText(destination, column, from->text);  // pads a short line up to the column
-        if (from->next) destination = nextOrNewLine(destination);
+        if (from->next && !destination->next) {
+            undoNoteInserted(document, index + 1, 1);
+            destination = createLine(destination, 0);
+        } else if (from->next) {
+            destination = destination->next;
+        }
         endIfRequested();
     }
     redrawWindow(window);
@@ -134,9 +145,21 @@ LineNode* firstPastedLine(Document* document) {
     return first;
 }
 
+// The lines go in before the current line's index (after the last line on
+// the past-end row); an empty first line takes the first of them itself.
 void pasteLines(EditWindow* window) {
     Document* document = window->document;
     const LineNode* from = pasteBuffer->firstLine;
+    int32_t count = 0;
+    for (const LineNode* line = from; line; line = line->next) ++count;
+    int32_t at = currentLineIndex(document) + (document->pastEnd ? 1 : 0);
+    bool intoFirst = !document->pastEnd && document->currentLine == document->firstLine && document->firstLine->length == 0;
+    if (intoFirst) {
+        undoNoteInserted(document, 1, count - 1);
+        undoNoteChange(document, document->firstLine, 0);
+    } else {
+        undoNoteInserted(document, at, count);
+    }
     LineNode* first = firstPastedLine(document);
     appendText(first, from->text);
     if (anyKeptLines()) setLineTabbed(first, lineIsTabbed(from));
@@ -216,6 +239,7 @@ uint8_t copySelection(EditWindow* window) {
     if (!selectionActive || window->document == pasteBuffer) return 0;
     pasteIsBox = selectionIsBox;
     if (!pasteBuffer) pasteBuffer = createPasteBuffer();
+    undoForget(pasteBuffer);  // its lines are replaced
     const LineNode* from = existingLine(window->document, selFirstLine);
     LineNode* destination = pasteBuffer->firstLine;
     for (int32_t index = selFirstLine; from && index <= selLastLine; ++index) {
@@ -279,11 +303,10 @@ void endPasteEdit(EditWindow* window) {
 
 void flipPasteBuffer(EditWindow* window) {
     if (!pasteBuffer) return;
-    int32_t count = 1;
-    LineNode* back = pasteBuffer->firstLine;
-    for (; back->next; back = back->next) ++count;
-    LineNode* front = pasteBuffer->firstLine;
-    for (int32_t i = 0; i < count / 2; ++i, front = front->next, back = back->prev) exchangeTexts(front, back);
+    undoNoteReversed(window->document, pasteBuffer);
+    // Changed from outside, the paste buffer's own history no longer fits its lines.
+    if (window->document != pasteBuffer) undoForget(pasteBuffer);
+    reverseLines(pasteBuffer->firstLine);
     if (editingPasteBuffer) redrawWindow(window);
 }
 

@@ -9,6 +9,7 @@
 #include "screen/screen.h"
 #include "text/file_format.h"
 #include "text/recovery.h"
+#include "text/undo_history.h"
 
 uint8_t insertMode = 0xFF;
 
@@ -64,6 +65,7 @@ int32_t indentNewLine(LineNode* added, const LineNode* line) {
 
 // The past-end row becomes a real, empty line at the end.
 bool materializePastEndRow(Document* d) {
+    undoNoteInserted(d, currentLineIndex(d) + 1, 1);
     LineNode* line = createLine(d->currentLine, 0);
     if (!line) return false;
     d->currentLine = line;
@@ -71,9 +73,10 @@ bool materializePastEndRow(Document* d) {
     return true;
 }
 
-void joinNextLine(LineNode* line) {
+// The line at index, noted as changed, takes the next one's text.
+void joinNextLine(Document* d, LineNode* line, int32_t index) {
     joinLines(line, line->next);
-    deleteLine(line->next);
+    undoRemoveLine(d, line->next, index + 1);
 }
 
 void repaintRowFrom(EditWindow* window, int column, const LineNode* line, int32_t textColumnAt) {
@@ -129,6 +132,7 @@ int32_t typeCharacter(char ch, Document* document) {
     int32_t c = textColumn(document);
     if (document->pastEnd && !materializePastEndRow(document)) return c;
     LineNode* line = document->currentLine;
+    undoNoteChange(document, line, currentLineIndex(document));
     if (c >= line->length) {
         padTo(line, c);
         appendChar(line, ch);
@@ -140,18 +144,21 @@ int32_t typeCharacter(char ch, Document* document) {
     return c;
 }
 
-int32_t deleteForward(EditWindow* window) {
+int32_t deleteForward(EditWindow* window, uint8_t* changed) {
     Document* d = window->document;
     int32_t c = textColumn(d);
-    if (d->pastEnd) return c;
     LineNode* line = d->currentLine;
+    if (d->pastEnd || (c >= line->length && !line->next)) return c;
+    int32_t index = currentLineIndex(d);
+    undoNoteChange(d, line, index);
     if (c < line->length) {
         deleteChar(line, c);
-    } else if (line->next) {
+    } else {
         padTo(line, c);
-        joinNextLine(line);
+        joinNextLine(d, line, index);
         redrawWindow(window);
     }
+    if (changed) *changed = 0xFF;
     return c;
 }
 
@@ -169,11 +176,13 @@ int32_t backspace(EditWindow* window) {
     if (target < 0) {
         if (d->pastEnd) return target;
         if (!d->currentLine->prev) return 0;
-        d->modified = 0xFF;
         moveCursor(window, 0, -1);
         LineNode* line = d->currentLine;
         int32_t length = line->length;
-        joinNextLine(line);
+        int32_t index = currentLineIndex(d);
+        undoNoteChange(d, line, index);
+        joinNextLine(d, line, index);
+        d->modified = 0xFF;
         redrawWindow(window);
         return length;
     }
@@ -181,6 +190,7 @@ int32_t backspace(EditWindow* window) {
     LineNode* line = d->currentLine;
     for (int32_t n = c - target; n > 0; --n) {
         if (target >= line->length) continue;
+        undoNoteChange(d, line, currentLineIndex(d));
         deleteChar(line, target);
         d->modified = 0xFF;
     }
@@ -198,12 +208,15 @@ int32_t splitLine(EditWindow* window) {
         return above ? indentationOf(above) : 0;
     }
     LineNode* line = d->currentLine;
+    int32_t index = currentLineIndex(d);
+    undoNoteInserted(d, index + 1, 1);
     LineNode* added = createLine(line, 0);
     if (!added) return c;
     int32_t indentation = indentNewLine(added, line);
     if (c < line->length) {
         padTo(added, indentation);
         appendText(added, line->text + c);
+        undoNoteChange(d, line, index);
         truncateLine(line, c);
     }
     if (moveCursor(window, 0, 1)) redrawWindow(window);
@@ -219,6 +232,7 @@ int32_t insertTab(Document* document) {
     char blanks[lineBufferSize + 8];
     std::memset(blanks, blank, static_cast<size_t>(stop - c));
     blanks[stop - c] = 0;
+    undoNoteChange(document, line, currentLineIndex(document));
     insertText(line, c, blanks);
     if (keepFormat && inIndentation) setLineTabbed(line, 0xFF);
     return stop;
@@ -233,21 +247,17 @@ void typeCommand(EditWindow* window, char ch) {
     }
 }
 
-void deleteCommand(EditWindow* window) {
-    if (selectionActive) {
-        deleteSelection(window);
-        return;
-    }
-    int32_t c = deleteForward(window);
+uint8_t deleteCommand(EditWindow* window) {
+    if (selectionActive) return deleteSelection(window);
+    uint8_t changed = 0;
+    int32_t c = deleteForward(window, &changed);
     const Document* d = window->document;
     if (!d->pastEnd) repaintRowFrom(window, d->cursorColumn, d->currentLine, c);
+    return changed;
 }
 
 uint8_t backspaceCommand(EditWindow* window) {
-    if (selectionActive) {
-        deleteSelection(window);
-        return 0xFF;
-    }
+    if (selectionActive) return deleteSelection(window);
     const Document* d = window->document;
     int32_t c = textColumn(d);
     int32_t target = backspace(window);
@@ -279,6 +289,8 @@ uint8_t insertPastedText(EditWindow* window, const char* text, uint32_t length) 
     int32_t c = textColumn(d);
     if (d->pastEnd && !materializePastEndRow(d)) return removed;
     LineNode* line = d->currentLine;
+    int32_t index = currentLineIndex(d);
+    undoNoteChange(d, line, index);
     padTo(line, c);
     LineNode* rest = createLine(line, line->length - c);
     if (!rest) return removed;
@@ -315,6 +327,9 @@ uint8_t insertPastedText(EditWindow* window, const char* text, uint32_t length) 
     int32_t column = last->length;
     joinLines(last, rest);
     deleteLine(rest);
+    // One line went on at the line noted and each break began a new one;
+    // no line that was there before moved, so they are noted once they are in.
+    undoNoteInserted(d, index + 1, breaks);
     if (moveCursor(window, column - c, breaks)) redrawWindow(window);  // else it has repainted
     return 0xFF;
 }

@@ -15,7 +15,8 @@ void resetInsertMode();
 
 // The text changes; each returns a text column as described with it.
 int32_t typeCharacter(char ch, Document* document);   // where the character went
-int32_t deleteForward(EditWindow* window);           // the cursor's column
+// The cursor's column; *changed set when a character or a line end went.
+int32_t deleteForward(EditWindow* window, uint8_t* changed = nullptr);
 int32_t backspaceTarget(EditWindow* window);         // -1: column 0, no outdent
 int32_t backspace(EditWindow* window);               // where the cursor goes
 int32_t splitLine(EditWindow* window);               // the new line's indentation
@@ -23,9 +24,11 @@ int32_t insertTab(Document* document);               // the tab stop the cursor 
 
 // The complete commands, with their cursor moves and repaints.
 void typeCommand(EditWindow* window, char ch);
-void deleteCommand(EditWindow* window);
-// 0xFF when it removed a selection (which counts as a change); otherwise
-// backspace marks the document modified itself.
+// 0xFF when it changed the text: at the end of the last line, on the
+// past-end row or with a marking that holds nothing it does not.
+uint8_t deleteCommand(EditWindow* window);
+// 0xFF when it removed text of a selection (which counts as a change);
+// otherwise backspace marks the document modified itself.
 uint8_t backspaceCommand(EditWindow* window);
 void enterCommand(EditWindow* window);
 // TabChar: blanks to the next tab stop, inserted in either mode; in a line's

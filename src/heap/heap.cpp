@@ -11,13 +11,27 @@
 
 namespace {
 
-void (*failureAction)() = nullptr;
+struct FailureActions {
+    void (*fail)();
+    uint8_t (*reclaim)();
+    uint8_t trying;  // a memTry call: neither runs
+};
+FailureActions failure;
 
-// The action runs once: what it does must not come back here.
+// Memory given back by the reclaim action: the request is worth a second try.
+bool reclaimed(void* result, uint32_t size) {
+    if (result || size == 0 || size > largestRequest || failure.trying || !failure.reclaim) return false;
+    failure.trying = 0xFF;  // what the action frees must not reclaim in turn
+    uint8_t freed = failure.reclaim();
+    failure.trying = 0;
+    return freed != 0;
+}
+
+// The failure action runs once: what it does must not come back here.
 void* failedUnlessServed(void* result, uint32_t size) {
-    if (result || size == 0 || size > largestRequest || !failureAction) return result;
-    void (*action)() = failureAction;
-    failureAction = nullptr;
+    if (result || size == 0 || size > largestRequest || failure.trying || !failure.fail) return result;
+    void (*action)() = failure.fail;
+    failure.fail = nullptr;
     action();
     return nullptr;
 }
@@ -69,6 +83,7 @@ void* copyingRealloc(void* address, uint32_t size) {
         result = hostAddress(allocateBlock(blockSizeFor(size)));
         if (heap.holesDirty) rebuildAfterCarve();  // the list was clean before this request
     }
+    if (reclaimed(result, size)) return memAlloc(size);
     if (heapOptions.walk) checkHeap(heapList(), result);
     if (heapOptions.log) traceResult(result);
     return failedUnlessServed(result, size);
@@ -133,14 +148,32 @@ void* memRealloc(void* address, uint32_t size) {
         }
         rebuildIfDirty();
     }
+    if (size && reclaimed(result, size)) return memRealloc(address, size);
     if (heapOptions.walk) checkHeap(heapList(), result);
     if (heapOptions.log) traceResult(result);
     return failedUnlessServed(result, size);
 }
 
-void memSetFailureAction(void (*action)()) { failureAction = action; }
+void memSetFailureAction(void (*action)()) { failure.fail = action; }
+void memSetReclaimAction(uint8_t (*action)()) { failure.reclaim = action; }
+
+void* memTryAlloc(uint32_t size) {
+    uint8_t was = failure.trying;
+    failure.trying = 0xFF;
+    void* result = memAlloc(size);
+    failure.trying = was;
+    return result;
+}
+
+void* memTryRealloc(void* address, uint32_t size) {
+    uint8_t was = failure.trying;
+    failure.trying = 0xFF;
+    void* result = memRealloc(address, size);
+    failure.trying = was;
+    return result;
+}
 
 void resetHeap() {
-    failureAction = nullptr;
+    failure = FailureActions{};
     heap = Heap();
 }

@@ -16,8 +16,16 @@ int32_t memAllocRun(const uint32_t* sizes, void** blocks, int32_t count);
 // size the heap can serve; the editor's callers do not test for null, so the
 // action ends the run. Without one the entry points return null.
 void memSetFailureAction(void (*action)());
+// Before that, the reclaim action may give back memory that the editor can do
+// without (0xFF when it gave back any); the request is then tried again.
+void memSetReclaimAction(uint8_t (*action)());
 
-// Forgets every block and every Mini-Heap, and the failure action, as at
-// start (for the tests). Whoever held a block must have forgotten it first;
-// the Mini-Heaps' DPMI blocks are not given back (dpmiReset does that).
+// As memAlloc and memRealloc for callers that test for null and cope: a
+// request the heap cannot serve returns null, with neither action run.
+void* memTryAlloc(uint32_t size);
+void* memTryRealloc(void* address, uint32_t size);
+
+// Forgets every block and every Mini-Heap, and both actions, as at start
+// (for the tests). Whoever held a block must have forgotten it first; the
+// Mini-Heaps' DPMI blocks are not given back (dpmiReset does that).
 void resetHeap();

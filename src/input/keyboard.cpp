@@ -8,6 +8,7 @@
 #include "heap/heap.h"
 #include "platform/keyboard.h"
 #include "platform/paste.h"
+#include "screen/screen.h"
 #include "screen/status_line.h"
 
 KeyboardState keyboardState;
@@ -104,6 +105,7 @@ uint8_t nextKeyByte() {
 }
 
 CommandCode readCommand() {
+    if (followDisplaySize && displaySizeChanged()) followDisplaySize();
     if (!pollKeyboard()) return 0;
     if (keyboardState.pasteWaiting) {
         keyboardState.pasteWaiting = 0;

@@ -21,6 +21,8 @@ void consolePollInput(InputWait wait);
 // then take it again and repaint.
 void consoleSuspend();
 void consoleResume();
+// The display's size in text cells (the terminal's columns and rows).
+void consoleDisplaySize(int* columns, int* rows);
 // The terminal marks pasted text (bracketed paste), or stops (platform/paste.h).
 void consoleSetBracketedPaste(bool on);
 // UTF-8 text for the host's clipboard (platform/clipboard.h).

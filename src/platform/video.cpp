@@ -1,13 +1,18 @@
 #include "platform/video.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/console.h"
 
-uint8_t videoMemory[videoColumns * videoRows * 2];
+uint8_t* videoMemory;
+int videoColumns, videoRows;
 uint32_t videoDrawCalls;
 
 namespace {
+
+// The buffer's cells, sized by the mode set.
+std::vector<uint8_t> videoCells;
 
 struct BiosVideoState {
     int mode = videoStartMode;
@@ -25,8 +30,28 @@ void blankScreen() {
     }
 }
 
+int clampTo(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+// The size a mode has: the fit mode the display's, within its bounds.
+void sizeOfMode(int mode, int* columns, int* rows) {
+    *columns = videoStandardColumns;
+    *rows = videoStandardRows;
+    if (mode != videoFitMode) return;
+    consoleDisplaySize(columns, rows);
+    *columns = clampTo(*columns, videoStandardColumns, videoMostColumns);
+    *rows = clampTo(*rows, videoStandardRows, videoMostRows);
+}
+
+void makeBuffer(int columns, int rows) {
+    videoColumns = columns;
+    videoRows = rows;
+    videoCells.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows) * 2, 0);
+    videoMemory = videoCells.data();
+    blankScreen();
+}
+
 struct BlankAtStart {
-    BlankAtStart() { blankScreen(); }
+    BlankAtStart() { makeBuffer(videoStandardColumns, videoStandardRows); }
 } blankAtStart;
 
 }  // namespace
@@ -40,16 +65,25 @@ void videoGetConfig(VideoConfig* config) {
 void videoSetMode(int mode) {
     consoleStart();
     bios.mode = mode;
-    blankScreen();
+    int columns, rows;
+    sizeOfMode(mode, &columns, &rows);
+    makeBuffer(columns, rows);
     bios.cursorColumn = 0;
     bios.cursorRow = 0;
+}
+
+bool videoDisplayResized() {
+    if (bios.mode != videoFitMode) return false;
+    int columns, rows;
+    sizeOfMode(bios.mode, &columns, &rows);
+    return columns != videoColumns || rows != videoRows;
 }
 
 void videoClearScreen() { blankScreen(); }
 
 void videoReset() {
     bios = BiosVideoState();
-    blankScreen();
+    makeBuffer(videoStandardColumns, videoStandardRows);
     videoDrawCalls = 0;
 }
 

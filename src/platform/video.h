@@ -3,13 +3,18 @@
 // The editor writes cells straight into videoMemory; the backend shows them.
 #include <cstdint>
 
-constexpr int videoColumns = 80;
-constexpr int videoRows = 25;
 constexpr int videoTextMode = 2;     // 80x25 text
 constexpr int videoStartMode = 3;    // the mode a DOS session starts in
+// Text in the display's own size, as large as it shows, at least 80x25 and
+// at most 255x255: what the BIOS cursor's one-byte column and row reach.
+constexpr int videoFitMode = 0x100;
+constexpr int videoStandardColumns = 80, videoStandardRows = 25;
+constexpr int videoMostColumns = 255, videoMostRows = 255;
 
-// The text buffer at 0xB8000: character byte, attribute byte, row by row.
-extern uint8_t videoMemory[videoColumns * videoRows * 2];
+// The text buffer at 0xB8000: character byte, attribute byte, row by row,
+// videoColumns cells to a row and videoRows rows, as the mode set made it.
+extern uint8_t* videoMemory;
+extern int videoColumns, videoRows;
 
 struct VideoConfig {
     int16_t textColumns;
@@ -21,6 +26,9 @@ struct VideoConfig {
 void videoGetConfig(VideoConfig* config);
 void videoSetMode(int mode);
 void videoClearScreen();
+// In the fit mode: the display's size has changed since the mode was set, and
+// a mode set now would make the buffer another size.
+bool videoDisplayResized();
 
 // INT 10h functions 01h, 02h, 03h on page 0. A first scan line with bit 5 set
 // hides the cursor.

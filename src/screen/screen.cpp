@@ -12,7 +12,6 @@ int32_t statusRow;
 
 namespace {
 
-constexpr int screenBytes = videoColumns * videoRows * 2;
 constexpr uint8_t cursorOffBit = 0x20;
 
 struct StartScreen {
@@ -29,37 +28,65 @@ struct HiddenCursor {
     uint8_t first, last;
 };
 
+// The status row's first cells, kept over a change of the screen's size:
+// nothing redraws its fields from a model.
+struct KeptStatus {
+    int count;
+    Cell* cells;  // a heap block of count cells
+};
+
 StartScreen startScreen;
 StartCursor startCursor;
 HiddenCursor hiddenCursor;
+KeptStatus keptStatus;
 
 // The buffer ends after the last cell: whatever a caller asks, nothing is
 // written past it.
 inline bool insideScreenBuffer(int cellIndex) {
-    return cellIndex >= 0 && cellIndex < screenBytes / 2;
+    return cellIndex >= 0 && cellIndex < videoColumns * videoRows;
 }
 
 inline int cellIndexOf(int x, int y) { return y * screenColumns + x; }
 
-void writeRowPattern(int y, const char* row) { putText(0, y, pageColor, row); }
+// A whole row of one character in one attribute.
+void fillRow(int y, uint8_t character, uint8_t attr) {
+    Cell* cells = screenCell(0, y);
+    for (int x = 0; x < screenColumns; ++x) cells[x] = Cell{character, attr};
+    videoNoteDrawing();
+}
 
-void drawBorderRow(char* row) {
-    std::memset(row, ' ', static_cast<size_t>(screenColumns));
-    row[screenColumns] = 0;
-    row[textArea.x - 1] = static_cast<char>(topLeftCorner);
-    std::memset(row + textArea.x, topBorder, static_cast<size_t>(textArea.width));
-    row[textArea.x + textArea.width] = static_cast<char>(topRightCorner);
-    putText(0, textArea.y - 1, pageColor, row);
+void drawBorderRow() {
+    fillRow(textArea.y - 1, ' ', pageColor);
+    Cell* cells = screenCell(0, textArea.y - 1);
+    cells[textArea.x - 1].character = topLeftCorner;
+    for (int x = textArea.x; x < textArea.x + textArea.width; ++x) cells[x].character = topBorder;
+    cells[textArea.x + textArea.width].character = topRightCorner;
+}
+
+void drawTextRow(int y) {
+    fillRow(y, ' ', pageColor);
+    if (!borderON) return;
+    Cell* cells = screenCell(0, y);
+    cells[textArea.x - 1].character = sideBorder;
+    cells[textArea.x + textArea.width].character = sideBorder;
 }
 
 void layOutStatusRow() {
     textArea.height -= 1;
     statusRow = textArea.y + textArea.height;
-    char blanks[videoColumns + 1];
-    std::memset(blanks, ' ', static_cast<size_t>(screenColumns));
-    blanks[screenColumns] = 0;
-    putText(0, statusRow, pageColorBot, blanks);
-    if (!keyCode) putText(1, statusRow, pageColorBot, "KOB-Editor V1.01");
+    fillRow(statusRow, ' ', pageColorBot);
+    if (keptStatus.cells) {
+        std::memcpy(screenCell(0, statusRow), keptStatus.cells, sizeof(Cell) * static_cast<size_t>(keptStatus.count));
+    } else if (!keyCode) {
+        putText(1, statusRow, pageColorBot, "KOB-Editor V1.01");
+    }
+}
+
+void readScreenSize() {
+    VideoConfig video;
+    videoGetConfig(&video);
+    screenColumns = video.textColumns;
+    screenRows = video.textRows;
 }
 
 }  // namespace
@@ -136,41 +163,55 @@ void restoreScreen(uint8_t* block) {
 void clearScreen() { videoClearScreen(); }
 
 void setupScreen(const char* menuLine) {
+    setScreenMode();
+    layOutScreen(menuLine);
+}
+
+void setScreenMode() {
     videoGetConfig(&startScreen.video);
     int startBytes = startScreen.video.textColumns * startScreen.video.textRows * 2;
     startScreen.cells = static_cast<uint8_t*>(memAlloc(static_cast<uint32_t>(startBytes)));
     if (startScreen.cells) std::memcpy(startScreen.cells, videoMemory, static_cast<size_t>(startBytes));
+    videoSetMode(screenFit ? videoFitMode : videoTextMode);
+    readScreenSize();
+}
 
-    videoSetMode(videoTextMode);
-    VideoConfig video;
-    videoGetConfig(&video);
-    screenColumns = video.textColumns;
-    screenRows = video.textRows;
+void layOutScreen(const char* menuLine) {
     textArea = Rect{0, 0, screenColumns, screenRows};
-
     if (menuON) {
         putText(textArea.x, textArea.y, menuBarColor, menuLine);
         textArea.y += 1;
         textArea.height -= 1;
     }
     if (statusON) layOutStatusRow();
-
-    char row[videoColumns + 1];
+    memFree(keptStatus.cells);
+    keptStatus = KeptStatus{};
     if (borderON) {
         textArea.y += 1;
         textArea.height -= 1;
         textArea.x += 1;
         textArea.width -= 2;
-        drawBorderRow(row);
+        drawBorderRow();
     }
-    std::memset(row, ' ', static_cast<size_t>(screenColumns));
-    row[screenColumns] = 0;
-    if (borderON) {
-        row[textArea.x - 1] = static_cast<char>(sideBorder);
-        row[textArea.x + textArea.width] = static_cast<char>(sideBorder);
-    }
-    for (int y = textArea.y; y < textArea.y + textArea.height; ++y) writeRowPattern(y, row);
+    for (int y = textArea.y; y < textArea.y + textArea.height; ++y) drawTextRow(y);
     setCursorPos(textArea.x, textArea.y);
+}
+
+void (*followDisplaySize)();
+
+bool displaySizeChanged() { return screenFit && videoDisplayResized(); }
+
+void resizeScreen(int keptStatusCells) {
+    memFree(keptStatus.cells);
+    keptStatus = KeptStatus{};
+    if (statusON && keptStatusCells > 0 && keptStatusCells <= screenColumns) {
+        size_t bytes = sizeof(Cell) * static_cast<size_t>(keptStatusCells);
+        keptStatus.cells = static_cast<Cell*>(memAlloc(static_cast<uint32_t>(bytes)));
+        if (keptStatus.cells) std::memcpy(keptStatus.cells, screenCell(0, statusRow), bytes);
+        keptStatus.count = keptStatusCells;
+    }
+    videoSetMode(videoFitMode);
+    readScreenSize();
 }
 
 void restoreStartScreen() {
@@ -188,6 +229,8 @@ void resetScreen() {
     startScreen = StartScreen{};
     startCursor = StartCursor{};
     hiddenCursor = HiddenCursor{};
+    keptStatus = KeptStatus{};
+    followDisplaySize = nullptr;
 }
 
 void setCursorShape(uint8_t first, uint8_t last) { biosSetCursorShape(first, last); }

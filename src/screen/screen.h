@@ -18,8 +18,26 @@ extern Rect textArea;
 extern int32_t statusRow;
 
 // The menu line is the menu bar's text, shown on the top row when menuON is
-// set (the menu bar builds it: the screen knows nothing of menus).
+// set (the menu bar builds it: the screen knows nothing of menus). Start-up:
+// setScreenMode, then layOutScreen.
 void setupScreen(const char* menuLine);
+// The user's screen kept, the editor's text mode set: 80x25, or with
+// screenFit the display's size; screenColumns and screenRows are then known.
+void setScreenMode();
+// The menu bar, the status row, the border and the text rows on the screen,
+// textArea and statusRow from them.
+void layOutScreen(const char* menuLine);
+
+// screenFit: the display has changed its size since the screen last followed it.
+bool displaySizeChanged();
+// The mode set again at the display's size; the status row's first cells
+// (its fields that keep their columns, which nothing redraws) are kept for
+// the layOutScreen that must follow.
+void resizeScreen(int keptStatusCells);
+// What lays everything out again after resizeScreen: the application's,
+// handed in at start-up; readCommand runs it when displaySizeChanged. Until
+// it is set, nothing follows.
+extern void (*followDisplaySize)();
 void restoreStartScreen();
 // No layout and no start screen or cursor kept, as at start (for the tests);
 // the kept screen's block is forgotten, not freed.

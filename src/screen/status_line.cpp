@@ -25,9 +25,11 @@ char* putNumber(char* out, uint32_t number, int digits) {
 // Where the position field starts now: further left than its column while a
 // position too long for the room to the row's end is shown.
 struct StatusFields {
-    int positionStart = statusPositionColumn;
+    int positionStart = -1;  // -1: at its column
 };
 StatusFields statusFields;
+
+int positionStart() { return statusFields.positionStart >= 0 ? statusFields.positionStart : statusPositionColumn(); }
 
 }  // namespace
 
@@ -50,9 +52,9 @@ void showMemory() {
     // Blanks to the position field: a shorter figure leaves nothing of a
     // longer one. A figure the position field leaves no room for is not
     // shown cut, as another number.
-    char figure[16], text[statusPositionColumn - statusMemoryColumn + 1];
+    char figure[16], text[statusFieldsWidth - statusMemoryColumn + 1];
     int length = std::snprintf(figure, sizeof figure, "Mem:%ik", static_cast<int>(static_cast<uint32_t>(largest) / 1000));
-    int width = statusFields.positionStart - statusMemoryColumn;
+    int width = positionStart() - statusMemoryColumn;
     if (width > static_cast<int>(sizeof text) - 1) width = static_cast<int>(sizeof text) - 1;
     if (width <= 0) return;
     std::snprintf(text, sizeof text, "%-*.*s", width, width, length <= width ? figure : "");
@@ -75,6 +77,8 @@ void hideCommandLine() {
     if (statusON) putStatus(statusCommandLineColumn, pageColorBot, "                        ");
 }
 
+int statusPositionColumn() { return screenColumns - statusPositionWidth; }
+
 void showPosition(int32_t column, int32_t lineIndex) {
     if (!statusON) return;
     char text[32];
@@ -86,14 +90,14 @@ void showPosition(int32_t column, int32_t lineIndex) {
     // ("00001:10001") starts further left, over the memory field's end,
     // rather than be cut; the memory field gives the cells back after it.
     int length = static_cast<int>(end - text);
-    int start = statusPositionColumn;
+    int start = statusPositionColumn();
     if (start + length > screenColumns) start = screenColumns - length;
     if (start < 0) start = 0;
     int room = screenColumns - start;
     if (room > static_cast<int>(sizeof text) - 1) room = static_cast<int>(sizeof text) - 1;
     while (end < text + room) *end++ = ' ';
     text[room] = 0;
-    bool moved = start != statusFields.positionStart;
+    bool moved = start != positionStart();
     statusFields.positionStart = start;
     putStatus(start, pageColorBot, text);
     if (moved) showMemory();

@@ -27,5 +27,9 @@ enum : int {
     statusRecordColumn = 44,
     statusSelectionModeColumn = 52,
     statusMemoryColumn = 58,
-    statusPositionColumn = 70,
+    // The fields up to here keep their columns on every screen; the position
+    // field is at the right end, 10 cells wide (column 70 of 80).
+    statusFieldsWidth = 70,
+    statusPositionWidth = 10,
 };
+int statusPositionColumn();

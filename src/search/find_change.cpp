@@ -1,5 +1,6 @@
 #include "search/find_change.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "config/settings.h"
@@ -11,6 +12,7 @@
 #include "screen/status_line.h"
 #include "text/document.h"
 #include "text/recovery.h"
+#include "text/undo_history.h"
 #include "vocabulary/commands.h"
 #include "vocabulary/questions.h"
 
@@ -129,13 +131,22 @@ int confirmChange(EditWindow* window, Match m) {
     return answer;
 }
 
+// The recorded match of the current line, whose index is line, replaced by
+// changeToText, as the undo history has it.
+void noteAndReplace(Document* d, int32_t line) {
+    int32_t column = selFirstColumn;
+    int32_t removed = std::min(selLastColumn - selFirstColumn + 1, d->currentLine->length - column);
+    undoNoteReplace(d, d->currentLine, line, column, removed, static_cast<int32_t>(std::strlen(changeToText)));
+    replaceMatch(d->currentLine, changeToText);
+}
+
 void replaceWithoutAsking(EditWindow* window, Match m) {
     Document* d = window->document;
     d->currentLine = lineAt(d, m.line);
     d->cursorRow = 0;
     d->topLine = m.line;
     d->pastEnd = 0;  // the position fields must describe currentLine for the next lookup
-    replaceMatch(d->currentLine, changeToText);
+    noteAndReplace(d, m.line);
 }
 
 }  // namespace
@@ -231,8 +242,9 @@ uint8_t changeText(EditWindow* window, uint8_t verify) {
             continue;
         }
         if (verify) {
-            replaceMatch(d->currentLine, changeToText);
+            noteAndReplace(d, m.line);
             redrawWindow(window);
+            undoStepBoundary();  // each confirmed replacement is a step of its own
         } else {
             replaceWithoutAsking(window, m);
         }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "config/settings.h"
 #include "heap/heap.h"
@@ -39,12 +40,14 @@ void place(KeptLine* kept) {
     ++keptLines.count;
 }
 
-// Room for one more block with the table at most half full.
-bool makeRoom() {
+// Room for one more block with the table at most half full; with trying,
+// only if the heap has it to spare (memTryAlloc).
+bool makeRoom(bool trying = false) {
     KeptLines& t = keptLines;
     if ((t.count + 1) * 2 <= t.slotCount) return true;
     uint32_t grown = t.slotCount ? t.slotCount * 2 : firstSlotCount;
-    auto* slots = static_cast<KeptLine**>(memAlloc(grown * static_cast<uint32_t>(sizeof(KeptLine*))));
+    uint32_t size = grown * static_cast<uint32_t>(sizeof(KeptLine*));
+    auto* slots = static_cast<KeptLine**>(trying ? memTryAlloc(size) : memAlloc(size));
     if (!slots) return false;
     std::memset(slots, 0, grown * sizeof(KeptLine*));
     KeptLine** old = t.slots;
@@ -60,8 +63,8 @@ bool makeRoom() {
 }
 
 // Takes the block out of its slot; the blocks after it that would no longer
-// be found move back. The table goes with its last block.
-KeptLine* removeAt(uint32_t slot) {
+// be found move back. The table stays, for a block put back at once.
+KeptLine* takeOut(uint32_t slot) {
     KeptLines& t = keptLines;
     KeptLine* removed = t.slots[slot];
     t.slots[slot] = nullptr;
@@ -73,9 +76,16 @@ KeptLine* removeAt(uint32_t slot) {
         t.slots[at] = nullptr;
         hole = at;
     }
-    if (--t.count == 0) {
-        memFree(t.slots);
-        t = KeptLines{};
+    --t.count;
+    return removed;
+}
+
+// As takeOut; the table goes with its last block.
+KeptLine* removeAt(uint32_t slot) {
+    KeptLine* removed = takeOut(slot);
+    if (keptLines.count == 0) {
+        memFree(keptLines.slots);
+        keptLines = KeptLines{};
     }
     return removed;
 }
@@ -217,17 +227,21 @@ void moveKeptLine(LineNode* from, LineNode* to) {
     else memFree(kept);
 }
 
+// Without taking memory: two blocks trade their lines and slots; a block
+// alone leaves its slot for its new line's, the count never above what it was.
 void exchangeKeptLines(LineNode* a, LineNode* b) {
-    int64_t slotA = slotOf(a);
-    KeptLine* keptA = slotA >= 0 ? removeAt(static_cast<uint32_t>(slotA)) : nullptr;
-    int64_t slotB = slotOf(b);
-    KeptLine* keptB = slotB >= 0 ? removeAt(static_cast<uint32_t>(slotB)) : nullptr;
-    for (KeptLine* kept : {keptA, keptB}) {
-        if (!kept) continue;
-        kept->line = kept == keptA ? b : a;
-        if (makeRoom()) place(kept);
-        else memFree(kept);
+    int64_t slotA = slotOf(a), slotB = slotOf(b);
+    if (slotA < 0 && slotB < 0) return;
+    if (slotA >= 0 && slotB >= 0) {
+        KeptLine** slots = keptLines.slots;
+        slots[slotA]->line = b;
+        slots[slotB]->line = a;
+        std::swap(slots[slotA], slots[slotB]);
+        return;
     }
+    KeptLine* kept = takeOut(static_cast<uint32_t>(slotA >= 0 ? slotA : slotB));
+    kept->line = slotA >= 0 ? b : a;
+    place(kept);
 }
 
 void resetKeptLines() { keptLines = KeptLines{}; }
@@ -235,6 +249,23 @@ void resetKeptLines() { keptLines = KeptLines{}; }
 uint8_t lineIsTabbed(const LineNode* line) {
     const KeptLine* kept = anyKeptLines() ? keptLineFor(line) : nullptr;
     return kept && kept->tabbed ? 0xFF : 0;
+}
+
+uint8_t trySetLineTabbed(LineNode* line, uint8_t tabbed) {
+    if (KeptLine* kept = keptLineFor(line)) {
+        kept->tabbed = tabbed ? 0xFF : 0;
+        return 0xFF;
+    }
+    if (!tabbed) return 0xFF;
+    auto* kept = static_cast<KeptLine*>(memTryAlloc(sizeof(KeptLine)));
+    if (!kept) return 0;
+    if (!makeRoom(true)) {
+        memFree(kept);
+        return 0;
+    }
+    *kept = KeptLine{line, -1, lineEndNone, 0xFF};
+    place(kept);
+    return 0xFF;
 }
 
 void setLineTabbed(LineNode* line, uint8_t tabbed) {

@@ -37,13 +37,16 @@ const KeptLine* keptLineOf(const LineNode* line);
 // below takes the usual one.
 void dropKeptLine(LineNode* line);
 void moveKeptLine(LineNode* from, LineNode* to);
-void exchangeKeptLines(LineNode* a, LineNode* b);
+void exchangeKeptLines(LineNode* a, LineNode* b);  // takes no memory
 
 // A line whose indentation is TABs in its file: one that began with a TAB,
 // or that was given one (TabChar, Enter below such a line, a whole line
 // through the paste buffer).
 uint8_t lineIsTabbed(const LineNode* line);
 void setLineTabbed(LineNode* line, uint8_t tabbed);
+// As setLineTabbed, for the undo history: a block is never given back, and
+// one is made only from what the heap has to spare; 0 when it had none.
+uint8_t trySetLineTabbed(LineNode* line, uint8_t tabbed);
 
 // Loading with keepFormat. The usual line end is the first one the file has
 // until the file is read; then the one most of its lines have.

@@ -216,6 +216,61 @@ void exchangeTexts(LineNode* a, LineNode* b) {
     if (anyKeptLines()) exchangeKeptLines(a, b);
 }
 
+void reverseLines(LineNode* first) {
+    int32_t count = 1;
+    LineNode* back = first;
+    for (; back->next; back = back->next) ++count;
+    LineNode* front = first;
+    for (int32_t i = 0; i < count / 2; ++i, front = front->next, back = back->prev) exchangeTexts(front, back);
+}
+
+// One line at a time, as deleteLine unlinks: the index sees each line leave
+// with the links it has.
+void unlinkLines(LineNode* after, int32_t count, LineNode** head, LineNode** tail) {
+    *head = *tail = nullptr;
+    for (int32_t k = 0; k < count; ++k) {
+        LineNode* line = after->next;
+        indexLineLeaving(line);
+        after->next = line->next;
+        if (line->next) line->next->prev = after;
+        line->prev = *tail;
+        line->next = nullptr;
+        if (*tail) (*tail)->next = line;
+        else *head = line;
+        *tail = line;
+    }
+}
+
+// A run at a time, as createLines links: each linked, then indexed.
+void linkLines(LineNode* after, LineNode* head) {
+    constexpr int32_t mostAtOnce = 64;
+    LineNode* lines[mostAtOnce];
+    LineNode* below = after->next;
+    for (LineNode* line = head; line;) {
+        int32_t count = 0;
+        for (; line && count < mostAtOnce; line = line->next) lines[count++] = line;
+        LineNode* first = lines[0];
+        LineNode* last = lines[count - 1];
+        first->prev = after;
+        after->next = first;
+        last->next = below;
+        if (below) below->prev = last;
+        indexNewLines(after, lines, count);
+        after = last;
+        if (line) line->prev = nullptr;
+    }
+}
+
+void freeUnlinkedLines(LineNode* head) {
+    while (head) {
+        LineNode* next = head->next;
+        if (anyKeptLines()) dropKeptLine(head);
+        memFree(head->text);
+        memFree(head);
+        head = next;
+    }
+}
+
 namespace {
 
 bool endsOrExpands(char c) { return c == '\t' || c == '\n' || c == '\r' || c == 0; }

@@ -44,6 +44,18 @@ void deleteChar(LineNode* line, int32_t position);
 void truncateLine(LineNode* line, int32_t length);
 // The two lines trade their texts (and what the file had of them).
 void exchangeTexts(LineNode* a, LineNode* b);
+// The order of a list's texts reversed; the nodes stay in place.
+void reverseLines(LineNode* first);
+
+// Runs of whole lines out of a list and back into one, nodes and all, for
+// the undo history; neither takes memory, and the line index follows. A
+// list's first line stays (its text may move, by exchangeTexts): unlinkLines
+// takes the count lines below after out of its list as a chain of their own,
+// outer links null, from *head to *tail; linkLines puts such a chain, from
+// head on, in below after. freeUnlinkedLines frees a chain no list holds.
+void unlinkLines(LineNode* after, int32_t count, LineNode** head, LineNode** tail);
+void linkLines(LineNode* after, LineNode* head);
+void freeUnlinkedLines(LineNode* head);
 
 // One line of a text file, read into lineBuffer: the characters kept (at most
 // 255, TAB as nine blanks), or -1 at the end of the file or on an error. A

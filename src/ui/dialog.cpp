@@ -140,9 +140,18 @@ struct LoopState {
     int focus;
     int result;
     bool running;
-    bool restorePending;
+    bool restorePending;  // it shows (an inner dialog with hideFirst has not put its cells back)
     int cursorColumn, cursorRow;
 };
+
+// The loops running now, outermost first: what redrawOpenDialogs draws again.
+// Dialogs nest a few deep (a menu, a file dialog, a message box).
+constexpr int mostOpenDialogs = 16;
+struct OpenDialogs {
+    LoopState* loops[mostOpenDialogs];
+    int count;
+};
+OpenDialogs openDialogs;
 
 // Runs a widget's hit action; an inner dialog it runs may have taken over the
 // shared loop state, which is given back here.
@@ -228,13 +237,32 @@ bool openDialog(LoopState& s) {
     s.focus = focusNext(-1);
     s.restorePending = s.running = true;
     showMouse();
+    if (openDialogs.count < mostOpenDialogs) openDialogs.loops[openDialogs.count] = &s;
+    ++openDialogs.count;
     return true;
+}
+
+// The dialog drawn again over what the screen shows now, which its saved
+// cells take anew; the cursor it gives back is the screen's when no dialog
+// shows below it.
+void drawAgain(LoopState& s, bool onTheScreen, const Widget* focused) {
+    const Dialog& d = *s.dialog;
+    int x1 = d.x + d.width, y1 = d.y + d.height;
+    if (onTheScreen) readCursorPos(&s.cursorColumn, &s.cursorRow);
+    saveRect(d.x - 1, d.y - 1, x1 + 1, y1 + 1, d.savedArea);
+    dialogLoop.currentDialog = &d;
+    dialogLoop.originColumn = d.x;
+    dialogLoop.originRow = d.y;
+    dialogLoop.focusedWidget = focused;
+    drawFrame(d.x - 1, d.y - 1, x1 + 1, y1 + 1);
+    drawAllWidgets(s.focus);
 }
 
 }  // namespace
 
 void resetDialogLoop() {
     dialogLoop = DialogLoopState{};
+    openDialogs = OpenDialogs{};
     menuWindow = nullptr;
 }
 
@@ -242,6 +270,27 @@ int dialogRightEdge() {
     const Dialog* d = dialogLoop.currentDialog;
     int edge = d ? d->x + d->width : screenColumns - 1;
     return edge < screenColumns ? edge : screenColumns - 1;
+}
+
+bool redrawOpenDialogs() {
+    int count = openDialogs.count < mostOpenDialogs ? openDialogs.count : mostOpenDialogs;
+    if (count == 0) return false;
+    DialogLoopState own = dialogLoop;
+    hideMouse();
+    bool below = false;
+    for (int i = 0; i < count; ++i) {
+        LoopState& s = *openDialogs.loops[i];
+        if (!s.restorePending) continue;
+        bool innermost = i == count - 1;
+        // Only the innermost's focused list or field has its state in fieldState.
+        drawAgain(s, !below, innermost ? own.focusedWidget : nullptr);
+        below = true;
+    }
+    dialogLoop = own;
+    const Widget* focused = own.focusedWidget;
+    if (focused && focused->takesKeys && own.focusShown) showFieldFocus(*focused);
+    showMouse();
+    return true;
 }
 
 int runDialog(const void* dialog, int, int) {
@@ -255,6 +304,7 @@ int runDialog(const void* dialog, int, int) {
         }
     }
     if (s.restorePending) restoreDialogArea(s.dialog, s.cursorColumn, s.cursorRow);
+    --openDialogs.count;
     memFree(s.dialog->savedArea);
     s.dialog->savedArea = nullptr;
     // The release that closed the dialog is used up. Left set, it would come

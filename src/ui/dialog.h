@@ -95,3 +95,8 @@ void restoreDialogArea(const Dialog* dialog, int column, int row);
 // The rightmost screen column the current dialog may paint: text longer than
 // a field would otherwise run over the frame onto cells the dialog never saved.
 int dialogRightEdge();
+
+// The dialogs open now, outermost first, each saving anew the cells under it
+// and drawn again, the innermost with its focus (after the screen was laid out
+// again at a new size: the cells they saved are gone). False when none is open.
+bool redrawOpenDialogs();

@@ -154,11 +154,29 @@ void freeHelpDocument(Document* document) {
     memFree(document);
 }
 
+// While it is shown: its view, the window it shows over, the screen it
+// gives back at its end, its text's line count.
+struct HelpScreen {
+    EditWindow* view;
+    const EditWindow* window;
+    uint8_t** savedScreen;
+    int32_t lineCount;
+};
+HelpScreen helpScreen;
+
+// The marking belongs to the edited document, not to the help text.
+void paintHelp(EditWindow* view) {
+    uint8_t marking = selectionActive;
+    selectionActive = 0;
+    redrawWindow(view);
+    selectionActive = marking;
+}
+
 void scrollTo(EditWindow* view, int32_t top) {
     Document* help = view->document;
     help->currentLine = lineAt(help, top);
     help->topLine = top;
-    redrawWindow(view);
+    paintHelp(view);
 }
 
 int32_t clampTop(int32_t top, int32_t lastTop) {
@@ -171,9 +189,9 @@ int32_t clampTop(int32_t top, int32_t lastTop) {
 // edited, so that clicks made here are not taken up once the help closes;
 // with mouseWheel the wheel scrolls the text.
 void browse(EditWindow* view, int32_t lineCount) {
-    int32_t lastTop = lineCount - view->height;
     for (;;) {
         CommandCode code = readCommand();
+        int32_t lastTop = lineCount - view->height;  // the window may have changed its size meanwhile
         if (code == 0) updateMouse();
         int32_t top = view->document->topLine;
         if (code == 0 && mouseWheel && mouseState.wheel) {
@@ -202,25 +220,41 @@ LineNode* buildHelpText() {
     return builder.first;
 }
 
+void layOutHelpAgain() {
+    HelpScreen& h = helpScreen;
+    if (!h.view) return;
+    memFree(*h.savedScreen);
+    *h.savedScreen = saveScreen();
+    Document* help = h.view->document;
+    *h.view = *h.window;
+    h.view->document = help;
+    int32_t top = clampTop(help->topLine, h.lineCount - h.view->height);
+    help->currentLine = lineAt(help, top);
+    help->topLine = top;
+    paintHelp(h.view);
+    drawTitle(h.view);
+    showMemory();
+}
+
+void resetHelpScreen() { helpScreen = HelpScreen{}; }
+
 int showHelp(const void* argument, int, int) {
     const auto* window = static_cast<const EditWindow*>(argument);
     hideMouse();
     hideCursor();
     uint8_t* savedScreen = saveScreen();
-    // The marking belongs to the edited document, not to the help text.
-    uint8_t savedSelection = selectionActive;
-    selectionActive = 0;
 
     EditWindow view = *window;
     view.document = newHelpDocument();
     int32_t lineCount = countLines(view.document->firstLine);
-    redrawWindow(&view);
+    helpScreen = HelpScreen{&view, window, &savedScreen, lineCount};
+    paintHelp(&view);
     drawTitle(&view);
     showMemory();
     browse(&view, lineCount);
+    helpScreen = HelpScreen{};
     freeHelpDocument(view.document);
 
-    selectionActive = savedSelection;
     restoreScreen(savedScreen);
     showCursor();
     showMouse();

@@ -125,21 +125,35 @@ const MenuTitle menuTitleTable[menuTitleCount] = {
     {" Edit ", 7, 6, runDialog, &editMenu},
     {" Search ", 13, 8, runDialog, &searchMenu},
     {" Options ", 21, 9, runDialog, &optionsDialog},
-    {" Help ", 73, 7, showHelp, nullptr},
+    {" Help ", 73, 7, showHelp, nullptr, flagOn},
 };
 
-void buildMenuBar() {
+namespace {
+
+int titlesLength() {
     int length = 0;
     for (const MenuTitle& entry : menuTitleTable) {
         if (entry.column + entry.width > length) length = entry.column + entry.width;
     }
+    return length;
+}
+
+}  // namespace
+
+int menuTitleColumn(const MenuTitle& entry) {
+    int beyond = menuBarLength > titlesLength() ? menuBarLength - titlesLength() : 0;
+    return entry.column + (entry.atRightEnd ? beyond : 0);
+}
+
+void buildMenuBar(int screenWidth) {
+    int length = titlesLength() > screenWidth ? titlesLength() : screenWidth;
     menuBarLine = static_cast<char*>(memAlloc(static_cast<uint32_t>(length + 1)));
     std::memset(menuBarLine, ' ', static_cast<size_t>(length));
     menuBarLine[length] = 0;
-    for (const MenuTitle& entry : menuTitleTable) {
-        std::memcpy(menuBarLine + entry.column, entry.title, std::strlen(entry.title));
-    }
     menuBarLength = length;
+    for (const MenuTitle& entry : menuTitleTable) {
+        std::memcpy(menuBarLine + menuTitleColumn(entry), entry.title, std::strlen(entry.title));
+    }
 }
 
 void releaseMenuBar() {

@@ -9,10 +9,11 @@
 // A title's action has the shape of a widget's hit action.
 struct MenuTitle {
     const char* title;
-    int32_t column;
+    int32_t column;  // on a bar as long as the table's titles reach
     int32_t width;
     WidgetAction action;
     const void* argument;  // null: the action gets the edit window
+    uint8_t atRightEnd;    // on a longer bar the title keeps its place at the right end
 };
 constexpr int menuTitleCount = 5;
 extern const MenuTitle menuTitleTable[menuTitleCount];
@@ -28,8 +29,12 @@ extern const Dialog editMenu;
 extern const Dialog searchMenu;
 extern const Dialog optionsDialog;
 
-void buildMenuBar();
+// The bar as long as the titles reach, or the screen's columns when they are
+// more: the titles at the right end move with it.
+void buildMenuBar(int screenWidth);
 void releaseMenuBar();
+// Where the title stands on the bar as built.
+int menuTitleColumn(const MenuTitle& entry);
 // No menu bar and no menu open, as at start (for the tests); the blocks are
 // forgotten, not freed.
 void resetMenus();

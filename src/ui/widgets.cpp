@@ -398,6 +398,12 @@ void unmarkFieldCaret(const Widget& w) {
     paintFieldCells(x, dialogLoop.originRow + w.y + g->yOffset, fieldCells(w, x), g->items, 0, false);
 }
 
+void showFieldFocus(const Widget& w) {
+    const ItemGrid* g = gridOf(w);
+    if (g->editable) showField(w);
+    else markCaretCell(g, menuColorSelect);
+}
+
 void fieldKey(CommandCode key, const Widget* w) {
     if (gridOf(*w)->editable) textFieldKey(key, *w);
     else listKey(key, *w);

@@ -74,6 +74,9 @@ int toggleFlag(const void* flag, int x, int y);
 // Focus and keys of the widgets that take keys; the dialog loop calls these.
 void placeFieldFocus(const Widget& w, bool changed, int column, int row);
 void unmarkFieldCaret(const Widget& w);
+// The focused list's caret cell, or the focused field's text, marking and
+// cursor, shown again as the field state says (after the dialog was drawn again).
+void showFieldFocus(const Widget& w);
 void fieldKey(CommandCode key, const Widget* w);
 
 void moveListSelection(ItemGrid* grid, int x0, int y0, int dc, int dr);

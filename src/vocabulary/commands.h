@@ -24,6 +24,7 @@ enum : CommandCode {
     cmdEscape = 0x0800, cmdCommand = 0x0801, cmdShell = 0x0802, cmdGoto = 0x0811,
     cmdCmdFind = 0x0812, cmdCmdChang = 0x0813, cmdCmdBox = 0x0814, cmdCmdFlip = 0x0815,
     cmdEditpst = 0x0821,
+    cmdUndo = 0x0901, cmdRedo = 0x0902,
     cmdFileReopen = 0x1001, cmdFileNew = 0x1002, cmdFileOpen = 0x1003, cmdFileSave = 0x1004,
     cmdFileSaveAs = 0x1005, cmdFileClose = 0x1006, cmdNextFile = 0x1007,
     cmdHelp = 0x1008, cmdSave = 0x1009, cmdOpen = 0x100A, cmdSaveAs = 0x100B,

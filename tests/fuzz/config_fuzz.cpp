@@ -6,6 +6,7 @@
 #include "config/config_file.h"
 #include "config/key_bindings.h"
 #include "config/settings.h"
+#include "platform/video.h"
 #include "fuzz/fuzz_support.h"
 #include "ui/menus.h"
 
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     fuzzWriteFile(fuzzDirectory() + "e_config.dat", bytes, size);
     loadConfiguration();
     if (menuON) {
-        buildMenuBar();
+        buildMenuBar(videoStandardColumns);
         releaseMenuBar();
     }
     // Every first byte, then the file's own bytes as a key stream.

@@ -47,7 +47,7 @@ TEST(EditingCommands, ChangesMoveTheDocumentToTheFrontExceptPlainBackSpc) {
         {"typing", 'x', 0, true, true},
         {"Enter", cmdEnter, 2, true, true},
         {"Delete", cmdDelete, 1, true, true},
-        {"Delete that deletes nothing", cmdDelete, 5, true, true},
+        {"Delete that deletes nothing", cmdDelete, 5, false, false},
         {"BackSpc", cmdBackSpc, 3, false, true},
         {"BackSpc that only moves", cmdBackSpc, 9, false, false},
         {"a motion", cmdCurRight, 0, false, false},

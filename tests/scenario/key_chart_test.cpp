@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -56,6 +57,7 @@ std::string xtermBytes(const std::string& keyName) {
     // Ctrl+Tab only where xterm reports other keys (modifyOtherKeys).
     if ((modifiers & 4) && base == "Tab") return "\x1b[27" + parameter + ";9~";
     if (modifiers == 2 && base.size() == 1) return std::string("\x1b") + char(std::tolower(base[0]));
+    if (modifiers == 2 && base == "Bksp") return "\x1b\x7f";
     if (modifiers == 4 && base.size() == 1 && std::isalpha(static_cast<unsigned char>(base[0])))
         return std::string(1, char(std::toupper(base[0]) - 'A' + 1));
     return "";
@@ -106,7 +108,7 @@ TEST(KeyChart, KeysWithoutACommandAreHarmless) {
         ASSERT_FALSE(bytes.empty());
         EXPECT_EQ(commandForTerminalBytes(bytes), cmdDummy);
     }
-    for (const char* control : {"\x0b", "\x0e", "\x11", "\x14", "\x16", "\x18", "\x1a", "\x1c"}) {
+    for (const char* control : {"\x0b", "\x0e", "\x11", "\x14", "\x16", "\x18", "\x1d", "\x1c"}) {
         SCOPED_TRACE(int(control[0]));
         EXPECT_EQ(commandForTerminalBytes(control), cmdDummy);
     }

@@ -16,11 +16,11 @@ using namespace keys;
 
 namespace {
 
-constexpr int memoryWidth = statusPositionColumn - statusMemoryColumn;
+constexpr int memoryWidth = statusFieldsWidth - statusMemoryColumn;
 constexpr int positionWidth = 10;  // to the row's end
 
 std::string memoryField() { return harness::screenText(statusMemoryColumn, statusRow, memoryWidth); }
-std::string positionField() { return harness::screenText(statusPositionColumn, statusRow, positionWidth); }
+std::string positionField() { return harness::screenText(statusPositionColumn(), statusRow, positionWidth); }
 
 void startOn(const std::string& configuration, const std::string& name, const std::string& bytes) {
     harness::useConfiguration(configuration);

@@ -59,7 +59,7 @@ inline void idle(int steps = 1) {
     for (int i = 0; i < steps; ++i) harness::queueStep([] {});
 }
 
-inline std::vector<uint8_t> cells() { return std::vector<uint8_t>(videoMemory, videoMemory + sizeof videoMemory); }
+inline std::vector<uint8_t> cells() { return std::vector<uint8_t>(videoMemory, videoMemory + size_t(videoColumns) * videoRows * 2); }
 
 inline void expectCells(const std::vector<uint8_t>& expected) {
     for (size_t i = 0; i < expected.size(); ++i) {

@@ -40,7 +40,7 @@ void typeUtf8(const std::string& bytes) {
 }
 
 // The text position of the cursor, as the status row shows it.
-std::string position() { return harness::screenText(statusPositionColumn, statusRow, 9); }
+std::string position() { return harness::screenText(statusPositionColumn(), statusRow, 9); }
 
 // The Find dialog from the Search menu (Alt+S), the text typed into its
 // field, OK.

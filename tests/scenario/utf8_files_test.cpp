@@ -52,7 +52,7 @@ std::string shownRow(int row) {
 
 std::string borderMark() { return harness::screenText(71, 1, 7); }
 std::string noteField() { return harness::screenText(statusCommandLineColumn, statusRow, 24); }
-std::string positionField() { return harness::screenText(statusPositionColumn, statusRow, 9); }
+std::string positionField() { return harness::screenText(statusPositionColumn(), statusRow, 9); }
 
 std::string startOn(const std::string& name, const std::string& bytes, const std::string& settings = "") {
     setenv("EPATH", shipped::configDirectoryWith(settings).c_str(), 1);

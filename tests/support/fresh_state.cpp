@@ -45,8 +45,10 @@
 #include "text/line_index.h"
 #include "text/line_store.h"
 #include "text/recovery.h"
+#include "text/undo_history.h"
 #include "ui/dialog.h"
 #include "ui/file_dialogs.h"
+#include "ui/help_screen.h"
 #include "ui/find_dialogs.h"
 #include "ui/menus.h"
 #include "ui/message_boxes.h"
@@ -89,6 +91,7 @@ void resetEditor() {
     resetMenus();
     resetMessageBoxes();
     resetDialogLoop();
+    resetHelpScreen();
     resetWidgets();
     resetCommandLine();
     resetDispatcher();
@@ -103,6 +106,7 @@ void resetEditor() {
     resetInsertMode();
     resetDocumentTable();
     resetDocumentFiles();
+    resetUndoHistory();
     resetKeptLines();
     resetLineStore();
     resetLineIndex();

@@ -27,6 +27,7 @@ struct Headless {
     std::string stdoutText;
     std::string clipboard;
     int clipboardCount = 0;
+    int displayColumns = videoStandardColumns, displayRows = videoStandardRows;
     void (*endAction)() = nullptr;
 };
 Headless headless;
@@ -67,6 +68,15 @@ void headlessSetIdleHook(std::function<bool()> hook) {
 
 bool headlessScriptDone() { return headless.scriptDone; }
 void headlessSetTick(uint32_t tick) { headless.tick = tick; }
+void headlessSetDisplaySize(int columns, int rows) {
+    headless.displayColumns = columns;
+    headless.displayRows = rows;
+}
+
+void consoleDisplaySize(int* columns, int* rows) {
+    *columns = headless.displayColumns;
+    *rows = headless.displayRows;
+}
 uint32_t headlessFlushCount() { return headless.flushes; }
 InputWait headlessWaitKind() { return headless.wait; }
 const std::string& headlessStdout() { return headless.stdoutText; }

@@ -26,6 +26,8 @@ void headlessSetIdleHook(std::function<bool()> hook);
 bool headlessScriptDone();
 
 void headlessSetTick(uint32_t tick);
+// The display's size, which the fit mode takes (80x25 until set).
+void headlessSetDisplaySize(int columns, int rows);
 uint32_t headlessFlushCount();
 // How the editor waits at this moment (from the idle hook), or waited last.
 InputWait headlessWaitKind();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <vector>
 
 #include "platform/terminal/terminal_curses.h"
 #include "platform/terminal/terminal_session.h"
@@ -39,8 +40,11 @@ struct OutputSetup {
     int row = -1, column = -1;  // the terminal's cursor; -1 when not known
     int attribute = attributeUnknown;  // the PC attribute in force, or one of the two others
 };
+// The buffer takes 32 bytes a cell: a whole screen, each cell in a rendition
+// and at a place of its own.
+constexpr size_t bytesPerCell = 32;
 struct TerminalOutput : OutputSetup {
-    char bytes[videoColumns * videoRows * 32];
+    std::vector<char> bytes = std::vector<char>(size_t{videoStandardColumns} * videoStandardRows * bytesPerCell);
 };
 TerminalOutput output;
 
@@ -310,9 +314,14 @@ bool terminalOutputUsable() { return output.usable; }
 
 void terminalOutputBegin() { output.length = 0; }
 
+void terminalOutputSizeFor(int columns, int rows) {
+    output.bytes.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows) * bytesPerCell, 0);
+    output.length = 0;
+}
+
 void terminalOutputBytes(const char* bytes, size_t length) {
-    if (output.length + length > sizeof output.bytes) return;
-    std::memcpy(output.bytes + output.length, bytes, length);
+    if (output.length + length > output.bytes.size()) return;
+    std::memcpy(output.bytes.data() + output.length, bytes, length);
     output.length += length;
 }
 
@@ -321,7 +330,7 @@ void terminalOutputText(const char* text) {
 }
 
 void terminalOutputFlush() {
-    if (output.length) terminalWriteBytes(output.bytes, output.length);
+    if (output.length) terminalWriteBytes(output.bytes.data(), output.length);
     output.length = 0;
 }
 

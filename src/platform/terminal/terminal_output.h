@@ -18,6 +18,8 @@ constexpr int attributeUnknown = -2;  // something else may have written to the 
 
 // After ncurses has set the terminal up, with the PC colours it shows.
 void terminalOutputSetUp(int colours);
+// Room for an update of a whole screen of that size.
+void terminalOutputSizeFor(int columns, int rows);
 // The terminal has the controls the backend's own updates need.
 bool terminalOutputUsable();
 

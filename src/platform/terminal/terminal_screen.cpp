@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/terminal/cell_diff.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int cellCount = videoColumns * videoRows;
 constexpr int flushInterval = 33;  // milliseconds: about 30 frames a second during long work
 
 // DECSCUSR styles; the PC's cursor blinks.
@@ -31,13 +31,17 @@ constexpr int styleBlinkingUnderline = 3;
 // (start, resize, return from the shell) is sent the same way once ncurses
 // has cleared the terminal. ncurses draws the cells itself only where the
 // terminal lacks the controls the backend needs, or is too small.
+// The copy of the cells is the screen's size, made again when a mode set
+// changes it; the marks of rows and of a row's cells have room for the
+// largest screen.
 struct TerminalScreen {
     bool open = false;
-    uint8_t shown[cellCount * 2];  // the cells as last sent
+    int columns = 0, rows = 0;    // the size the copy was made for
+    std::vector<uint8_t> shown;   // the cells as last sent
     bool shownValid = false;
-    bool staleRow[videoRows] = {};  // rows the terminal no longer shows as `shown` says
+    bool staleRow[videoMostRows] = {};  // rows the terminal no longer shows as `shown` says
     // The row being sent: cells brought up to date, cells the terminal shows otherwise than `shown` says.
-    bool sentInRow[videoColumns] = {}, staleInRow[videoColumns] = {};
+    bool sentInRow[videoMostColumns] = {}, staleInRow[videoMostColumns] = {};
     int sentVisibility = -1;       // curs_set value last sent
     int sentStyle = -1;
     int sentColumn = -1, sentRow = -1;
@@ -101,10 +105,10 @@ bool updateCursor(int* style) {
 
 // The terminal shows the cell as videoMemory has it: sent in this update, or
 // unchanged since the last one.
-bool cellUpToDate(int row, int column) {
+[[gnu::always_inline]] inline bool cellUpToDate(int row, int column) {
     if (display.sentInRow[column]) return true;
     int index = row * videoColumns + column;
-    return !display.staleRow[row] && !display.staleInRow[column] && sameCell(display.shown, index, videoMemory, index);
+    return !display.staleRow[row] && !display.staleInRow[column] && sameCell(display.shown.data(), index, videoMemory, index);
 }
 
 bool isBlank(int index) { return cursesSetup.glyphs[videoMemory[2 * index]] == L' '; }
@@ -180,19 +184,19 @@ void shiftRowIfShorter(int row) {
     char insert[motionRoom], remove[motionRoom];
     size_t insertLength = terminalFormatShift(true, insert), removeLength = terminalFormatShift(false, remove);
     constexpr int gainNeeded = 6;  // about the control and a motion more
-    RowShift move = findRowShift(display.shown, videoMemory, videoColumns, row, insertLength > 0, removeLength > 0,
+    RowShift move = findRowShift(display.shown.data(), videoMemory, videoColumns, row, insertLength > 0, removeLength > 0,
                                  gainNeeded);
     if (!move.shift) return;
     goToCell(row, move.column);
     if (move.shift > 0) terminalOutputBytes(insert, insertLength);
     else terminalOutputBytes(remove, removeLength);
-    shiftRowCells(display.shown, videoColumns, row, move);
+    shiftRowCells(display.shown.data(), videoColumns, row, move);
     display.staleInRow[move.shift > 0 ? move.column : videoColumns - 1] = true;
 }
 
 void sendRow(int row) {
-    std::memset(display.sentInRow, 0, sizeof display.sentInRow);
-    std::memset(display.staleInRow, 0, sizeof display.staleInRow);
+    std::memset(display.sentInRow, 0, static_cast<size_t>(videoColumns));
+    std::memset(display.staleInRow, 0, static_cast<size_t>(videoColumns));
     shiftRowIfShorter(row);
     int last = videoColumns - 1;
     while (last > 0 && cellUpToDate(row, last)) --last;
@@ -231,12 +235,12 @@ void sendRowsInRenditionOutside(int top, int bottom) {
     if (terminalOutputAttribute() < 0) return;
     for (int row = 0; row < videoRows; ++row) {
         if ((row >= top && row <= bottom) || display.staleRow[row]) continue;
-        int first = firstChangedColumn(display.shown, videoMemory, videoColumns, row);
+        int first = firstChangedColumn(display.shown.data(), videoMemory, videoColumns, row);
         if (first == videoColumns || videoMemory[2 * (row * videoColumns + first) + 1] != terminalOutputAttribute())
             continue;
         sendRow(row);
         size_t rowBytes = 2 * videoColumns;
-        std::memcpy(display.shown + row * rowBytes, videoMemory + row * rowBytes, rowBytes);
+        std::memcpy(display.shown.data() + row * rowBytes, videoMemory + row * rowBytes, rowBytes);
     }
 }
 
@@ -249,7 +253,7 @@ void scrollIfMoved() {
     for (int pass = 0; pass < 2; ++pass) {
         bool up = pass == 0;
         if (!terminalCanScroll(up)) continue;
-        ScrollRegion region = findScrollRegion(display.shown, videoMemory, videoColumns, videoRows, up);
+        ScrollRegion region = findScrollRegion(display.shown.data(), videoMemory, videoColumns, videoRows, up);
         if (!region.found()) continue;
         int entering = region.enteringRow();
         int fill = rowsEndWithTheScreen() ? blankFill(entering) : -1;
@@ -257,9 +261,9 @@ void scrollIfMoved() {
         if (fill >= 0) terminalOutputSetAttribute(static_cast<uint8_t>(fill));
         else terminalOutputNormalRendition();  // the row comes in blank in the terminal's colours
         terminalOutputScroll(region.top, region.bottom, up);
-        scrollCellRows(display.shown, videoColumns, region);
+        scrollCellRows(display.shown.data(), videoColumns, region);
         if (fill < 0) display.staleRow[entering] = true;
-        else fillCellRow(display.shown, videoColumns, entering, ' ', static_cast<uint8_t>(fill));
+        else fillCellRow(display.shown.data(), videoColumns, entering, ' ', static_cast<uint8_t>(fill));
         return;
     }
 }
@@ -268,10 +272,10 @@ void sendChangedCellsDirectly() {
     terminalOutputBegin();
     scrollIfMoved();
     for (int row = 0; row < videoRows; ++row) {
-        if (!display.staleRow[row] && sameCellRow(videoMemory, row, display.shown, row, videoColumns)) continue;
+        if (!display.staleRow[row] && sameCellRow(videoMemory, row, display.shown.data(), row, videoColumns)) continue;
         sendRow(row);
     }
-    std::memcpy(display.shown, videoMemory, sizeof display.shown);
+    std::memcpy(display.shown.data(), videoMemory, display.shown.size());
     std::memset(display.staleRow, 0, sizeof display.staleRow);
 }
 
@@ -290,7 +294,7 @@ void finishDirectOutput() {
 void clearForDirectPaint() {
     wnoutrefresh(stdscr);
     doupdate();
-    std::memset(display.shown, 0, sizeof display.shown);
+    std::fill(display.shown.begin(), display.shown.end(), 0);
     std::memset(display.staleRow, 1, sizeof display.staleRow);
     terminalOutputForgetCursor();
     terminalOutputForgetRendition();
@@ -298,29 +302,50 @@ void clearForDirectPaint() {
 }
 
 bool drawChangedCells() {
-    if (display.shownValid && std::memcmp(display.shown, videoMemory, sizeof display.shown) == 0) return false;
-    for (int i = 0; i < cellCount; ++i) {
+    if (display.shownValid && std::memcmp(display.shown.data(), videoMemory, display.shown.size()) == 0) return false;
+    for (int i = 0, cells = videoColumns * videoRows; i < cells; ++i) {
         if (display.shownValid && display.shown[2 * i] == videoMemory[2 * i] &&
             display.shown[2 * i + 1] == videoMemory[2 * i + 1])
             continue;
         drawCell(i);
     }
-    std::memcpy(display.shown, videoMemory, sizeof display.shown);
+    std::memcpy(display.shown.data(), videoMemory, display.shown.size());
     if (!display.shownValid && tooSmall() && LINES > 0) drawTooSmallNote();
     display.shownValid = true;
     return true;
 }
+
+// The copies made for the screen's size when a mode set has changed it:
+// everything is sent again.
+void followScreenSize() {
+    if (display.columns == videoColumns && display.rows == videoRows) return;
+    display.columns = videoColumns;
+    display.rows = videoRows;
+    display.shown.assign(static_cast<size_t>(videoColumns) * static_cast<size_t>(videoRows) * 2, 0);
+    terminalOutputSizeFor(videoColumns, videoRows);
+    terminalScreenRepaint();
+}
+
+// A terminal made smaller than the screen that the editor has not followed
+// yet (screenFit): nothing is sent until it has, so that the note of a
+// terminal too small does not flash at each step of a window being dragged.
+bool awaitingTheEditor() { return videoDisplayResized() && (LINES < videoRows || COLS < videoColumns); }
 
 // A byte the session gave a character shows another glyph now: the cells
 // that hold it are sent again.
 void forgetCellsOfNewGlyphs() {
     bool changed[256];
     if (!cursesUpdateGlyphs(changed) || !display.shownValid) return;
-    for (int i = 0; i < cellCount; ++i)
+    for (int i = 0, cells = videoColumns * videoRows; i < cells; ++i)
         if (changed[display.shown[2 * i]]) display.shown[2 * i + 1] = static_cast<uint8_t>(~videoMemory[2 * i + 1]);
 }
 
 }  // namespace
+
+void consoleDisplaySize(int* columns, int* rows) {
+    *columns = COLS;
+    *rows = LINES;
+}
 
 void terminalScreenOpen() {
     cursesSetUp();
@@ -358,12 +383,14 @@ void videoFlush() {
     consoleStart();
     if (!display.open || !terminalActive()) return;
     if (terminalTakeResize()) terminalScreenResize();
+    followScreenSize();
     forgetCellsOfNewGlyphs();
+    if (awaitingTheEditor()) return;
     int style;
     if (terminalOutputUsable() && !tooSmall()) {
         bool cleared = !display.shownValid;
         if (cleared) clearForDirectPaint();
-        bool cellsChanged = cleared || std::memcmp(display.shown, videoMemory, sizeof display.shown) != 0;
+        bool cellsChanged = cleared || std::memcmp(display.shown.data(), videoMemory, display.shown.size()) != 0;
         if (cellsChanged) sendChangedCellsDirectly();
         bool cursorChanged = updateCursor(&style);
         if (cellsChanged || cursorChanged) finishDirectOutput();

@@ -70,7 +70,7 @@ TEST(CommandTable, TheNamesAConfigurationBindsAreTheTables) {
         ++named;
         EXPECT_EQ(isCommandName(row.name), row.code == cmdDummy ? 0 : 0xFF) << row.name;
     }
-    EXPECT_EQ(named, 62);
+    EXPECT_EQ(named, 64);
     // A name the table does not hold binds nothing, whatever its case.
     const char* notNames[] = {"fileOpen", "findVerify", "changeAll", "ENTER", "tabchar"};
     for (const char* name : notNames) EXPECT_EQ(isCommandName(name), 0) << name;

@@ -81,7 +81,7 @@ TEST(OpenDocument, LinesLoseTheirTrailingBlanksAndKeepTheirLeadingOnes) {
     EXPECT_EQ(shown()->modified, 0);
     EXPECT_EQ(shown()->currentLine, shown()->firstLine);
     EXPECT_NE(titleRow().find("[THREE.TXT]"), std::string::npos);
-    EXPECT_EQ(statusText(statusPositionColumn, 9), "00001:001");
+    EXPECT_EQ(statusText(statusPositionColumn(), 9), "00001:001");
     EXPECT_EQ(std::string(documentTable.shortNames[0]), "THREE.TXT");
     editfix::expectScreenShowsDocument(*editWindow);
 }
@@ -97,7 +97,7 @@ TEST(OpenDocument, AfterLoadingThePositionFieldShowsTheStartAlone) {
         useDirectory({{"many.txt", std::string(static_cast<size_t>(c.lines), '\n')}});
         editfix::layOutScreen();
         createEditWindow("many.txt");
-        EXPECT_EQ(statusText(statusPositionColumn, 10), c.field) << c.lines;
+        EXPECT_EQ(statusText(statusPositionColumn(), 10), c.field) << c.lines;
         EXPECT_EQ(linesOf(shown()).size(), static_cast<size_t>(c.lines));
     }
 }
@@ -178,7 +178,7 @@ TEST(SaveDocument, AFailedSaveKeepsTheFileTheTextAndTheModifiedFlag) {
     EXPECT_EQ(linesOf(d), (Lines{"!on disk"}));
     EXPECT_EQ(statusText(statusCommandLineColumn, 24), "Not saved: KEEP.TXT     ");
     EXPECT_EQ(harness::attributeAt(statusCommandLineColumn, statusRow), pageColorBotAct);
-    EXPECT_EQ(statusText(statusPositionColumn, 9), "00001:002") << "the position field is left alone";
+    EXPECT_EQ(statusText(statusPositionColumn(), 9), "00001:002") << "the position field is left alone";
 
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     EXPECT_EQ(saveDocument(d), 0xFF);
@@ -268,6 +268,6 @@ TEST(Documents, ADocumentKeepsItsPositionWhileAnotherIsShown) {
     nextDocument(editWindow);
     EXPECT_EQ(editfix::rowIndex(shown()), 40);
     EXPECT_EQ(textColumn(shown()), 3);
-    EXPECT_EQ(statusText(statusPositionColumn, 9), "00041:004");
+    EXPECT_EQ(statusText(statusPositionColumn(), 9), "00041:004");
     editfix::expectScreenShowsDocument(*editWindow);
 }

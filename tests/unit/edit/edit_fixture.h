@@ -166,6 +166,6 @@ inline void enterHostDirectory(const std::string& hostPath) {
     ASSERT_TRUE(dosChangeDirectory(dosPathOf(hostPath).c_str())) << hostPath;
 }
 
-inline std::string positionField() { return harness::screenText(statusPositionColumn, statusRow, 9); }
+inline std::string positionField() { return harness::screenText(statusPositionColumn(), statusRow, 9); }
 
 }  // namespace editfix

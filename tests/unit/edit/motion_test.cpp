@@ -48,7 +48,7 @@ TEST(Motion, AtTheStartTheDeltasAreClampedButCursorAndPositionAreRefreshed) {
     Document* d = makeDocument({"abc", "def"});
     EditWindow w = makeWindow(d);
     redrawWindow(&w);
-    putStatus(statusPositionColumn, pageColorBot, "xxxxxxxxx");
+    putStatus(statusPositionColumn(), pageColorBot, "xxxxxxxxx");
     setCursorPos(40, 10);
     EXPECT_EQ(moveCursor(&w, -1, 0), 0xFF);
     EXPECT_EQ(editfix::positionField(), "00001:001");

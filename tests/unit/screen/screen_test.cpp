@@ -22,7 +22,7 @@ void layOut(uint8_t menu, uint8_t status, uint8_t border, uint8_t showKeyCodes =
     topRightCorner = 0xBB;
     topBorder = 0xCD;
     sideBorder = 0xBA;
-    if (menuON) buildMenuBar();
+    if (menuON) buildMenuBar(videoStandardColumns);
     setupScreen(menuBarLine);
 }
 

@@ -20,7 +20,7 @@ TEST(StatusLine, ThePositionFieldCountsFromOne) {
     } cases[] = {{0, 0, "00001:001"}, {39, 11, "00012:040"}, {4, 11, "00012:005"}, {0, 123455, "123456:001"}};
     for (const Case& c : cases) {
         showPosition(c.column, c.line);
-        EXPECT_EQ(harness::screenText(statusPositionColumn, statusRow, static_cast<int>(std::strlen(c.shown))), c.shown);
+        EXPECT_EQ(harness::screenText(statusPositionColumn(), statusRow, static_cast<int>(std::strlen(c.shown))), c.shown);
     }
     showPosition(2147483000, 2147483000);
     EXPECT_EQ(harness::screenText(59, statusRow, 21), "2147483001:2147483001") << "whole, to the row's end";
@@ -80,7 +80,7 @@ TEST(StatusLine, ThePositionFieldCountsOnLineByLine) {
                  {1, 100002, "100003:002"}, {1, 8, "00009:002"}, {1, 9, "00010:002"}};
     for (const Case& c : cases) {
         showPosition(c.column, c.line);
-        EXPECT_EQ(harness::screenText(statusPositionColumn, statusRow, static_cast<int>(std::strlen(c.shown))), c.shown)
+        EXPECT_EQ(harness::screenText(statusPositionColumn(), statusRow, static_cast<int>(std::strlen(c.shown))), c.shown)
             << c.line;
     }
 }
@@ -101,7 +101,7 @@ TEST(StatusLine, TheLoadingPositionIsPaintedWhenTheScreenMayBeSent) {
         uint32_t before = videoDrawCalls;
         EXPECT_EQ(showLoadingPosition(s.line, s.paint), s.shown) << s.line;
         EXPECT_EQ(videoDrawCalls, before + 1) << "one drawing call per line, painted or not";
-        EXPECT_EQ(harness::screenText(statusPositionColumn, statusRow, 9), s.field) << s.line;
+        EXPECT_EQ(harness::screenText(statusPositionColumn(), statusRow, 9), s.field) << s.line;
     }
 
     statusON = 0;

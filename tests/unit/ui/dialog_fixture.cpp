@@ -142,7 +142,7 @@ void DialogTest::paintBackground() {
     }
 }
 
-std::vector<uint8_t> DialogTest::snapshot() { return std::vector<uint8_t>(videoMemory, videoMemory + sizeof videoMemory); }
+std::vector<uint8_t> DialogTest::snapshot() { return std::vector<uint8_t>(videoMemory, videoMemory + size_t(videoColumns) * videoRows * 2); }
 
 void DialogTest::expectScreen(const std::vector<uint8_t>& cells) {
     for (int row = 0; row < videoRows; ++row) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "config/settings.h"
+#include "platform/video.h"
 #include "screen/screen.h"
 #include "search/find_change.h"
 #include "ui/file_dialogs.h"
@@ -268,7 +269,7 @@ TEST_F(DialogPictures, TheCursorIsHiddenInMenusAndStandsAfterTheTextOfAFocusedFi
 }
 
 TEST_F(DialogPictures, TheMenuBarHoldsTheTitlesAtTheirColumns) {
-    buildMenuBar();
+    buildMenuBar(videoStandardColumns);
     EXPECT_EQ(menuBarLength, 80);
     EXPECT_EQ(std::string(menuBarLine),
               "  File  Edit  Search  Options " + std::string(43, ' ') + " Help  ");
