@@ -1151,6 +1151,18 @@ def build_kob():
     return os.path.join(build, "kob")
 
 
+def commit():
+    """The commit the kob of the run is built from, when the run built it."""
+    try:
+        head = subprocess.run(["git", "-C", ROOT, "log", "-1", "--format=%h (%cd)", "--date=iso-strict"],
+                              capture_output=True, text=True, timeout=10).stdout.strip()
+        dirty = subprocess.run(["git", "-C", ROOT, "status", "--porcelain", "--untracked-files=no"],
+                               capture_output=True, text=True, timeout=10).stdout.strip()
+    except (OSError, subprocess.TimeoutExpired):
+        return "built from this repository"
+    return f"built from commit {head}" + (" with local changes" if dirty else "")
+
+
 def machine():
     with open("/proc/cpuinfo") as info:
         model = next((line.split(":", 1)[1].strip() for line in info if line.startswith("model name")), "unknown CPU")
@@ -1183,8 +1195,11 @@ def main():
     wanted = [n for n in wanted if not n.startswith("scale") or n[5:] in sizes]
     install_missing(editors)
     kob_binary = os.path.abspath(args.kob) if args.kob else build_kob()
+    built = f"the binary {kob_binary}" if args.kob else commit()
     available = {"undo": binds("Undo"), "paste": shipped_setting("pasteLiteral") != 0}
     started = time.monotonic()
+    # A stopped run still removes its files and ends its editors (the workers inherit this).
+    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(1))
 
     # /var/tmp: meant for large files and, unlike /tmp, not in memory on many
     # systems; TMPDIR overrides it.
@@ -1236,7 +1251,7 @@ def main():
     ]
     print("\n".join(report))
     print(f"took {minutes:.0f} minutes", file=sys.stderr)
-    write_document(args.out, report, setups, shown, args.runs, results, minutes)
+    write_document(args.out, report, setups, shown, args.runs, results, minutes, built)
 
 
 RESULTS_END = "<!-- end of the generated results -->\n"
@@ -1264,7 +1279,7 @@ def side_by_side(runs):
     return textwrap.wrap(text, 100)
 
 
-def write_document(path, report, setups, editors, runs, results, minutes):
+def write_document(path, report, setups, editors, runs, results, minutes, built):
     os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     png = os.path.join(os.path.dirname(os.path.abspath(path)), "performance.png")
     has_chart = chart(results, editors, png)
@@ -1344,7 +1359,7 @@ def write_document(path, report, setups, editors, runs, results, minutes):
         "",
         "## Results",
         "",
-        f"Machine: {machine()}.",
+        f"Machine: {machine()}. kob: {built}.",
         "",
     ]
     if has_chart:
