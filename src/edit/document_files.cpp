@@ -13,6 +13,7 @@
 #include "text/file_format.h"
 #include "text/recovery.h"
 #include "text/undo_history.h"
+#include "vocabulary/questions.h"
 
 namespace {
 
@@ -61,17 +62,24 @@ int32_t takeLines(DosFile* file, TextLine* batch) {
 // The screen and the position field follow the loading; the field is painted
 // in full only for the rows of the window, when the screen may be sent, and
 // for the last line. An end requested meanwhile comes between two batches.
-void loadLines(EditWindow* window, Document* document, DosFile* file) {
+// A batch is read and its lines made as memTryAlloc makes requests (no
+// other document's memory is reclaimed for a file that may not fit): false
+// when any request found no memory, the lines made so far left for the
+// caller to free.
+bool loadLines(EditWindow* window, Document* document, DosFile* file) {
     LineNode* last = nullptr;
     int32_t i = 0;
     uint8_t positionShown = 0xFF;
     TextLine batch[loadBatchSize];
     LineNode* lines[loadBatchSize];
     LineEndCounts ends{};
+    uint32_t failures = memFailureCount();
     for (bool more = file != nullptr; more;) {
         endIfRequested();
+        uint8_t trying = memSetTrying(0xFF);
         int32_t taken = takeLines(file, batch);
         int32_t made = appendLoadedLines(document, last, batch, taken, lines, &ends);
+        memSetTrying(trying);
         more = taken > 0 && made == taken;
         for (int32_t k = 0; k < made; ++k, ++i) {
             if (!last) document->firstLine = lines[k];
@@ -81,10 +89,22 @@ void loadLines(EditWindow* window, Document* document, DosFile* file) {
             positionShown = showLoadingPosition(i, inWindow);
         }
     }
+    if (memFailureCount() != failures) return false;
     if (!positionShown) showPosition(0, i - 1);
     if (keepFormat) settleLineEnds(document, i, ends);
     if (!document->firstLine) document->firstLine = createLine(nullptr, 0);
     document->currentLine = document->firstLine;
+    return true;
+}
+
+// A line takes at least a 36-byte node block and a 12-byte text block, and
+// no file holds more than 257 bytes for one (255 trailing blanks and CR LF),
+// so a file over this many times the memory still free cannot be held.
+constexpr uint64_t mostFileBytesPerHeldByte = 6;
+
+bool tooLargeToHold(const DosFile* file) {
+    int32_t largest = largestFreeBlock();
+    return largest >= 0 && dosFileSize(file) / mostFileBytesPerHeldByte > static_cast<uint64_t>(largest);
 }
 
 // A file named on the command line that is still to be made is made under
@@ -158,7 +178,7 @@ void clearSaveFailure() {
 
 // The lines loaded so far go: the file is read again from its start.
 void discardLoadedLines(Document* document) {
-    freeLines(document->firstLine);
+    if (document->firstLine) freeLines(document->firstLine);
     document->firstLine = document->currentLine = nullptr;
     document->lineEnd = document->lastLineEnd = 0;
 }
@@ -167,22 +187,45 @@ void discardLoadedLines(Document* document) {
 // With utf8 a file is read as UTF-8 when it is; one that stops being UTF-8
 // after its start, or has more characters than the session has bytes for,
 // is read again as bytes.
-// *lackedBytes tells that it is UTF-8 read as bytes for want of bytes.
-DosFile* loadFile(EditWindow* window, Document* document, bool* lackedBytes) {
+// *lackedBytes tells that it is UTF-8 read as bytes for want of bytes;
+// *unheld that the memory could not hold it (the file is then closed and
+// the lines loaded so far are freed).
+DosFile* loadFile(EditWindow* window, Document* document, bool* lackedBytes, bool* unheld) {
     DosFile* file = dosOpenRead(document->path);
     if (file && utf8) dosReadTextAsUtf8(file);
-    loadLines(window, document, file);
+    bool held = !(file && tooLargeToHold(file)) && loadLines(window, document, file);
     *lackedBytes = dosTextLackedBytes(file);
-    if (dosTextStopped(file)) {
+    if (held && dosTextStopped(file)) {
         dosClose(file);
         discardLoadedLines(document);
         file = dosOpenRead(document->path);
         dosReadTextAsNotedBytes(file);
-        loadLines(window, document, file);
+        held = loadLines(window, document, file);
+    }
+    *unheld = !held;
+    if (!held) {
+        abandonLineRead();
+        dosClose(file);
+        discardLoadedLines(document);
+        return nullptr;
     }
     document->textForm = !utf8 || dosTextForm(file) == DosTextForm::notedBytes ? textBytes : textUtf8;
     document->byteOrderMark = dosTextHadByteOrderMark(file) ? 0xFF : 0;
     return file;
+}
+
+// A file the memory cannot hold opens nothing: its document goes, the window
+// shows again what it showed (or a new document when it showed none), and
+// the user is told.
+void dropUnheldDocument(EditWindow* window, Document* document, int32_t shownIndex) {
+    undoForget(document);
+    memFree(document->path);
+    removeDocument(documentIndex(document));
+    memFree(document);
+    documentTable.currentIndex = shownIndex;
+    if (window->document) showInWindow(window, window->document, false);
+    else newDocument(window);
+    askUser(boxTooLarge);
 }
 
 char* heapCopy(const char* text) {
@@ -219,10 +262,15 @@ int32_t openDocument(EditWindow* window, char* name) {
         memFree(path);
         return open;
     }
+    int32_t shownIndex = documentTable.currentIndex;
     Document* document = addDocument(shortNameOf(longNames ? path : name));
     document->path = path;
-    bool lackedBytes = false;
-    DosFile* file = loadFile(window, document, &lackedBytes);
+    bool lackedBytes = false, unheld = false;
+    DosFile* file = loadFile(window, document, &lackedBytes, &unheld);
+    if (unheld) {
+        dropUnheldDocument(window, document, shownIndex);
+        return -1;
+    }
     showPosition(0, 0);
     showInWindow(window, document, false);
     if (!file && unreadableName(path)) showFileFailure("Not read: ", document);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "heap/heap_diagnostics.h"
 #include "heap/mini_heap.h"
@@ -17,6 +18,7 @@ struct FailureActions {
     uint8_t trying;  // a memTry call: neither runs
 };
 FailureActions failure;
+uint32_t failureCount = 0;
 
 // Memory given back by the reclaim action: the request is worth a second try.
 bool reclaimed(void* result, uint32_t size) {
@@ -29,7 +31,9 @@ bool reclaimed(void* result, uint32_t size) {
 
 // The failure action runs once: what it does must not come back here.
 void* failedUnlessServed(void* result, uint32_t size) {
-    if (result || size == 0 || size > largestRequest || failure.trying || !failure.fail) return result;
+    if (result || size == 0) return result;
+    ++failureCount;
+    if (size > largestRequest || failure.trying || !failure.fail) return nullptr;
     void (*action)() = failure.fail;
     failure.fail = nullptr;
     action();
@@ -173,7 +177,12 @@ void* memTryRealloc(void* address, uint32_t size) {
     return result;
 }
 
+uint8_t memSetTrying(uint8_t trying) { return std::exchange(failure.trying, trying); }
+
+uint32_t memFailureCount() { return failureCount; }
+
 void resetHeap() {
     failure = FailureActions{};
+    failureCount = 0;
     heap = Heap();
 }

@@ -24,6 +24,12 @@ void memSetReclaimAction(uint8_t (*action)());
 // request the heap cannot serve returns null, with neither action run.
 void* memTryAlloc(uint32_t size);
 void* memTryRealloc(void* address, uint32_t size);
+// Every request made as memTryAlloc makes it, while on (work that copes
+// with null in each of its requests, such as loading a file); returns the
+// setting it replaces.
+uint8_t memSetTrying(uint8_t trying);
+// Requests that found no memory so far.
+uint32_t memFailureCount();
 
 // Forgets every block and every Mini-Heap, and both actions, as at start
 // (for the tests). Whoever held a block must have forgotten it first; the

@@ -92,6 +92,8 @@ bool dosWriteTextAsUtf8(DosFile* file, bool byteOrderMark);
 // not turned into CR LF.
 void dosBinaryMode(DosFile* file);
 bool dosClose(DosFile* file);                               // false: the write failed
+// The open file's size in bytes (what a seek to its end, INT 21h 4202h, gives).
+uint64_t dosFileSize(const DosFile* file);
 // What identifies the file's present contents on disk (its time, size and
 // identity, as INT 21h 5700h reads the time and date); false when the name is
 // no file.

@@ -520,6 +520,11 @@ bool dosIsDirectory(const char* path) {
     return resolveHostPath(path, hostPath) && stat(hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+uint64_t dosFileSize(const DosFile* file) {
+    struct stat status;
+    return fstat(fileno(file->stream), &status) == 0 ? uint64_t(status.st_size) : 0;
+}
+
 bool dosFileStamp(const char* path, uint64_t* stamp) {
     std::string hostPath;
     struct stat status;

@@ -574,6 +574,11 @@ bool readHostLine(DosFile* file, TextLine* line) {
 
 }  // namespace
 
+void abandonLineRead() {
+    lineRead = LineReadState{};
+    releaseHostLine();
+}
+
 void resetLineStore() {
     std::memset(lineBuffer, 0, sizeof lineBuffer);
     lineRead = LineReadState{};

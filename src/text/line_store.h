@@ -93,6 +93,10 @@ int32_t nextTabStop(int32_t column);
 // The blanks a TAB becomes when a file is read in the DOS form.
 constexpr int tabBlanks = 9;
 
+// The file being read is given up before its end: nothing of it is carried
+// into the next file read (which may come at the same address).
+void abandonLineRead();
+
 // No file being read and no list end noted, as at start (for the tests); the
 // host line's blocks are forgotten, not freed.
 void resetLineStore();

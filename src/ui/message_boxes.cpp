@@ -63,6 +63,14 @@ constexpr Widget alreadyOpenWidgets[] = {
     buttonWidget("< Cancel >", 9, 4, 9, answerCancel),
 };
 
+constexpr Widget tooLargeWidgets[] = {
+    labelWidget(" Not enough memory ! ", 1, 1, 20, 0),
+    labelWidget(" File not opened. ", 1, 2, 17, 0),
+    separatorWidget(3, 21, 0),
+    buttonWidget("< OK >", 2, 4, 5, 0),
+    buttonWidget("< Help >", 10, 4, 7, 0),
+};
+
 // Esc (escapeCloses) answers as the box's Cancel, or as its last button where
 // it has none: those all answer 0, as OK does.
 template <int n>
@@ -94,6 +102,8 @@ const Dialog messageBoxTable[messageBoxCount] = {
      .widgets = fileExistsWidgets, .escapeWidget = escapeButton(fileExistsWidgets)},
     {.x = 30, .y = 10, .width = 21, .height = 4, .count = widgetCount(alreadyOpenWidgets),
      .widgets = alreadyOpenWidgets, .escapeWidget = escapeButton(alreadyOpenWidgets)},
+    {.x = 30, .y = 10, .width = 21, .height = 4, .count = widgetCount(tooLargeWidgets),
+     .widgets = tooLargeWidgets, .escapeWidget = escapeButton(tooLargeWidgets)},
 };
 
 void resetMessageBoxes() {

@@ -12,6 +12,7 @@ enum : int {
     boxInvalidName = 5,
     boxFileExists = 6,
     boxAlreadyOpen = 7,
+    boxTooLarge = 8,  // a file the memory cannot hold, not opened
 };
 
 // Shows the box of the question until the user answers it: answerYes,

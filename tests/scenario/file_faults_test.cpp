@@ -12,15 +12,21 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/dispatcher.h"
 #include "app/main_loop.h"
 #include "edit/edit_window.h"
+#include "heap/heap.h"
+#include "heap/heap_diagnostics.h"
+#include "heap/mini_heap.h"
 #include "support/editor_harness.h"
+#include "support/fresh_state.h"
 #include "text/document.h"
 #include "ui/file_dialogs.h"
 #include "unit/edit/edit_fixture.h"
 #include "vocabulary/commands.h"
+#include "vocabulary/questions.h"
 
 namespace {
 
@@ -248,4 +254,108 @@ TEST(FileFaults, ASaveAsThatFailsKeepsTheNameAndThePath) {
     EXPECT_EQ(shown()->modified, 0);
     EXPECT_EQ(harness::readFile(dir + "notes.txt"), "new old\r\n");
     EXPECT_EQ(access((dir + "other.txt").c_str(), F_OK), -1);
+}
+
+namespace {
+
+// Blocks in use in the editor's heap, over every Mini-Heap.
+uint32_t liveBlocks() {
+    uint32_t count = 0;
+    for (const MiniHeapEntry& entry : heap.index.chain) count += loadWord(entry.header + miniHeapActive);
+    return count;
+}
+
+bool heapWalksClean() {
+    testing::internal::CaptureStdout();
+    checkHeap(heapList(), nullptr);
+    return testing::internal::GetCapturedStdout().empty();
+}
+
+std::string shownBox() { return harness::screenText(31, 11, 21) + "|" + harness::screenText(31, 12, 18); }
+
+struct TooLarge {
+    const char* what;
+    const char* config;
+    std::string text;
+    bool partWay;  // read until the memory ran out, not refused by its size
+};
+
+std::vector<TooLarge> tooLargeFiles() {
+    std::string lines;
+    for (int i = 0; i < 100000; ++i) lines += "line " + std::to_string(i) + "\t \r\n";
+    return {
+        {"lines, read until memory ran out", "statusON = 1\nundoLimit = 64\n", lines, true},
+        {"the same kept in the file's form, as UTF-8", "statusON = 1\nkeepFormat = 1\nutf8 = 1\nundoLimit = 64\n", lines, true},
+        {"one long line, kept in the file's form", "statusON = 1\nkeepFormat = 1\nundoLimit = 64\n", std::string(1500000, 'x'), true},
+        {"a file far larger than the memory", "statusON = 1\nundoLimit = 64\n", std::string(8 << 20, 'x'), false},
+    };
+}
+
+// Each start as in a fresh process, with 1 MiB of memory.
+void startInOneMebibyte(const std::string& dir, const char* config, const std::vector<std::string>& args,
+                        std::string* box) {
+    fresh::startFresh();
+    harness::useConfiguration(config);
+    editfix::enterHostDirectory(dir);
+    setenv("KOB_DPMI_LIMIT", "1048576", 1);
+    if (box) {
+        harness::queueStep([box] { *box = shownBox(); });
+        harness::queueBoxAnswer(boxTooLarge, 0);
+    }
+    harness::startEditor(args);
+}
+
+}  // namespace
+
+// 1 MiB of memory: the file opens nothing and the box says so, whether it is
+// opened from the File menu beside other documents or from the shell; the
+// other documents are as they were, the heap as whole as before, and the
+// editor goes on.
+TEST(FileFaults, AFileTheMemoryCannotHoldOpensNothingAndSaysSo) {
+    if (heapOptions.system) GTEST_SKIP() << "the system allocator does not run out here";
+    for (const TooLarge& c : tooLargeFiles()) {
+        SCOPED_TRACE(c.what);
+        std::string dir = harness::makeTempDir();
+        harness::writeFile(dir + "big.txt", c.text);
+        harness::writeFile(dir + "one.txt", "first file\r\n");
+        harness::writeFile(dir + "two.txt", "second file\r\n");
+        startInOneMebibyte(dir, c.config, {"one.txt", "two.txt"}, nullptr);
+        type("typed ");
+        uint32_t blocks = liveBlocks(), failures = memFailureCount();
+        std::string box;
+        harness::queueStep([&] { box = shownBox(); });
+        harness::queueBoxAnswer(boxTooLarge, 0);
+        std::snprintf(fileNameText, sizeof fileNameText, "%s", "big.txt");
+        dispatchCommand(cmdFileOpen, editWindow);
+        EXPECT_EQ(box, " Not enough memory ! | File not opened. ");
+        EXPECT_EQ(memFailureCount() != failures, c.partWay);
+        ASSERT_EQ(documentTable.documentCount, 2);
+        EXPECT_EQ(shown(), documentTable.documents[documentTable.currentIndex]);
+        EXPECT_EQ(std::string(shown()->firstLine->text), "typed first file");
+        EXPECT_EQ(shown()->modified, 0xFF);
+        EXPECT_EQ(std::string(documentTable.shortNames[1]), "TWO.TXT");
+        EXPECT_EQ(std::string(documentTable.documents[1]->firstLine->text), "second file");
+        EXPECT_EQ(harness::screenText(editWindow->x, editWindow->y, 20), "typed first file    ");
+        EXPECT_EQ(liveBlocks(), blocks);
+        EXPECT_TRUE(heapWalksClean());
+        type("more ");
+        EXPECT_EQ(std::string(shown()->firstLine->text), "typed more first file");
+        // Its undo history was kept too: the typing undoes.
+        dispatchCommand(cmdUndo, editWindow);
+        dispatchCommand(cmdUndo, editWindow);
+        EXPECT_EQ(std::string(shown()->firstLine->text), "first file");
+        harness::shutDownEditor();
+
+        // From the shell, alone: a new document instead.
+        box.clear();
+        startInOneMebibyte(dir, c.config, {"big.txt"}, &box);
+        EXPECT_EQ(box, " Not enough memory ! | File not opened. ");
+        ASSERT_EQ(documentTable.documentCount, 1);
+        EXPECT_EQ(std::string(documentTable.shortNames[0]), "UNTITLED");
+        type("new");
+        EXPECT_EQ(std::string(shown()->firstLine->text), "new");
+        EXPECT_TRUE(heapWalksClean());
+        harness::shutDownEditor();
+        EXPECT_EQ(harness::readFile(dir + "big.txt"), c.text);
+    }
 }

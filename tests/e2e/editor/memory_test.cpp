@@ -1,5 +1,7 @@
-// The real editor with too little memory for its file: it ends with a
-// message and status 3, the terminal back as it was, the file untouched.
+// The real editor with too little memory: a file it cannot hold opens
+// nothing and a message box says so; the editor goes on, the file untouched.
+// Memory that runs out otherwise ends the run with a message and status 3,
+// the terminal back as it was.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -7,23 +9,27 @@
 
 #include "e2e/editor/editor_terminal.h"
 
-TEST(EditorMemory, AFileTooLargeForTheMemoryEndsTheRunCleanly) {
+TEST(EditorMemory, AFileTooLargeForTheMemoryOpensNothingAndTheEditorGoesOn) {
     std::string dir = e2e::makeTempDir();
     std::string text;
     for (int i = 0; i < 200000; ++i) text += "line " + std::to_string(i) + "\r\n";
     e2e::writeFile(dir + "big.txt", text);
-    e2e::writeFile(dir + "e_config.dat", e2e::screenSettings);
+    e2e::writeFile(dir + "e_config.dat", std::string(e2e::screenSettings) + "Enter = 0x0D\nTabFwd = 0x09\n");
     PtyTerminal t;
-    std::string script = "printf 'USER SCREEN\\n'; cd '" + dir + "' && exec \"$0\" big.txt";
+    std::string script = "cd '" + dir + "' && exec \"$0\" big.txt";
     ASSERT_TRUE(t.start({"/bin/sh", "-c", script, KOB_BINARY}, {"EPATH=" + dir, "KOB_DPMI_LIMIT=1048576"}));
+    ASSERT_TRUE(t.waitForText("Not enough memory !")) << t.screenText();
+    EXPECT_TRUE(t.shows("File not opened."));
+    t.send("\r");
+    ASSERT_TRUE(t.waitFor([&] { return !t.shows("Not enough memory !") && t.shows("UNTITLED"); })) << t.screenText();
+    t.send("abc");
+    ASSERT_TRUE(t.waitForText("abc")) << t.screenText();
+    t.send("\x1bx");  // Alt+X, then No in the "not saved" box
+    ASSERT_TRUE(t.waitForText("File is not saved!")) << t.screenText();
+    t.send("\t\r");
     int status = -1;
-    ASSERT_TRUE(t.waitForExit(&status, 30000)) << t.screenText();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
-    EXPECT_TRUE(t.waitForText("out of memory")) << t.screenText();
-    EXPECT_TRUE(t.shows("USER SCREEN"));
-    EXPECT_FALSE(t.altScreen());
-    EXPECT_EQ(t.mouseMode(), VTERM_PROP_MOUSE_NONE);
-    EXPECT_TRUE(t.modes().c_lflag & ICANON);
+    ASSERT_TRUE(t.waitForExit(&status)) << t.screenText();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(e2e::readFile(dir + "big.txt"), text);
 }
 

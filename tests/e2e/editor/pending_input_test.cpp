@@ -96,11 +96,20 @@ TEST_F(PendingInput, InputWaitingAtATerminationRequestIsDropped) {
     expectNothingRanAfter(std::to_string(128 + SIGTERM));
 }
 
-// The memory runs out while the file loads, with the paste already waiting.
+// The memory runs out while typed lines wait: a file that leaves little of
+// 1 MiB, then far more lines than fit.
 TEST_F(PendingInput, InputWaitingWhenMemoryRunsOutIsDropped) {
     std::string text;
-    for (int i = 0; i < 200000; ++i) text += "line " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 12000; ++i) text += "line " + std::to_string(i) + "\r\n";
     start(typingConfig, text, {"KOB_DPMI_LIMIT=1048576"});
-    t.send(pastedCommands(100));
+    ASSERT_TRUE(t.waitForText("line 0")) << t.screenText();
+    std::atomic<bool> sent{false};
+    std::thread typing([&] {
+        t.send(pastedCommands(8000));
+        sent = true;
+    });
+    bool allSent = t.waitFor([&] { return sent.load(); }, 30000);
+    typing.join();
+    ASSERT_TRUE(allSent);
     expectNothingRanAfter("3");
 }

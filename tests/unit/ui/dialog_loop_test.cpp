@@ -131,7 +131,7 @@ TEST_F(DialogLoop, FocusMovesThroughTheButtonsAndWrapsAndEnterAnswersWithTheFocu
 }
 
 TEST_F(DialogLoop, EnterRightAfterABoxOpensGivesItsFirstButtonsAnswer) {
-    const int firstAnswers[messageBoxCount] = {answerYes, 0, answerYes, answerYes, 0, 0, answerYes, answerYes};
+    const int firstAnswers[messageBoxCount] = {answerYes, 0, answerYes, answerYes, 0, 0, answerYes, answerYes, 0};
     for (int box = 0; box < messageBoxCount; ++box) {
         SCOPED_TRACE(box);
         queueKey(key(Key::Enter));

@@ -191,6 +191,17 @@ const Picture alreadyOpenPicture = {29, 9, {
     "C----------------------D",
 }, {{32, 14, 6}}};
 
+// tooLargePicture: frame columns 29-52, rows 9-15
+const Picture tooLargePicture = {29, 9, {
+    "A----------------------B",
+    "|                      |",
+    "|  Not enough memory ! |",
+    "|  File not opened.    |",
+    ">----------------------<",
+    "|  < OK >  < Help >    |",
+    "C----------------------D",
+}, {{32, 14, 6}}};
+
 enum class Close { ClickOutside, ClickAt };
 
 struct PictureCase {
@@ -217,6 +228,7 @@ const PictureCase pictureCases[] = {
     {"box 5", &messageBoxTable[5], &invalidNamePicture, Close::ClickOutside, 0, 0, 0},
     {"box 6", &messageBoxTable[6], &fileExistsPicture, Close::ClickOutside, 0, 0, 0},
     {"box 7", &messageBoxTable[7], &alreadyOpenPicture, Close::ClickOutside, 0, 0, 0},
+    {"box 8", &messageBoxTable[8], &tooLargePicture, Close::ClickOutside, 0, 0, 0},
 };
 
 class DialogPictures : public uitest::DialogTest {
@@ -276,9 +288,9 @@ TEST_F(DialogPictures, TheMenuBarHoldsTheTitlesAtTheirColumns) {
     releaseMenuBar();
 }
 
-TEST_F(DialogPictures, MessageBoxAboveSevenShowsNothing) {
+TEST_F(DialogPictures, MessageBoxAboveEightShowsNothing) {
     std::vector<uint8_t> before = snapshot();
-    EXPECT_EQ(messageBox(8), 0);
+    EXPECT_EQ(messageBox(9), 0);
     EXPECT_EQ(messageBox(-1), 0);
     expectScreen(before);
 }
