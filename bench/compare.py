@@ -120,6 +120,7 @@ SCALE_FILLER = "the quick brown fox jumps over the lazy dog " * 2
 PASTE_TEXT = "".join(f"P{i:06d} pasted text, the quick brown fox jumps over the lazy dog.\n"[-64:]
                      for i in range(PASTE_LINES))
 
+NOTES = ("notes.txt", lambda p: write_lines(p, 10, lambda i: f"NOTES line {i}\n"))
 # name: the files a workload opens (the first is the one it changes), and how each is written.
 FILES = {
     "w1": [("items.xml", lambda p: write_lines(p, W1_LINES, xml_line()))],
@@ -128,12 +129,14 @@ FILES = {
     "w4": [("lines.txt", lambda p: write_lines(
         p, W4_LINES, lambda i: f"L{i:05d} the quick brown fox jumps over the lazy dog, line {i:05d}\n"))],
     "w6": [("five-million.txt", lambda p: write_lines(p, W6_LINES, lambda i: f"L{i:07d} a line of five million\n")),
-           ("notes.txt", lambda p: write_lines(p, 10, lambda i: f"NOTES line {i}\n"))],
+           NOTES],
     "paste": [("pasted.txt", lambda p: open(p, "w").close())],
 }
 for _label, _size in SCALE_SIZES.items():
     FILES["scale" + _label] = [(f"scale-{_label}.txt", lambda p, n=_size // SCALE_WIDTH: write_lines(
         p, n, lambda i: f"{i:09d} {SCALE_FILLER}"[: SCALE_WIDTH - 1] + "\n"))]
+
+FILES["overlimit"] = [NOTES, FILES["scale100MB"][0]]
 
 # --- checks of the saved files ------------------------------------------------
 
@@ -349,8 +352,10 @@ WORKLOADS = {
 for _label, _size in SCALE_SIZES.items():
     WORKLOADS["scale" + _label] = Workload(f"open {_label}, go to end, exit", "scale" + _label,
                                            lambda e: e["end"] + e["quit"], None, 60 + _size // 8_000_000)
-WORKLOADS["overlimit"] = Workload("open a file larger than the memory space", "scale100MB",
-                                  lambda e: ["\r"] + e["quit"], None, 60)
+# The small file first, the 100 MB one after it: OK on the box, then a
+# character typed into the small file, saved.
+WORKLOADS["overlimit"] = Workload("open a file larger than the memory space beside a small one", "overlimit",
+                                  lambda e: ["\r"] + typed(e, "x") + e["save"], check_typing(1), 60)
 MAIN = ["w1", "w1u", "w2", "w3", "w4"]
 GROUPS = {"bytes": ["type80", "base80", "type200", "base200", "scroll", "still"],
           "scale": ["scale" + label for label in SCALE_SIZES]}
@@ -435,7 +440,7 @@ class Session:
         modes = re.findall(rb"\x1b\[\?1([hl])", window)
         if modes:
             self.application_keys = modes[-1] == b"h"
-        self.tail = window[-4096:]
+        self.tail = window[-16384:]  # enough for a first screen at 200×60
         return len(data)
 
     def activity(self):
@@ -609,7 +614,7 @@ def drive(setup, workload, names, env, rundir):
     tracer, presses = None, 0
     try:
         settled = session.settle(START_QUIET, deadline, session.started, None)
-        session.sent, result["alive"] = session.started, settled is not None
+        session.sent, result["alive"], result["screen"] = session.started, settled is not None, session.tail
         if settled:
             session.worked = settled[1] - session.started
         for item in keys if settled else []:
@@ -1012,18 +1017,28 @@ def scale_table(results, errors, editors, sizes, skipped, overlimit):
     for key, why in skipped.items():
         lines.append(f"- {key[5:]} skipped: {why}.")
     if overlimit:
-        lines.append("- A file larger than kob's memory space (the 100 MB file, `KOB_DPMI_LIMIT` "
-                     f"{DPMI_LIMIT:,} bytes): {overlimit}.")
+        lines.append("- A file larger than kob's memory space (the 100 MB file after a 10-line one on the command line, "
+                     f"`KOB_DPMI_LIMIT` {DPMI_LIMIT:,} bytes): {overlimit}.")
     return "\n".join(lines)
 
 
+OVERLIMIT_BOX = b"Not enough memory"
+
+
+def overlimit_box(r):
+    return OVERLIMIT_BOX in CONTROL.sub(b"", r.get("screen", b""))
+
+
 def overlimit_outcome(r):
-    """What kob did; what it wrote after leaving the alternate screen, if anything."""
+    """What kob did: the box, the other file's edit, the exit; what it wrote after leaving the alternate screen."""
     if "alive" not in r:
         return r["error"]
     said = last_words(r["tail"])
-    return (("it kept running, then exit status " if r["alive"] else "it ended at the start, exit status ")
-            + str(os.waitstatus_to_exitcode(r["status"])) + (f", saying “{said}”" if said else ""))
+    return ("the first screen " + ("shows" if overlimit_box(r) else "does not show") + f" “{OVERLIMIT_BOX.decode()} !”; "
+            + ("it kept running" if r["alive"] else "it ended at the start")
+            + ("; OK, a character typed into the small file and saved: " + (r["error"] if "error" in r else "checked")
+               if r["alive"] else "") + f"; exit status {os.waitstatus_to_exitcode(r['status'])}"
+            + (f", saying “{said}”" if said else ""))
 
 
 def targets(results, errors, sizes, available, overlimit_result):
@@ -1088,10 +1103,11 @@ def targets(results, errors, sizes, available, overlimit_result):
           1 if failed else None if unrun or not fit_ else 1 - fit_[2], 0.01,
           ("—" if not fit_ else f"{fit_[0]:.2f} ms per MB, R² {fit_[2]:.4f}")
           + "".join(f"; {m}" for m in failed) + (f"; not run: {', '.join(unrun)}" if unrun else ""))
-    alive = overlimit_result and overlimit_result.get("alive") and "error" not in overlimit_result
-    rows.append(f"| a file larger than the memory space opens nothing, the editor stays usable (the message box "
-                f"is not checked here) | {overlimit_outcome(overlimit_result) if overlimit_result else '—'} "
-                f"| {'met' if alive else 'not met' if overlimit_result else 'not available'} |")
+    met = overlimit_result and overlimit_result.get("alive") and "error" not in overlimit_result \
+        and overlimit_box(overlimit_result)
+    rows.append(f"| a file larger than the memory space opens nothing and says so in a box, the editor stays usable, "
+                f"the other document untouched | {overlimit_outcome(overlimit_result) if overlimit_result else '—'} "
+                f"| {'met' if met else 'not met' if overlimit_result else 'not available'} |")
     return "\n".join(["| target (issue 25) | measured | |", "|---|---|---|"] + rows)
 
 
@@ -1354,8 +1370,9 @@ def write_document(path, report, setups, editors, runs, results, minutes, built)
         "  write = write, writev, pwrite64. Only that part is traced: a traced editor is about twice as slow.",
         f"- Scale: files of {SCALE_WIDTH}-byte lines of {', '.join(SCALE_SIZES)}: open, go to end, exit; a",
         "  size that does not fit in the free disk or memory is skipped and said so. The fit is CPU seconds",
-        "  on MB by least squares. Then kob with `KOB_DPMI_LIMIT` below the 100 MB file: a check that the",
-        "  harness runs it, and what the editor did.",
+        "  on MB by least squares. Then kob with `KOB_DPMI_LIMIT` below the 100 MB file, opening a 10-line",
+        "  file and the 100 MB one: whether its first screen shows the box, whether it keeps running, and,",
+        "  after OK, a character typed into the small file, saved and checked.",
         "",
         "## Results",
         "",
