@@ -648,7 +648,8 @@ def drive(setup, workload, names, env, rundir):
         return {"error": str(cut) or f"cut at {workload.limit} s", "cut": not str(cut)}
     finally:
         if tracer:
-            tracer.stop()
+            tracer.process.kill()
+            tracer.process.wait()
         session.close()
     result.update(cpu=cpu, wall=session.worked, peak=session.peak, bytes=session.bytes, status=status,
                   tail=session.tail)
@@ -697,13 +698,17 @@ class Tracer:
         self.process.send_signal(signal.SIGINT)
         self.process.wait()
         counts = dict.fromkeys(SYSCALLS, 0)
-        with open(self.out) as summary:
-            for line in summary:
-                cells = line.split()
-                group = next((g for g, names in SYSCALLS.items() if cells and cells[-1] in names), None)
-                if group and len(cells) >= 5 and cells[3].isdigit():
-                    counts[group] += int(cells[3])
-        os.unlink(self.out)
+        try:
+            with open(self.out) as summary:
+                lines = summary.readlines()
+            os.unlink(self.out)
+        except OSError:
+            raise Cut("strace wrote no summary")
+        for line in lines:
+            cells = line.split()
+            group = next((g for g, names in SYSCALLS.items() if cells and cells[-1] in names), None)
+            if group and len(cells) >= 5 and cells[3].isdigit():
+                counts[group] += int(cells[3])
         return counts
 
 
@@ -767,7 +772,11 @@ def measure(plan, place):
             done, _ = concurrent.futures.wait(running, return_when=concurrent.futures.FIRST_COMPLETED)
             for future in done:
                 task, began = running.pop(future)
-                record(future.result(), *task, began, samples, errors)
+                try:
+                    r = future.result()
+                except Exception as error:  # a fault of the harness ends this run, not the whole comparison
+                    r = {"error": f"the harness failed: {error!r}"}
+                record(r, *task, began, samples, errors)
     return {key: summarize(rs) for key, rs in samples.items()}, errors
 
 
