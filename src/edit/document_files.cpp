@@ -98,8 +98,10 @@ bool loadLines(EditWindow* window, Document* document, DosFile* file) {
 }
 
 // A line takes at least a 36-byte node block and a 12-byte text block, and
-// no file holds more than 257 bytes for one (255 trailing blanks and CR LF),
-// so a file over this many times the memory still free cannot be held.
+// no file holds more than 278 bytes for such a line (7 four-byte UTF-8
+// characters, 248 trailing blanks dropped, CR LF; longer texts take more
+// memory faster than bytes), so a file over this many times the memory
+// still free cannot be held.
 constexpr uint64_t mostFileBytesPerHeldByte = 6;
 
 bool tooLargeToHold(const DosFile* file) {

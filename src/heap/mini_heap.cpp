@@ -290,6 +290,23 @@ uint32_t resizeInPlace(uint32_t address, uint32_t size) {
     return address;
 }
 
+namespace {
+
+// Later Mini-Heaps grow with the chain, 32 KiB doubled every 128 of them up
+// to 2 MiB: loading 1 GB took 32 000 Mini-Heaps of 32 KiB, each a DPMI call,
+// an index entry and a new start of the rover's run. Near the end of the
+// memory the request alone is tried.
+constexpr size_t miniHeapsPerDoubling = 128;
+
+uint32_t appendMiniHeap(uint32_t size) {
+    size_t doublings = std::min<size_t>(heap.index.chain.size() / miniHeapsPerDoubling, 6);
+    uint32_t room = (smallestMiniHeap << doublings) - 60;
+    uint32_t header = room > size ? newMiniHeap(heap.currentMiniHeap, room) : 0;
+    return header ? header : newMiniHeap(heap.currentMiniHeap, size);
+}
+
+}  // namespace
+
 uint32_t findHole(uint32_t size) {
     if (!heap.firstMiniHeap) {
         heap.firstMiniHeap = newMiniHeap(0, size);
@@ -308,7 +325,7 @@ uint32_t findHole(uint32_t size) {
         }
         if (position == noMiniHeap) {
             makeCurrent(uint32_t(heap.index.chain.size() - 1));
-            if (!newMiniHeap(heap.currentMiniHeap, size)) return 0;
+            if (!appendMiniHeap(size)) return 0;
             position = uint32_t(heap.index.chain.size() - 1);
         }
         makeCurrent(position);

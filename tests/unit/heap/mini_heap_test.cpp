@@ -307,3 +307,17 @@ TEST_F(MiniHeapTest, ChainGrowsAtItsEnd) {
 }
 
 }  // namespace
+
+// The first 128 Mini-Heaps are of 32 KiB, the next 128 of 64 KiB (and so on
+// up to 2 MiB); where the larger one does not fit the request alone is made.
+TEST_F(MiniHeapTest, LaterMiniHeapsGrowWithTheChain) {
+    auto dpmiSizeOf = [](size_t position) { return field(heap.index.chain[position].header, miniHeapSize) + 12; };
+    while (miniHeapCount() < 140) ASSERT_NE(memAlloc(30000), nullptr);
+    for (size_t i = 0; i < miniHeapCount(); ++i) EXPECT_EQ(dpmiSizeOf(i), i < 128 ? 32768u : 65536u) << i;
+    uint32_t last = heap.index.chain.back().header;
+    uint64_t end = last - miniHeapHandle + dpmiSizeOf(miniHeapCount() - 1);
+    setenv("KOB_DPMI_LIMIT", std::to_string(end + 40960).c_str(), 1);
+    while (miniHeapCount() < 141) ASSERT_NE(memAlloc(30000), nullptr);
+    unsetenv("KOB_DPMI_LIMIT");
+    EXPECT_EQ(dpmiSizeOf(140), 32768u);
+}
