@@ -617,6 +617,8 @@ def drive(setup, workload, names, env, rundir):
         session.sent, result["alive"], result["screen"] = session.started, settled is not None, session.tail
         if settled:
             session.worked = settled[1] - session.started
+        if settled and workload.file.startswith("scale") and overlimit_box(result):
+            raise Cut(f"refused: the first screen says “{OVERLIMIT_TEXT}”")  # its keys would go to the box
         for item in keys if settled else []:
             if item == IDLE:
                 result["idle"] = idle(session)
@@ -1031,7 +1033,7 @@ def scale_table(results, errors, editors, sizes, skipped, overlimit):
     return "\n".join(lines)
 
 
-OVERLIMIT_BOX = b"Not enough memory"
+OVERLIMIT_BOX, OVERLIMIT_TEXT = b"Not enough memory", "Not enough memory ! File not opened."
 
 
 def overlimit_box(r):
