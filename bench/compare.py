@@ -736,13 +736,6 @@ def idle(session):
 LANES = {"scale3GB": 1, "w4": 6, "w2": 4, "w3": 3, **dict.fromkeys(GROUPS["bytes"], 6), "w5": 9,
          "scale1MB": 3, "scale10MB": 3, "scale100MB": 3, "scale1GB": 3}
 LANES_IN_ALL = 8
-# Fewer runs where 7 would not fit into the hour: the 3 GB file's runs are
-# one after the other and take 4 minutes a round.
-FEWER_RUNS = {(None, "scale3GB"): 3}
-
-
-def runs_of(editor, name, count):
-    return min(count, FEWER_RUNS.get((editor, name), FEWER_RUNS.get((None, name), count)))
 
 
 SETUPS = {}  # the editor table, which the forked workers inherit (its key lists hold functions)
@@ -762,9 +755,8 @@ def measure(plan, place):
     """Runs the workloads of the plan interleaved, in its order, side by side
     as LANES allows: (figures, errors) by (editor, workload)."""
     samples, errors, running = {}, {}, {}
-    tasks = [(name, round_, editor, runs_of(editor, name, count)) for name, editors, count in plan
-             for round_ in range(count) for editor in editors[round_ % len(editors):] + editors[:round_ % len(editors)]
-             if round_ < runs_of(editor, name, count)]
+    tasks = [(name, round_, editor, count) for name, editors, count in plan
+             for round_ in range(count) for editor in editors[round_ % len(editors):] + editors[:round_ % len(editors)]]
     with concurrent.futures.ProcessPoolExecutor(LANES_IN_ALL, multiprocessing.get_context("fork")) as pool:
         while tasks or running:
             for task in startable(tasks, running, errors):
@@ -1284,8 +1276,8 @@ def main():
 RESULTS_END = "<!-- end of the generated results -->\n"
 
 
-def side_by_side(runs):
-    """What ran side by side and what had fewer runs, as the run did it."""
+def side_by_side():
+    """What ran side by side, as the run did it."""
     def label(name):
         return ("the bytes workloads" if name in GROUPS["bytes"] else
                 f"the scale's {name[5:]}" if name.startswith("scale") else name.upper().replace("U", "u"))
@@ -1294,15 +1286,12 @@ def side_by_side(runs):
         if label(name) not in by_lanes[lanes]:
             by_lanes[lanes].append(label(name))
     ran = "; ".join(f"{', '.join(names)}: {lanes}" for lanes, names in sorted(by_lanes.items()))
-    fewer = [f"{editor + chr(8217) + 's ' if editor else ''}{label(name)}: {runs_of(editor, name, runs)}"
-             for (editor, name) in FEWER_RUNS if runs_of(editor, name, runs) < runs]
     alone = ", ".join(label(n) for n in MAIN + ["w5", "w6"] if n not in LANES)
     text = (f"{alone}, the undo and the paste ran alone, one run at a time with nothing beside them. The others ran "
             f"side by side, after them, {LANES_IN_ALL} runs at a time in all (the machine has {os.cpu_count()} "
             f"CPUs), at most so many of each: {ran}. Their figures are CPU times and counts, and most of their "
             "wall time is the wait for the editor to be idle before each key; their wall times are of a busier "
-            "machine."
-            + (f" Fewer than {runs} runs, for the time of the whole run: {', '.join(fewer)}." if fewer else ""))
+            "machine.")
     return textwrap.wrap(text, 100)
 
 
@@ -1333,7 +1322,7 @@ def write_document(path, report, setups, editors, runs, results, minutes, built)
         "each round led by the next editor; they begin once the workload files are on disk. A run over its",
         "workload's time limit is cut and said so; one failed or cut run ends that editor's runs of it.",
         "",
-        *side_by_side(runs),
+        *side_by_side(),
         "",
         "Run it (builds kob in `build-bench/`, installs missing editors with apt-get, needs about 8 GB",
         "of disk in the temporary directory and, for the 3 GB file, up to 7 GB of memory for one editor;",
