@@ -321,7 +321,8 @@ def w6_keys(e):
     return keys + e["goto"](1000) + typed(e, "@") + e["end"] + typed(e, "#") + e.get("save_all", e["save"])
 
 
-Workload = collections.namedtuple("Workload", "title file keys check limit size", defaults=(None, 120, SMALL))
+Workload = collections.namedtuple("Workload", "title file keys check limit size urgent",
+                                  defaults=(None, 120, SMALL, False))
 PASTE = PASTE_START + PASTE_TEXT.replace("\n", "\r") + PASTE_END  # xterm sends a pasted line end as CR
 WORKLOADS = {
     "w1": Workload("W1 open 7 MB XML, go to end, exit", "w1", lambda e: e["end"] + e["quit"]),
@@ -333,7 +334,7 @@ WORKLOADS = {
     "w4": Workload("W4 type 20 000 characters in lines, save, exit", "w4",
                    lambda e: typing(e, W4_CHARACTERS) + e["save"], check_typing(W4_CHARACTERS), 1500),
     "w5": Workload(f"W5 idle for {IDLE_SECONDS} s", "w4", lambda e: [IDLE] + e["quit"]),
-    "w6": Workload("W6 key to first output byte, 5 000 000 lines", "w6", w6_keys, check_w6, 600),
+    "w6": Workload("W6 key to first output byte, 5 000 000 lines", "w6", w6_keys, check_w6, 600, urgent=True),
     "undo": Workload("undo of W2's Change All", "w1", lambda e: e["replace"] + [Timed(e["undo"], "undo")] + e["save"],
                      check_same, 600),
     "paste": Workload("1 MB bracketed paste, save, exit", "paste",
@@ -603,8 +604,24 @@ def run(setup, name, place, extra_env=None):
             shutil.rmtree(path) if os.path.isdir(path) and not os.path.islink(path) else os.unlink(path)
 
 
+URGENT_NICE = -10  # key latencies: the other work of a shared machine does not wait ahead of the editor
+
+
 def drive(setup, workload, names, env, rundir):
-    """Starts the editor, types the keys, waits for its exit."""
+    """Starts the editor, types the keys, waits for its exit; the editor
+    and this process at URGENT_NICE for an urgent workload (when allowed)."""
+    usual = os.getpriority(os.PRIO_PROCESS, 0)
+    try:
+        os.setpriority(os.PRIO_PROCESS, 0, URGENT_NICE if workload.urgent else usual)  # the editor inherits it
+    except OSError:
+        pass
+    try:
+        return drive_at_priority(setup, workload, names, env, rundir)
+    finally:
+        os.setpriority(os.PRIO_PROCESS, 0, usual)
+
+
+def drive_at_priority(setup, workload, names, env, rundir):
     try:
         keys = workload.keys(setup)
         session = Session(setup["command"] + names, env, rundir, workload.size)
@@ -1347,7 +1364,9 @@ def write_document(path, report, setups, editors, runs, results, minutes, built)
         "- kob undoLimit=0: W2 and W4 without undo recording (run when the shipped configuration binds Undo).",
         f"- W5: each editor left alone for {IDLE_SECONDS} s once idle after the start: its CPU share and its",
         "  wake-ups per second (the times its threads were scheduled, from `schedstat`).",
-        f"- W6: a {W6_LINES:,}-line file and a small second one open; Enter at line 1, then {W6_PRESSES}",
+        f"- W6 (the editor and the harness at nice {URGENT_NICE}, so that the other work on a shared machine does",
+        "  not wait ahead of the keys; for every editor alike):",
+        f"  a {W6_LINES:,}-line file and a small second one open; Enter at line 1, then {W6_PRESSES}",
         "  presses of each command, timed from the key to the editor's first output byte (and to the end of",
         "  its work): Ctrl+End and",
         "  Ctrl+Home in turn (vim `G` and `gg`, nano M-/ and M-\\), PgDn, goto (kob F5 `goto N`, vim `NG`,",
