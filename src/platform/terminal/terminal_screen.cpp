@@ -270,7 +270,7 @@ bool scrollIfMoved() {
     return false;
 }
 
-// Returns how many rows are marked.
+// Marks the rows the update sends, one compare a row; returns how many.
 int markChangedRows() {
     int count = 0;
     for (int row = 0; row < videoRows; ++row) {
