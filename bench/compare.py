@@ -1131,6 +1131,11 @@ def targets(results, errors, sizes, available, overlimit_result):
     return "\n".join(["| target (issue 25) | measured | |", "|---|---|---|"] + rows)
 
 
+# One colour for each of the nine editors and the two kob variants (gnuplot's own repeat after eight).
+CHART_COLOURS = ["#9400d3", "#009e73", "#56b4e9", "#e69f00", "#f0e442", "#0072b2", "#e51e10", "#000000",
+                 "#a0522d", "#c8a2c8", "#7f7f7f"]
+
+
 def chart(results, editors, png):
     """CPU time of each editor relative to kob, one group of bars per workload."""
     gnuplot = shutil.which("gnuplot")
@@ -1160,7 +1165,8 @@ set yrange [0.3:*]
 set ylabel "× kob's CPU time"
 set key outside right
 set grid ytics
-plot for [i=2:{len(editors) + 1}] "{data}" using i:xtic(1) title columnheader(i)
+colours = "{' '.join(CHART_COLOURS)}"
+plot for [i=2:{len(editors) + 1}] "{data}" using i:xtic(1) title columnheader(i) lc rgb word(colours, i - 1)
 """
     done = subprocess.run([gnuplot], input=script.encode(), stderr=subprocess.DEVNULL).returncode == 0
     os.unlink(data)
@@ -1183,7 +1189,7 @@ def build_kob():
     if not os.path.exists(os.path.join(build, "build.ninja")):
         subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release"],
                        check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build, "--target", "kob"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build, "--target", "kob", "-j", "8"], check=True, stdout=subprocess.DEVNULL)
     return os.path.join(build, "kob")
 
 
