@@ -1,5 +1,6 @@
 #include "platform/dpmi.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -214,18 +215,22 @@ bool moveElsewhere(DpmiRange& block, uint64_t length) {
     return true;
 }
 
+// The status row asks at every document switch: the kernel's figure is read
+// with one read, MemAvailable being among the first lines.
 uint64_t hostAvailableMemory() {
     uint64_t available = 0;
-    if (std::FILE* file = std::fopen("/proc/meminfo", "r")) {
-        char line[128];
-        unsigned long long kilobytes;
-        while (std::fgets(line, sizeof line, file)) {
-            if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1) {
-                available = uint64_t{kilobytes} * 1024;
-                break;
-            }
+    int fd = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char text[1024];
+        ssize_t length = read(fd, text, sizeof text - 1);
+        close(fd);
+        text[length > 0 ? length : 0] = '\0';
+        constexpr char key[] = "\nMemAvailable:";
+        if (const char* at = std::strstr(text, key)) {
+            char* end;
+            unsigned long long kilobytes = std::strtoull(at + sizeof key - 1, &end, 10);
+            if (end != at + sizeof key - 1) available = uint64_t{kilobytes} * 1024;
         }
-        std::fclose(file);
     }
     if (!available) {
         long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);

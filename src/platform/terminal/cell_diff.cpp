@@ -7,13 +7,27 @@ namespace {
 
 size_t rowBytes(int width) { return 2 * static_cast<size_t>(width); }
 
+// The 16-bit lanes of x that are not zero.
+int nonZeroLanes(uint64_t x) {
+    constexpr uint64_t low15 = 0x7FFF7FFF7FFF7FFFu, high = 0x8000800080008000u;
+    uint64_t ones = ((((x & low15) + low15) | x) & high) >> 15;  // one a lane
+    return static_cast<int>((ones * 0x0001000100010001u) >> 48);  // summed into the top lane
+}
+
 // Cells of the row from column `from` that differ from `was` once its row
-// is moved by `shift` cells (+1: to the right).
+// is moved by `shift` cells (+1: to the right); four cells a step.
 int differingCells(const uint8_t* was, const uint8_t* now, int width, int row, int from, int shift) {
     int first = row * width;
     int start = shift > 0 ? from + shift : from, end = shift < 0 ? width + shift : width;
     int count = (start - from) + (width - end);  // cells that nothing moved into
-    for (int c = start; c < end; ++c) count += !sameCell(now, first + c, was, first + c - shift);
+    int c = start;
+    for (; c + 4 <= end; c += 4) {
+        uint64_t a, b;
+        std::memcpy(&a, now + 2 * (first + c), sizeof a);
+        std::memcpy(&b, was + 2 * (first + c - shift), sizeof b);
+        count += nonZeroLanes(a ^ b);
+    }
+    for (; c < end; ++c) count += !sameCell(now, first + c, was, first + c - shift);
     return count;
 }
 

@@ -88,10 +88,10 @@ size_t appendNumber(char* out, size_t length, int number) {
     return length;
 }
 
+// Controls are a few bytes: copied here, not by calls.
 size_t appendText(char* out, size_t length, const char* text) {
-    size_t n = std::strlen(text);
-    std::memcpy(out + length, text, n);
-    return length + n;
+    while (*text) out[length++] = *text++;
+    return length;
 }
 
 // The format functions below return the length, 0 when the terminal has no
@@ -130,11 +130,10 @@ size_t formatCup(int row, int column, char* out) {
 // `count` copies of a one-step control, or 0 when that would be long.
 size_t formatRepeated(const char* step, int count, char* out) {
     if (!step) return 0;
-    size_t n = std::strlen(step);
+    size_t n = appendText(out, 0, step);
     if (n * static_cast<size_t>(count) >= controlRoom) return 0;
-    size_t length = 0;
-    for (int i = 0; i < count; ++i) length = appendText(out, length, step);
-    return length;
+    for (size_t i = n; i < n * static_cast<size_t>(count); ++i) out[i] = out[i - n];
+    return n * static_cast<size_t>(count);
 }
 
 // Keeps the shorter of best and candidate in best.
@@ -426,13 +425,17 @@ size_t terminalEncodeGlyph(wchar_t glyph, char* bytes) {
     return 1;
 }
 
-void terminalOutputCell(int row, int column, wchar_t glyph, uint8_t attribute) {
+void terminalOutputCell(int row, int column, const char* glyph, size_t length, uint8_t attribute) {
     bool lastCell = row == videoRows - 1 && column == videoColumns - 1;
-    terminalOutputMoveTo(row, column);
-    terminalOutputSetAttribute(attribute);
+    if (output.row != row || output.column != column) terminalOutputMoveTo(row, column);
+    if (output.attribute != attribute) terminalOutputSetAttribute(attribute);
     if (lastCell && output.autoMargin) terminalOutputText(output.rmam);
-    char bytes[MB_LEN_MAX];
-    terminalOutputBytes(bytes, terminalEncodeGlyph(glyph, bytes));
+    // A glyph is a few bytes: copied here, not by a call.
+    if (output.length + length <= output.bytes.size()) {
+        char* to = output.bytes.data() + output.length;
+        for (size_t i = 0; i < length; ++i) to[i] = glyph[i];
+        output.length += length;
+    }
     if (lastCell && output.autoMargin) terminalOutputText(output.smam);
     // After the last column the terminal's cursor is wherever its margin put it.
     if (column == videoColumns - 1) output.row = output.column = -1;

@@ -51,8 +51,9 @@ void terminalWriteNormalRendition();
 
 // The bytes of a glyph in the locale's encoding, as ncurses would send it.
 size_t terminalEncodeGlyph(wchar_t glyph, char* bytes);
-// The glyph in the attribute at the cell; the cursor moves on with it.
-void terminalOutputCell(int row, int column, wchar_t glyph, uint8_t attribute);
+// A glyph's bytes (terminalEncodeGlyph's) in the attribute at the cell; the
+// cursor moves on with it.
+void terminalOutputCell(int row, int column, const char* glyph, size_t length, uint8_t attribute);
 
 // Blank cells of the attribute that the terminal fills by erasing.
 bool terminalErasesTo(uint8_t attribute);

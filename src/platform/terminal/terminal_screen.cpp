@@ -33,7 +33,11 @@ constexpr int styleBlinkingUnderline = 3;
 // terminal lacks the controls the backend needs, or is too small.
 // The copy of the cells is the screen's size, made again when a mode set
 // changes it; the marks of rows and of a row's cells have room for the
-// largest screen.
+// largest screen. Each byte's glyph is encoded once, when the glyphs are set.
+struct GlyphBytes {
+    char bytes[7];
+    uint8_t length;
+};
 struct TerminalScreen {
     bool open = false;
     int columns = 0, rows = 0;    // the size the copy was made for
@@ -47,8 +51,21 @@ struct TerminalScreen {
     int sentStyle = -1;
     int sentColumn = -1, sentRow = -1;
     int64_t lastFlush = 0;
+    GlyphBytes glyphs[256] = {};
 };
 TerminalScreen display;
+
+void encodeGlyphs() {
+    for (int byte = 0; byte < 256; ++byte) {
+        char bytes[MB_LEN_MAX];
+        size_t length = terminalEncodeGlyph(cursesSetup.glyphs[byte], bytes);
+        if (length > sizeof display.glyphs[byte].bytes) length = terminalEncodeGlyph(L'?', bytes);
+        std::memcpy(display.glyphs[byte].bytes, bytes, length);
+        display.glyphs[byte].length = static_cast<uint8_t>(length);
+    }
+}
+
+const GlyphBytes& glyphAt(int index) { return display.glyphs[videoMemory[2 * index]]; }
 
 bool tooSmall() { return LINES < videoRows || COLS < videoColumns; }
 
@@ -122,8 +139,8 @@ bool rowsEndWithTheScreen() { return COLS == videoColumns; }
 
 void emitCell(int index) {
     int column = index % videoColumns;
-    terminalOutputCell(index / videoColumns, column, cursesSetup.glyphs[videoMemory[2 * index]],
-                       videoMemory[2 * index + 1]);
+    const GlyphBytes& glyph = glyphAt(index);
+    terminalOutputCell(index / videoColumns, column, glyph.bytes, glyph.length, videoMemory[2 * index + 1]);
     display.sentInRow[column] = true;
 }
 
@@ -139,9 +156,8 @@ void goToCell(int row, int column) {
         bool resend = true;
         for (int c = atColumn; c < column && resend; ++c) {
             int index = row * videoColumns + c;
-            char glyph[MB_LEN_MAX];
             resend = cellUpToDate(row, c) && videoMemory[2 * index + 1] == terminalOutputAttribute();
-            resendLength += terminalEncodeGlyph(cursesSetup.glyphs[videoMemory[2 * index]], glyph);
+            resendLength += glyphAt(index).length;
             resend = resend && resendLength < motionLength;
         }
         if (resend) {
@@ -165,11 +181,12 @@ int eraseBlankRun(int row, int column) {
         if (!isBlank(index) || videoMemory[2 * index + 1] != attribute) break;
         if (!cellUpToDate(row, end)) ++changed;
     }
+    // Erasing leaves the cursor where it was: a motion after it is likely.
+    size_t motionAfter = end == videoColumns ? 0 : 5;
+    if (static_cast<size_t>(changed) <= 1 + motionAfter) return column;  // no control is shorter than a byte
     char control[motionRoom];
     size_t length = terminalFormatErase(end - column, end == videoColumns && rowsEndWithTheScreen(), control);
-    // Erasing leaves the cursor where it was: a motion after it is likely.
-    size_t cost = length + (end == videoColumns ? 0 : 5);
-    if (length == 0 || static_cast<size_t>(changed) <= cost) return column;
+    if (length == 0 || static_cast<size_t>(changed) <= length + motionAfter) return column;
     goToCell(row, column);
     terminalOutputSetAttribute(attribute);
     terminalOutputBytes(control, length);
@@ -352,7 +369,9 @@ bool awaitingTheEditor() { return videoDisplayResized() && (LINES < videoRows ||
 // that hold it are sent again.
 void forgetCellsOfNewGlyphs() {
     bool changed[256];
-    if (!cursesUpdateGlyphs(changed) || !display.shownValid) return;
+    if (!cursesUpdateGlyphs(changed)) return;
+    encodeGlyphs();
+    if (!display.shownValid) return;
     for (int i = 0, cells = videoColumns * videoRows; i < cells; ++i)
         if (changed[display.shown[2 * i]]) display.shown[2 * i + 1] = static_cast<uint8_t>(~videoMemory[2 * i + 1]);
 }
@@ -366,6 +385,7 @@ void consoleDisplaySize(int* columns, int* rows) {
 
 void terminalScreenOpen() {
     cursesSetUp();
+    encodeGlyphs();
     terminalOutputSetUp(cursesSetup.colours);
     display.open = true;
     terminalScreenRepaint();

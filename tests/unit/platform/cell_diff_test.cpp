@@ -161,3 +161,55 @@ TEST(CellDiff, RowShiftOfACharacterInsertedOrDeleted) {
     Screen was = screen({"abcdefghijkl"}), recoloured = screen({"abXcdefghijk"}, 0x70);
     EXPECT_EQ(findRowShift(was.cells.data(), recoloured.cells.data(), 12, 0, true, true, 6).shift, 0);
 }
+
+// The row shift found on rows of any width and any bytes, against the rule
+// counted cell by cell: the moved row wins when it leaves at least `gain`
+// fewer differing cells than the unmoved one, a tie going to the insert.
+TEST(CellDiff, RowShiftIsTheCellByCellRuleOnAnyRow) {
+    auto differing = [](const std::vector<uint8_t>& was, const std::vector<uint8_t>& now, int width, int from,
+                        int shift) {
+        int count = 0;
+        for (int c = from; c < width; ++c) {
+            int source = c - shift;
+            bool same = source >= from && source < width && was[2 * source] == now[2 * c] &&
+                        was[2 * source + 1] == now[2 * c + 1];
+            count += !same;
+        }
+        return count;
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    const uint8_t bytes[] = {0x00, 0x20, 'a', 'b', 0x80, 0xFF};
+    for (int round = 0; round < 3000; ++round) {
+        int width = 1 + static_cast<int>(next() % 90);
+        std::vector<uint8_t> was(2 * width), now;
+        for (auto& b : was) b = bytes[next() % sizeof bytes];
+        now = was;
+        int edits = static_cast<int>(next() % 4);
+        for (int e = 0; e < edits; ++e) {
+            int at = static_cast<int>(next() % width), kind = static_cast<int>(next() % 3);
+            if (kind == 0) now.insert(now.begin() + 2 * at, {bytes[next() % 6], bytes[next() % 6]});
+            else if (kind == 1) now.erase(now.begin() + 2 * at, now.begin() + 2 * at + 2);
+            else now[2 * at + next() % 2] = bytes[next() % 6];
+            now.resize(2 * width, 0x20);
+        }
+        bool right = next() % 4 != 0, left = next() % 4 != 0;
+        int gain = static_cast<int>(next() % 8);
+        int first = 0;
+        while (first < width && was[2 * first] == now[2 * first] && was[2 * first + 1] == now[2 * first + 1]) ++first;
+        RowShift expected;
+        if (first < width - 1) {
+            int unshifted = differing(was, now, width, first, 0);
+            int inserted = right ? differing(was, now, width, first, 1) : width;
+            int removed = left ? differing(was, now, width, first, -1) : width;
+            bool toRight = inserted <= removed;
+            if (unshifted > gain && unshifted - (toRight ? inserted : removed) >= gain)
+                expected = {first, toRight ? 1 : -1};
+        }
+        RowShift move = findRowShift(was.data(), now.data(), width, 0, right, left, gain);
+        ASSERT_EQ(move.shift, expected.shift) << "round " << round << ", width " << width;
+        if (move.shift) {
+            ASSERT_EQ(move.column, expected.column) << "round " << round;
+        }
+    }
+}
