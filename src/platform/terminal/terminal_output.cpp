@@ -427,15 +427,10 @@ size_t terminalEncodeGlyph(wchar_t glyph, char* bytes) {
 
 void terminalOutputCell(int row, int column, const char* glyph, size_t length, uint8_t attribute) {
     bool lastCell = row == videoRows - 1 && column == videoColumns - 1;
-    if (output.row != row || output.column != column) terminalOutputMoveTo(row, column);
-    if (output.attribute != attribute) terminalOutputSetAttribute(attribute);
+    terminalOutputMoveTo(row, column);
+    terminalOutputSetAttribute(attribute);
     if (lastCell && output.autoMargin) terminalOutputText(output.rmam);
-    // A glyph is a few bytes: copied here, not by a call.
-    if (output.length + length <= output.bytes.size()) {
-        char* to = output.bytes.data() + output.length;
-        for (size_t i = 0; i < length; ++i) to[i] = glyph[i];
-        output.length += length;
-    }
+    terminalOutputBytes(glyph, length);
     if (lastCell && output.autoMargin) terminalOutputText(output.smam);
     // After the last column the terminal's cursor is wherever its margin put it.
     if (column == videoColumns - 1) output.row = output.column = -1;
